@@ -1,0 +1,439 @@
+#include "platform/base/IniFile.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Numbers.h"
+#include "platform/base/Text.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+struct Line
+{
+    enum Kind { Other, Section, Key };
+    Kind kind = Other;
+    std::string raw;   // the line as stored, without its line break
+    std::string name;  // section or key name, trimmed
+    std::string value; // key lines: the text after '=', untrimmed
+};
+
+Line parseLine(std::string_view text)
+{
+    Line line;
+    line.raw = std::string(text);
+    std::string_view t = trimView(text);
+    if (t.empty() || t.front() == ';' || t.front() == '#')
+        return line;
+    if (t.front() == '[') {
+        std::string_view inner = t.substr(1);
+        auto close = inner.find(']');
+        if (close != std::string_view::npos)
+            inner = inner.substr(0, close);
+        line.kind = Line::Section;
+        line.name = std::string(trimView(inner));
+        return line;
+    }
+    auto eq = t.find('=');
+    if (eq == std::string_view::npos)
+        return line;
+    std::string_view key = trimView(t.substr(0, eq));
+    if (key.empty())
+        return line;
+    line.kind = Line::Key;
+    line.name = std::string(key);
+    line.value = std::string(text.substr(text.find('=') + 1));
+    return line;
+}
+
+std::string cookValue(std::string_view raw)
+{
+    std::string_view v = trimView(raw);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+        v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+bool validKey(std::string_view key)
+{
+    if (trimView(key).empty())
+        return false;
+    if (key.find_first_of("=\r\n") != std::string_view::npos)
+        return false;
+    std::string_view t = trimView(key);
+    return t.front() != '[' && t.front() != ';' && t.front() != '#';
+}
+
+bool validSection(std::string_view section)
+{
+    return !trimView(section).empty() && section.find_first_of("]\r\n") == std::string_view::npos;
+}
+
+std::string flattenValue(std::string_view value)
+{
+    std::string v(value);
+    std::replace(v.begin(), v.end(), '\r', ' ');
+    std::replace(v.begin(), v.end(), '\n', ' ');
+    return v;
+}
+
+} // namespace
+
+struct IniFile::Doc
+{
+    std::mutex* mutex = nullptr;
+    std::vector<Line> lines;
+    FileStamp stamp;
+    bool loaded = false;
+    bool crlf = false;
+    int batchDepth = 0;
+    bool dirty = false;
+    bool lastWriteOk = true;
+
+    void load(const std::filesystem::path& path)
+    {
+        lines.clear();
+        crlf = false;
+        stamp = stampOf(path);
+        loaded = true;
+        auto data = readWholeFile(path);
+        if (!data)
+            return;
+        std::string_view rest(*data);
+        bool first = true;
+        while (!rest.empty()) {
+            auto nl = rest.find('\n');
+            std::string_view text = rest.substr(0, nl);
+            if (nl != std::string_view::npos && !text.empty() && text.back() == '\r') {
+                text.remove_suffix(1);
+                if (first)
+                    crlf = true;
+            }
+            if (nl != std::string_view::npos)
+                first = false;
+            lines.push_back(parseLine(text));
+            if (nl == std::string_view::npos)
+                break;
+            rest.remove_prefix(nl + 1);
+        }
+    }
+
+    // Brings the lines up to date with the file unless this object holds unsaved changes.
+    void refresh(const std::filesystem::path& path)
+    {
+        if (dirty)
+            return;
+        if (!loaded || !(stampOf(path) == stamp))
+            load(path);
+    }
+
+    bool flush(const std::filesystem::path& path)
+    {
+        if (!dirty)
+            return true;
+        std::string out;
+        const char* eol = crlf ? "\r\n" : "\n";
+        for (const Line& line : lines) {
+            out += line.raw;
+            out += eol;
+        }
+        lastWriteOk = writeFileAtomically(path, out);
+        dirty = false;
+        if (lastWriteOk)
+            stamp = stampOf(path);
+        else
+            loaded = false; // re-read what is really on disk next time
+        return lastWriteOk;
+    }
+
+    std::optional<std::size_t> findSection(std::string_view section) const
+    {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].kind == Line::Section && equalsNoCase(lines[i].name, section))
+                return i;
+        return std::nullopt;
+    }
+
+    // One past the last line of the section that starts at `header`.
+    std::size_t sectionEnd(std::size_t header) const
+    {
+        std::size_t i = header + 1;
+        while (i < lines.size() && lines[i].kind != Line::Section)
+            ++i;
+        return i;
+    }
+
+    const Line* findKey(std::string_view section, std::string_view key) const
+    {
+        auto header = findSection(section);
+        if (!header)
+            return nullptr;
+        std::string_view k = trimView(key);
+        for (std::size_t i = *header + 1, end = sectionEnd(*header); i < end; ++i)
+            if (lines[i].kind == Line::Key && equalsNoCase(lines[i].name, k))
+                return &lines[i];
+        return nullptr;
+    }
+};
+
+// Holds the path's lock and an up-to-date document for one call.
+class IniFile::Locked
+{
+public:
+    Locked(const IniFile& file) : m_lock(*file.m_doc->mutex), m_file(file)
+    {
+        file.m_doc->refresh(file.m_path);
+    }
+    Doc& doc() const { return *m_file.m_doc; }
+    bool changed() const
+    {
+        Doc& d = doc();
+        d.dirty = true;
+        if (d.batchDepth > 0)
+            return true;
+        return d.flush(m_file.m_path);
+    }
+
+private:
+    std::lock_guard<std::mutex> m_lock;
+    const IniFile& m_file;
+};
+
+IniFile::IniFile(std::filesystem::path path) : m_path(std::move(path)), m_doc(new Doc)
+{
+    m_doc->mutex = &mutexForPath(m_path);
+}
+
+IniFile::~IniFile()
+{
+    if (m_doc->dirty) {
+        std::lock_guard lock(*m_doc->mutex);
+        m_doc->flush(m_path);
+    }
+    delete m_doc;
+}
+
+std::string IniFile::readString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const
+{
+    Locked l(*this);
+    const Line* line = l.doc().findKey(section, key);
+    return line ? cookValue(line->value) : std::string(defaultValue);
+}
+
+int IniFile::readInt(std::string_view section, std::string_view key, int defaultValue) const
+{
+    std::string text;
+    {
+        Locked l(*this);
+        const Line* line = l.doc().findKey(section, key);
+        if (!line)
+            return defaultValue;
+        text = cookValue(line->value);
+    }
+    auto v = parseInt(text);
+    if (!v)
+        return defaultValue;
+    std::string_view t = trimView(text);
+    bool hex = t.find('$') != std::string_view::npos || t.find('x') != std::string_view::npos ||
+               t.find('X') != std::string_view::npos;
+    // Hex text names the 32 bits directly ("$FFFFFFFF" is -1); decimal must fit.
+    if (hex && *v >= 0 && *v <= 0xFFFFFFFFLL)
+        return static_cast<int>(static_cast<std::uint32_t>(*v));
+    if (*v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
+        return defaultValue;
+    return static_cast<int>(*v);
+}
+
+int IniFile::readIntLenient(std::string_view section, std::string_view key, int defaultValue) const
+{
+    Locked l(*this);
+    const Line* line = l.doc().findKey(section, key);
+    if (!line)
+        return defaultValue;
+    long long v = parseLeadingInt(cookValue(line->value));
+    return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
+}
+
+bool IniFile::readBool(std::string_view section, std::string_view key, bool defaultValue) const
+{
+    return readInt(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+double IniFile::readDouble(std::string_view section, std::string_view key, double defaultValue) const
+{
+    Locked l(*this);
+    const Line* line = l.doc().findKey(section, key);
+    if (!line)
+        return defaultValue;
+    auto v = parseDouble(cookValue(line->value));
+    return v ? *v : defaultValue;
+}
+
+bool IniFile::writeString(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (!validSection(section) || !validKey(key))
+        return false;
+    std::string k(trimView(key));
+    std::string v = flattenValue(value);
+    Locked l(*this);
+    Doc& d = l.doc();
+    auto header = d.findSection(section);
+    if (header) {
+        std::size_t end = d.sectionEnd(*header);
+        std::size_t insertAt = *header + 1;
+        for (std::size_t i = *header + 1; i < end; ++i) {
+            Line& line = d.lines[i];
+            if (line.kind != Line::Key)
+                continue;
+            if (equalsNoCase(line.name, k)) {
+                if (cookValue(line.value) == v && line.value == v)
+                    return true;
+                line.raw = line.name + "=" + v;
+                line.value = v;
+                return l.changed();
+            }
+            insertAt = i + 1;
+        }
+        d.lines.insert(d.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), parseLine(k + "=" + v));
+        return l.changed();
+    }
+    if (!d.lines.empty() && !trimView(d.lines.back().raw).empty())
+        d.lines.push_back(parseLine(""));
+    d.lines.push_back(parseLine("[" + std::string(trimView(section)) + "]"));
+    d.lines.push_back(parseLine(k + "=" + v));
+    return l.changed();
+}
+
+bool IniFile::writeInt(std::string_view section, std::string_view key, long long value)
+{
+    return writeString(section, key, std::to_string(value));
+}
+
+bool IniFile::writeBool(std::string_view section, std::string_view key, bool value)
+{
+    return writeString(section, key, value ? "1" : "0");
+}
+
+bool IniFile::writeDouble(std::string_view section, std::string_view key, double value)
+{
+    return writeString(section, key, formatNumber(value));
+}
+
+bool IniFile::eraseKey(std::string_view section, std::string_view key)
+{
+    Locked l(*this);
+    Doc& d = l.doc();
+    auto header = d.findSection(section);
+    if (!header)
+        return true;
+    std::string_view k = trimView(key);
+    std::size_t end = d.sectionEnd(*header);
+    bool any = false;
+    for (std::size_t i = end; i-- > *header + 1;) {
+        if (d.lines[i].kind == Line::Key && equalsNoCase(d.lines[i].name, k)) {
+            d.lines.erase(d.lines.begin() + static_cast<std::ptrdiff_t>(i));
+            any = true;
+        }
+    }
+    return any ? l.changed() : true;
+}
+
+bool IniFile::eraseSection(std::string_view section)
+{
+    Locked l(*this);
+    Doc& d = l.doc();
+    bool any = false;
+    while (auto header = d.findSection(section)) {
+        std::size_t end = d.sectionEnd(*header);
+        d.lines.erase(d.lines.begin() + static_cast<std::ptrdiff_t>(*header),
+                      d.lines.begin() + static_cast<std::ptrdiff_t>(end));
+        any = true;
+    }
+    return any ? l.changed() : true;
+}
+
+bool IniFile::sectionExists(std::string_view section) const
+{
+    Locked l(*this);
+    return l.doc().findSection(section).has_value();
+}
+
+bool IniFile::valueExists(std::string_view section, std::string_view key) const
+{
+    Locked l(*this);
+    return l.doc().findKey(section, key) != nullptr;
+}
+
+std::vector<std::string> IniFile::sections() const
+{
+    Locked l(*this);
+    std::vector<std::string> out;
+    for (const Line& line : l.doc().lines) {
+        if (line.kind != Line::Section)
+            continue;
+        bool seen = std::any_of(out.begin(), out.end(),
+                                [&](const std::string& s) { return equalsNoCase(s, line.name); });
+        if (!seen)
+            out.push_back(line.name);
+    }
+    return out;
+}
+
+std::vector<std::string> IniFile::keys(std::string_view section) const
+{
+    std::vector<std::string> out;
+    for (auto& [key, value] : sectionValues(section)) {
+        bool seen = std::any_of(out.begin(), out.end(),
+                                [&](const std::string& s) { return equalsNoCase(s, key); });
+        if (!seen)
+            out.push_back(key);
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::sectionValues(std::string_view section) const
+{
+    Locked l(*this);
+    const Doc& d = l.doc();
+    std::vector<std::pair<std::string, std::string>> out;
+    auto header = d.findSection(section);
+    if (!header)
+        return out;
+    for (std::size_t i = *header + 1, end = d.sectionEnd(*header); i < end; ++i)
+        if (d.lines[i].kind == Line::Key)
+            out.emplace_back(d.lines[i].name, cookValue(d.lines[i].value));
+    return out;
+}
+
+bool IniFile::lastWriteOk() const
+{
+    std::lock_guard lock(*m_doc->mutex);
+    return m_doc->lastWriteOk;
+}
+
+IniFile::Batch::Batch(IniFile& file) : m_file(file)
+{
+    std::lock_guard lock(*file.m_doc->mutex);
+    ++file.m_doc->batchDepth;
+}
+
+IniFile::Batch::~Batch()
+{
+    std::lock_guard lock(*m_file.m_doc->mutex);
+    if (--m_file.m_doc->batchDepth == 0)
+        m_file.m_doc->flush(m_file.m_path);
+}
+
+bool IniFile::Batch::commit()
+{
+    std::lock_guard lock(*m_file.m_doc->mutex);
+    return m_file.m_doc->flush(m_file.m_path);
+}
+
+} // namespace platform

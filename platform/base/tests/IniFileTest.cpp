@@ -1,0 +1,231 @@
+#include "platform/base/IniFile.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <thread>
+
+using platform::IniFile;
+
+namespace {
+
+const char* kSample =
+    "; chart settings\r\n"
+    "[TypeID]\r\n"
+    "Type=3\r\n"
+    "points data = \"1,2,3\" \r\n"
+    "line width=2\r\n"
+    "Type=99\r\n"
+    "\r\n"
+    "[index params.0]\r\n"
+    "ID=17\r\n"
+    "SHORT=12\r\n"
+    "[themes.3]\r\n"
+    "name=Dark\r\n";
+
+} // namespace
+
+TEST(IniFile, ReadsWindowsProfileSemantics)
+{
+    TempDir dir;
+    TempDir::write(dir / "Chart.ini", kSample);
+    IniFile ini(dir / "Chart.ini");
+
+    EXPECT_EQ(ini.readString("typeid", "TYPE"), "3") << "case-insensitive, first key wins";
+    EXPECT_EQ(ini.readString("TypeID", "Points Data"), "1,2,3") << "blanks in key, quotes stripped";
+    EXPECT_EQ(ini.readInt("TypeID", "line width", 0), 2);
+    EXPECT_EQ(ini.readInt("INDEX PARAMS.0", "id", 0), 17) << "dots in section names";
+    EXPECT_EQ(ini.readString("themes.3", "name"), "Dark");
+    EXPECT_EQ(ini.readString("themes.3", "missing", "def"), "def");
+    EXPECT_EQ(ini.readString("nosection", "name", "d"), "d");
+
+    EXPECT_EQ(ini.sections(), (std::vector<std::string>{"TypeID", "index params.0", "themes.3"}));
+    EXPECT_EQ(ini.keys("TypeID"), (std::vector<std::string>{"Type", "points data", "line width"}));
+    auto values = ini.sectionValues("TypeID");
+    ASSERT_EQ(values.size(), 4u) << "a section read lists every line, duplicates too";
+    EXPECT_EQ(values[3], (std::pair<std::string, std::string>{"Type", "99"}));
+}
+
+TEST(IniFile, IntegerForms)
+{
+    struct Case
+    {
+        const char* text;
+        int strict;  // default 7
+        int lenient; // default 7
+    };
+    const Case cases[] = {
+        {"42", 42, 42},        {"-42", -42, -42},     {" 37x", 7, 37},
+        {"x", 7, 0},           {"$1F", 31, 0},        {"0x1f", 31, 0},
+        {"", 7, 0},            {"12.5", 7, 12},       {"+5", 5, 5},
+        {"99999999999", 7, 2147483647},               {"$FFFFFFFF", -1, 0},
+        {"\"15\"", 15, 15},
+    };
+    TempDir dir;
+    IniFile ini(dir / "n.ini");
+    for (const auto& c : cases) {
+        ASSERT_TRUE(ini.writeString("N", "v", c.text));
+        EXPECT_EQ(ini.readInt("N", "v", 7), c.strict) << c.text;
+        EXPECT_EQ(ini.readIntLenient("N", "v", 7), c.lenient) << c.text;
+    }
+    EXPECT_EQ(ini.readIntLenient("N", "missing", 7), 7);
+}
+
+TEST(IniFile, BooleansAndFloatsIgnoreLocale)
+{
+    TempDir dir;
+    IniFile ini(dir / "b.ini");
+    ASSERT_TRUE(ini.writeBool("S", "on", true));
+    ASSERT_TRUE(ini.writeBool("S", "off", false));
+    ASSERT_TRUE(ini.writeString("S", "two", "2"));
+    EXPECT_EQ(TempDir::read(dir / "b.ini"), "[S]\non=1\noff=0\ntwo=2\n");
+    EXPECT_TRUE(ini.readBool("S", "on", false));
+    EXPECT_FALSE(ini.readBool("S", "off", true));
+    EXPECT_TRUE(ini.readBool("S", "two", false)) << "any non-zero is true";
+
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    std::string saved = old ? old : "C";
+    bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "fr_FR.UTF-8");
+    ASSERT_TRUE(ini.writeDouble("S", "f", 1.3521f));
+    EXPECT_EQ(ini.readString("S", "f"), "1.35210001468658");
+    EXPECT_DOUBLE_EQ(ini.readDouble("S", "f", 0), 1.35210001468658);
+    ASSERT_TRUE(ini.writeString("S", "comma", "1,5"));
+    EXPECT_EQ(ini.readDouble("S", "comma", -1), -1) << "only a point is a decimal separator";
+    std::setlocale(LC_ALL, saved.c_str());
+    if (!comma)
+        GTEST_LOG_(INFO) << "no comma locale installed; ran under the C locale";
+}
+
+TEST(IniFile, WritesInPlaceKeepingCommentsAndOrder)
+{
+    TempDir dir;
+    TempDir::write(dir / "c.ini", kSample);
+    IniFile ini(dir / "c.ini");
+    ASSERT_TRUE(ini.writeString("TYPEID", "type", "5"));
+    ASSERT_TRUE(ini.writeString("TypeID", "new key", "x"));
+    ASSERT_TRUE(ini.writeString("brand new", "k", "v"));
+    EXPECT_EQ(TempDir::read(dir / "c.ini"),
+              "; chart settings\r\n"
+              "[TypeID]\r\n"
+              "Type=5\r\n"
+              "points data = \"1,2,3\" \r\n"
+              "line width=2\r\n"
+              "Type=99\r\n"
+              "new key=x\r\n"
+              "\r\n"
+              "[index params.0]\r\n"
+              "ID=17\r\n"
+              "SHORT=12\r\n"
+              "[themes.3]\r\n"
+              "name=Dark\r\n"
+              "\r\n"
+              "[brand new]\r\n"
+              "k=v\r\n");
+}
+
+TEST(IniFile, EraseKeyAndSection)
+{
+    TempDir dir;
+    TempDir::write(dir / "e.ini", kSample);
+    IniFile ini(dir / "e.ini");
+    ASSERT_TRUE(ini.eraseKey("typeid", "TYPE"));
+    EXPECT_FALSE(ini.valueExists("TypeID", "Type")) << "every line of the key goes";
+    EXPECT_EQ(ini.readString("TypeID", "line width"), "2");
+    ASSERT_TRUE(ini.eraseSection("INDEX PARAMS.0"));
+    EXPECT_EQ(ini.sections(), (std::vector<std::string>{"TypeID", "themes.3"}));
+    IniFile again(dir / "e.ini");
+    EXPECT_FALSE(again.sectionExists("index params.0"));
+    EXPECT_TRUE(again.sectionExists("themes.3"));
+}
+
+TEST(IniFile, MissingFileAndFoldersCreatedOnWrite)
+{
+    TempDir dir;
+    auto path = dir / "a" / "b" / "new.ini";
+    IniFile ini(path);
+    EXPECT_EQ(ini.readInt("S", "k", 3), 3);
+    EXPECT_TRUE(ini.sections().empty());
+    ASSERT_TRUE(ini.writeInt("S", "k", 4));
+    EXPECT_EQ(TempDir::read(path), "[S]\nk=4\n");
+}
+
+TEST(IniFile, RefusesNamesThatWouldBreakTheFile)
+{
+    TempDir dir;
+    IniFile ini(dir / "r.ini");
+    EXPECT_FALSE(ini.writeString("S", "a=b", "v"));
+    EXPECT_FALSE(ini.writeString("S]", "k", "v"));
+    EXPECT_FALSE(ini.writeString("S", "", "v"));
+    EXPECT_FALSE(ini.writeString("S", "[x", "v"));
+    ASSERT_TRUE(ini.writeString("S", "k", "line1\n[Injected]\r\nk=v"));
+    EXPECT_EQ(ini.sections(), std::vector<std::string>{"S"}) << "a value never starts a section";
+}
+
+TEST(IniFile, CorruptFileReadsAndSurvivesTheNextWrite)
+{
+    TempDir dir;
+    std::string junk("\x00\x01\xff\xfe[\x80\x81=\x00\n", 10);
+    std::string longLine(100000, 'q');
+    std::string content = junk + "[Keep]\nk=1\n" + longLine + "\n[Other]\nx=" + longLine +
+                          "\n[Last]\nno newline=7";
+    TempDir::write(dir / "bad.ini", content);
+    IniFile ini(dir / "bad.ini");
+    EXPECT_EQ(ini.readInt("Keep", "k", 0), 1);
+    EXPECT_EQ(ini.readString("Other", "x").size(), 100000u);
+    EXPECT_EQ(ini.readInt("Last", "no newline", 0), 7);
+    ASSERT_TRUE(ini.writeString("Keep", "k", "2"));
+
+    IniFile again(dir / "bad.ini");
+    EXPECT_EQ(again.readInt("Keep", "k", 0), 2);
+    EXPECT_EQ(again.readString("Other", "x"), longLine);
+    EXPECT_EQ(again.readInt("Last", "no newline", 0), 7);
+    EXPECT_NE(TempDir::read(dir / "bad.ini").find(longLine + "\n"), std::string::npos)
+        << "unknown lines are kept verbatim";
+}
+
+TEST(IniFile, BatchWritesOnceAndSeesOtherWriters)
+{
+    TempDir dir;
+    auto path = dir / "batch.ini";
+    IniFile a(path);
+    IniFile b(path);
+    {
+        IniFile::Batch batch(a);
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(a.writeInt("index params.0", "P" + std::to_string(i), i));
+        EXPECT_FALSE(std::filesystem::exists(path)) << "nothing written before the batch ends";
+    }
+    EXPECT_EQ(b.readInt("index params.0", "P49", -1), 49) << "another object sees the change";
+    ASSERT_TRUE(b.writeInt("index params.0", "P0", 100));
+    EXPECT_EQ(a.readInt("index params.0", "P0", -1), 100);
+}
+
+TEST(IniFile, ConcurrentWritersLoseNothing)
+{
+    TempDir dir;
+    auto path = dir / "threads.ini";
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            IniFile ini(path);
+            for (int i = 0; i < 25; ++i)
+                ini.writeInt("T" + std::to_string(t), "k" + std::to_string(i), i);
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    IniFile ini(path);
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(ini.keys("T" + std::to_string(t)).size(), 25u);
+}
+
+TEST(IniFile, FailedWriteIsReported)
+{
+    TempDir dir;
+    TempDir::write(dir / "plain", "not a folder");
+    IniFile ini(dir / "plain" / "x.ini");
+    EXPECT_FALSE(ini.writeInt("S", "k", 2));
+    EXPECT_FALSE(ini.lastWriteOk());
+    EXPECT_EQ(TempDir::read(dir / "plain"), "not a folder");
+}
