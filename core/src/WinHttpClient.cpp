@@ -41,13 +41,11 @@ bool isHopeless(CURLcode code)
     }
 }
 
-// Adds the extra CA file to the trust store that already holds the system's roots.
-CURLcode addExtraCaFile(CURL*, void* sslContext, void* file)
+// Puts the client's trust store (the system's roots and the extra CA file) into a new
+// TLS context; built once per client, so a handshake does not parse the roots again.
+CURLcode useTrustStore(CURL*, void* sslContext, void* store)
 {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    const std::string& path = *static_cast<const std::string*>(file);
-    if (store == nullptr || X509_STORE_load_file(store, path.c_str()) != 1)
-        return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
     return CURLE_OK;
 }
 
@@ -89,12 +87,14 @@ struct WinHttpClient::Curl
 {
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
+    X509_STORE* trust = nullptr;
     ~Curl()
     {
         if (easy != nullptr)
             curl_easy_cleanup(easy);
         if (multi != nullptr)
             curl_multi_cleanup(multi);
+        X509_STORE_free(trust);
     }
 };
 
@@ -128,8 +128,15 @@ bool WinHttpClient::Send()
         auto curl = std::make_unique<Curl>();
         curl->easy = curl_easy_init();
         curl->multi = curl_multi_init();
-        if (curl->easy == nullptr || curl->multi == nullptr)
+        curl->trust = X509_STORE_new();
+        if (curl->easy == nullptr || curl->multi == nullptr || curl->trust == nullptr)
             return false;
+        // The system's roots (looked up by hash on demand), then the extra CA file.
+        X509_STORE_set_default_paths(curl->trust);
+        if (!m_settings.caFile.empty() && X509_STORE_load_file(curl->trust, m_settings.caFile.c_str()) != 1) {
+            platform::debugOutput("WinHttpClient: the extra CA file cannot be read");
+            return false;
+        }
         m_curl = std::move(curl);
     }
     for (int i = 0; i < kMaxAttempts; ++i) {
@@ -212,11 +219,10 @@ WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!m_settings.caFile.empty()) {
-        curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addExtraCaFile);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &m_settings.caFile);
-    }
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, m_curl->trust);
     if (!useFallbackProxy)
         curl_easy_setopt(easy, CURLOPT_PROXY, ""); // direct, whatever the environment says
     else if (!m_settings.proxy.empty())

@@ -31,10 +31,14 @@ public:
 
     httplib::Server& server() { return *m_server; }
 
-    // Starts listening; false when the server could not bind.
-    bool start()
+    // Starts listening on the given port (0: any free port); false when the server
+    // could not bind.
+    bool start(int port = 0)
     {
-        m_port = m_server->bind_to_any_port("127.0.0.1");
+        if (port > 0)
+            m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
+        else
+            m_port = m_server->bind_to_any_port("127.0.0.1");
         if (m_port <= 0)
             return false;
         m_thread = std::thread([this] { m_server->listen_after_bind(); });
