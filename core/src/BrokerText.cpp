@@ -1,25 +1,23 @@
 #include "core/BrokerText.h"
 
+#include "SplitPieces.h"
+
 std::vector<std::wstring> SplitText(std::wstring_view text, std::wstring_view separator)
 {
     std::vector<std::wstring> pieces;
-    if (text.empty() || separator.empty())
-        return pieces;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t at = text.find(separator, start);
-        if (at == std::wstring_view::npos)
-            break; // an unterminated tail is not a piece
-        pieces.emplace_back(text.substr(start, at - start));
-        start = at + separator.size();
-    }
+    core_detail::forEachPiece(text, separator, [&pieces](std::wstring_view piece) {
+        pieces.emplace_back(piece);
+        return true;
+    });
     return pieces;
 }
 
 std::vector<std::vector<std::wstring>> SplitList(std::wstring_view text)
 {
     std::vector<std::vector<std::wstring>> records;
-    for (const std::wstring& record : SplitText(text, kRecordSeparator))
+    core_detail::forEachPiece(text, kRecordSeparator, [&records](std::wstring_view record) {
         records.push_back(SplitText(record, kFieldSeparator));
+        return true;
+    });
     return records;
 }

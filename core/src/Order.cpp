@@ -1,5 +1,6 @@
 #include "core/Order.h"
 
+#include "SplitPieces.h"
 #include "WideNumbers.h"
 
 #include "core/BrokerText.h"
@@ -98,23 +99,23 @@ COrder::COrder()
 
 COrder::COrder(const COrder& other) = default;
 COrder& COrder::operator=(const COrder& other) = default;
+COrder::COrder(COrder&& other) noexcept = default;
+COrder& COrder::operator=(COrder&& other) noexcept = default;
 COrder::~COrder() = default;
 
 int COrder::Initialize(std::wstring_view record)
 {
-    const std::vector<std::wstring> fields = SplitText(record, kFieldSeparator);
     const auto& slots = fieldSlots();
-    const std::size_t count = std::min<std::size_t>(fields.size(), slots.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const FieldSlot& slot = slots[i];
-        const std::wstring& field = fields[i];
+    std::size_t index = 0;
+    core_detail::forEachPiece(record, kFieldSeparator, [&](std::wstring_view field) {
+        const FieldSlot& slot = slots[index];
         switch (slot.kind) {
         case FieldSlot::Text:
-            this->*slot.text = field;
+            (this->*slot.text).assign(field);
             break;
         case FieldSlot::Price:
             // The contract (field 3) is already set when the prices come.
-            SetPrice(this->*slot.text, field);
+            SetPrice(this->*slot.text, core_detail::leadingDouble(field));
             break;
         case FieldSlot::Int:
             this->*slot.integer = core_detail::leadingInt32(field);
@@ -123,7 +124,8 @@ int COrder::Initialize(std::wstring_view record)
             this->*slot.real = core_detail::leadingDouble(field);
             break;
         }
-    }
+        return ++index < slots.size(); // fields past the last member are ignored
+    });
     return 0;
 }
 
@@ -200,9 +202,8 @@ int COrder::CheckOrder() const
 
 void ParseOrderList(std::wstring_view text, std::vector<COrder>& orders)
 {
-    for (const std::wstring& record : SplitText(text, kRecordSeparator)) {
-        COrder order;
-        order.Initialize(record);
-        orders.push_back(std::move(order));
-    }
+    core_detail::forEachPiece(text, kRecordSeparator, [&orders](std::wstring_view record) {
+        orders.emplace_back().Initialize(record);
+        return true;
+    });
 }

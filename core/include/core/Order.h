@@ -60,6 +60,8 @@ public:
     COrderBase() = default;
     COrderBase(const COrderBase&) = default;
     COrderBase& operator=(const COrderBase&) = default;
+    COrderBase(COrderBase&&) noexcept = default;
+    COrderBase& operator=(COrderBase&&) noexcept = default;
     ~COrderBase() = default;
 
     std::wstring order_code;           // 0
@@ -109,6 +111,8 @@ public:
     COrder();
     COrder(const COrder& other);
     COrder& operator=(const COrder& other);
+    COrder(COrder&& other) noexcept;
+    COrder& operator=(COrder&& other) noexcept;
     ~COrder();
 
     // Fills the members from one order record (fields ended by "~:~", without the
