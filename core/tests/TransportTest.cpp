@@ -495,6 +495,63 @@ TEST(TransportTest, FailedDirectConnectionFallsBackOnTheConfiguredProxy)
     EXPECT_EQ(seen.count(), 1);
 }
 
+TEST(TransportTest, WithoutAConfiguredProxyTheFallbackTakesTheEnvironmentsProxy)
+{
+    Seen seen;
+    TlsTestServer server(pki().server);
+    server.server().Post(kPath, [&](const httplib::Request& req, httplib::Response& res) {
+        seen.record(req);
+        res.set_content("via environment", "text/plain");
+    });
+    ASSERT_TRUE(server.start());
+    TunnelProxy proxy(server.port());
+    for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "HTTPS_PROXY"})
+        ::unsetenv(name);
+    ::setenv("https_proxy", proxy.url().c_str(), 1);
+
+    WinHttpClient client(urlFor(closedPort()), trusting(), shortTimeouts());
+    const bool sent = client.Send();
+    ::unsetenv("https_proxy");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(client.GetResponseContent(), L"via environment");
+    EXPECT_EQ(client.GetAttemptCount(), 2); // the first attempt is direct
+    EXPECT_EQ(seen.count(), 1);
+}
+
+TEST(TransportTest, RedirectsAreFollowedOnlyToHttps)
+{
+    Seen moved;
+    TlsTestServer server(pki().server);
+    const std::string plain = "http://127.0.0.1:" + std::to_string(closedPort()) + "/plain";
+    server.server().Post(kPath, [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", "/moved");
+    });
+    server.server().Post("/moved", [&](const httplib::Request& req, httplib::Response& res) {
+        moved.record(req);
+        res.set_content("moved here", "text/plain");
+    });
+    server.server().Post("/downgrade", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", plain);
+    });
+    ASSERT_TRUE(server.start());
+
+    WinHttpClient client(server.url(), trusting(), shortTimeouts());
+    client.SetRequestBody("body");
+    ASSERT_TRUE(client.Send());
+    EXPECT_EQ(client.GetResponseContent(), L"moved here");
+    EXPECT_EQ(moved.count(), 1);
+    {
+        std::lock_guard<std::mutex> guard(moved.lock);
+        EXPECT_EQ(moved.body, "body");
+    }
+
+    WinHttpClient downgraded(server.url("/downgrade"), trusting(), shortTimeouts());
+    EXPECT_FALSE(downgraded.Send());
+    EXPECT_EQ(downgraded.GetAttemptCount(), 1);
+}
+
 TEST(SoapTransportTest, CheckLoginOnTheWireAndItsDecodedResult)
 {
     Seen seen;
