@@ -8,7 +8,6 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -65,8 +64,10 @@ std::string findCharset(const std::string& headers)
         std::size_t begin = at + key.size();
         std::size_t end = begin;
         while (end < headers.size()) {
-            unsigned char c = static_cast<unsigned char>(headers[end]);
-            if (!(std::isalnum(c) || c == '-' || c == '_'))
+            const char c = headers[end];
+            const bool nameChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                  c == '-' || c == '_';
+            if (!nameChar)
                 break;
             ++end;
         }
@@ -163,7 +164,7 @@ WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
     m_responseCount = 0;
     m_responseBytes.assign(kInitialBufferSize, 0);
     m_bodyOffset = 0;
-    m_bodyStarted = false;
+    m_requestStarted = false;
 
     // Header lines: the caller's, one per CR LF; curl's own Expect and Accept are not sent.
     std::unique_ptr<curl_slist, SlistDeleter> headers;
@@ -209,7 +210,7 @@ WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WinHttpClient::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &onRequestReady);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &m_bodyStarted);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &m_requestStarted);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, m_timeouts.connectMs)));
@@ -246,7 +247,7 @@ WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
             break;
         auto now = std::chrono::steady_clock::now();
         int waitMs = 100;
-        if (m_bodyStarted) {
+        if (m_requestStarted) {
             if (!wasStarted) {
                 wasStarted = true;
                 m_lastProgress = now;
@@ -280,7 +281,7 @@ WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
     }
     const char* reason = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
     platform::debugOutput(std::string("WinHttpClient: attempt failed: ") + reason);
-    if (m_bodyStarted || isHopeless(result))
+    if (m_requestStarted || isHopeless(result))
         return AttemptResult::Failed;
     return AttemptResult::RetryBeforeSend;
 }
@@ -331,7 +332,7 @@ std::size_t WinHttpClient::onBody(char* data, std::size_t size, std::size_t coun
 std::size_t WinHttpClient::onRead(char* data, std::size_t size, std::size_t count, void* self)
 {
     auto* client = static_cast<WinHttpClient*>(self);
-    client->m_bodyStarted = true;
+    client->m_requestStarted = true;
     const std::size_t n = std::min(size * count, client->m_requestBody.size() - client->m_bodyOffset);
     std::memcpy(data, client->m_requestBody.data() + client->m_bodyOffset, n);
     client->m_bodyOffset += n;

@@ -67,7 +67,7 @@ private:
     std::string m_requestBody;
     std::wstring m_headers;
     std::size_t m_bodyOffset = 0;
-    bool m_bodyStarted = false;
+    bool m_requestStarted = false; // the request may have reached the server
     std::chrono::steady_clock::time_point m_lastProgress;
 
     std::string m_rawHeaders;
