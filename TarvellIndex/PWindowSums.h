@@ -43,8 +43,18 @@ public:
     // Number of points in the window after step(i).
     std::size_t count(std::size_t i) const { return m_window == 0 ? i + 1 : m_window; }
     // Sum of the window's values.
-    double sum(std::size_t n) const { return m_s + static_cast<double>(n) * m_shift; }
-    double mean(std::size_t n) const { return m_shift + m_s / static_cast<double>(n); }
+    double sum(std::size_t n) const
+    {
+        if constexpr (Shifted)
+            return m_s + static_cast<double>(n) * m_shift;
+        return m_s;
+    }
+    double mean(std::size_t n) const
+    {
+        if constexpr (Shifted)
+            return m_shift + m_s / static_cast<double>(n);
+        return m_s / static_cast<double>(n);
+    }
     // Sum of squared deviations from the window's mean.
     double devSq(std::size_t n) const { return m_q - m_s * m_s / static_cast<double>(n); }
 

@@ -8,8 +8,9 @@ namespace {
 
 using Points = std::vector<PTPoint::PTIndexPoint>;
 
-// Sum (average = false) or mean (true) over windows of N points.
-void sumOrMean(const Points& in, std::uint32_t window, bool average, Points& out)
+// Sum (Average = false) or mean (true) over windows of N points.
+template <bool Average>
+void sumOrMean(const Points& in, std::uint32_t window, Points& out)
 {
     if (window > in.size())
         return;
@@ -22,7 +23,7 @@ void sumOrMean(const Points& in, std::uint32_t window, bool average, Points& out
         if (i < first)
             continue;
         const std::size_t n = sums.count(i);
-        *o++ = {in[i].index, static_cast<float>(average ? sums.sum(n) / static_cast<double>(n) : sums.sum(n))};
+        *o++ = {in[i].index, static_cast<float>(Average ? sums.mean(n) : sums.sum(n))};
     }
 }
 
@@ -47,7 +48,7 @@ bool PFunc_Sum::Evaluate(PFuncContext& context, bool flag)
     int count = 0;
     if (!EvaluateSeriesAndCount(context, flag, x, count))
         return false;
-    sumOrMean(x.GetPointArray(), static_cast<std::uint32_t>(count), false, m_result.NewPointArray());
+    sumOrMean<false>(x.GetPointArray(), static_cast<std::uint32_t>(count), m_result.NewPointArray());
     return true;
 }
 
@@ -59,7 +60,7 @@ bool PFunc_MA::Evaluate(PFuncContext& context, bool flag)
     int count = 0;
     if (!EvaluateSeriesAndCount(context, flag, x, count))
         return false;
-    sumOrMean(x.GetPointArray(), static_cast<std::uint32_t>(count), true, m_result.NewPointArray());
+    sumOrMean<true>(x.GetPointArray(), static_cast<std::uint32_t>(count), m_result.NewPointArray());
     return true;
 }
 
