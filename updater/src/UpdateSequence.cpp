@@ -388,9 +388,18 @@ void CUpdateSequence::Finish(bool restartAllowed)
     m_system.endProcess(0);
 }
 
+void CUpdateSequence::postToSelf(std::function<void()> task)
+{
+    // Tasks that arrive after this object is gone are dropped.
+    m_system.post([alive = std::weak_ptr<bool>(m_alive), task = std::move(task)] {
+        if (alive.lock())
+            task();
+    });
+}
+
 void CUpdateSequence::SetProgress(const std::string& fileName, int percent)
 {
-    m_system.post([this, fileName, percent] {
+    postToSelf([this, fileName, percent] {
         if (m_finished)
             return;
         m_view.setFileLabel(fileName + " ... " + std::to_string(percent) + "%");
@@ -400,7 +409,7 @@ void CUpdateSequence::SetProgress(const std::string& fileName, int percent)
 
 void CUpdateSequence::SetRowStatus(const std::string& text, const std::string& fileName)
 {
-    m_system.post([this, text, fileName] {
+    postToSelf([this, text, fileName] {
         if (m_finished)
             return;
         const int row = rowOf(fileName);
@@ -411,7 +420,7 @@ void CUpdateSequence::SetRowStatus(const std::string& text, const std::string& f
 
 void CUpdateSequence::PostDownloadComplete(bool complete)
 {
-    m_system.post([this, complete] { OnDownloadComplete(complete); });
+    postToSelf([this, complete] { OnDownloadComplete(complete); });
 }
 
 std::optional<Credentials> CUpdateSequence::AskCredentials(const std::string& url,
@@ -419,7 +428,7 @@ std::optional<Credentials> CUpdateSequence::AskCredentials(const std::string& ur
 {
     auto answer = std::make_shared<std::promise<std::optional<Credentials>>>();
     auto future = answer->get_future();
-    m_system.post([this, answer, url] {
+    postToSelf([this, answer, url] {
         std::optional<Credentials> result;
         try {
             if (!m_finished)
@@ -429,10 +438,15 @@ std::optional<Credentials> CUpdateSequence::AskCredentials(const std::string& ur
         }
         answer->set_value(std::move(result));
     });
+    // Dropped unanswered when the sequence goes first: the wait below ends by the stop flag.
     while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
         if (stop)
             return std::nullopt;
-    return future.get();
+    try {
+        return future.get();
+    } catch (const std::future_error&) {
+        return std::nullopt; // the question was dropped unanswered
+    }
 }
 
 } // namespace vukaupdate

@@ -126,6 +126,7 @@ private:
     std::optional<Credentials> AskCredentials(const std::string& url,
                                               const std::atomic<bool>& stop) override;
 
+    void postToSelf(std::function<void()> task);
     void fatalFailure();
     void ClearTempFolder();
     void ShowPrompt();
@@ -160,6 +161,7 @@ private:
     bool m_installing = false;
     bool m_finished = false;
     int m_installTries = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     CUpdateDownloader m_downloader; // last: its worker ends before the rest goes
 };
 
