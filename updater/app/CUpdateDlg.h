@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CPromptDlg.h"
 #include "QtUpdateSystem.h"
 #include "UpdateSequence.h"
 
@@ -17,7 +18,6 @@ class QTreeWidget;
 
 namespace vukaupdate {
 
-class CPromptDlg;
 
 // The updater's main window: a thin view over CUpdateSequence, which does the work.
 class CUpdateDlg : public QDialog, public IUpdateView, public IUpdatePrompts
@@ -29,6 +29,8 @@ public:
 
     // Starts the sequence once the window is up.
     void OnInitDialog();
+    CUpdateSequence& sequence() { return *m_sequence; }
+    CPromptDlg* prompt() const { return m_prompt.data(); }
 
     // IUpdateView
     void setTitle(const std::string& title) override;

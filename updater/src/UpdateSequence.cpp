@@ -188,7 +188,7 @@ void CUpdateSequence::OnDownloadComplete(bool complete)
 
 void CUpdateSequence::OnTimer(int id)
 {
-    if (m_finished)
+    if (m_finished || !m_list)
         return;
     try {
         switch (id) {
