@@ -104,6 +104,8 @@ void CUpdateList::ReadUpdateList(const IniReader& ini)
     m_needRestart = ini.number(s, "NeedRestart");
     std::error_code ec;
     const fs::path ownPath = fs::weakly_canonical(m_context.ownPath, ec);
+    const fs::path publisherCa =
+        m_context.publisherCa.empty() ? fs::path() : fs::weakly_canonical(m_context.publisherCa, ec);
     for (int n : ini.numbers(s, "FileName", count)) {
         const std::string d = std::to_string(n);
         UpdateFileEntry e;
@@ -124,7 +126,7 @@ void CUpdateList::ReadUpdateList(const IniReader& ini)
         const auto relative = relativeFromPosition(e.FilePosition);
         const auto target = relative ? resolveInside(m_context.installationFolder, *relative)
                                      : std::nullopt;
-        if (!target) {
+        if (!target || (!publisherCa.empty() && *target == publisherCa)) {
             platform::debugOutput("update index: file position refused: " + e.FilePosition);
             continue;
         }

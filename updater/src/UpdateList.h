@@ -36,6 +36,8 @@ struct UpdateListContext
     std::string ownVersion;           // its version text
     std::string programKey;
     platform::ProfileStore* profile = nullptr; // where `Tag` is written; none: not written
+    // The trust anchor of code signatures: the index may never replace it.
+    std::filesystem::path publisherCa;
 };
 
 // Reads the update index, picks the files that must be replaced and keeps the lists

@@ -66,7 +66,8 @@ void CUpdateSequence::OnInitDialog()
     m_installFolder = own.parent_path().parent_path();
     m_ownVersion = GetFileVersionString(own);
     m_list = std::make_unique<CUpdateList>(
-        UpdateListContext{m_installFolder, own, m_ownVersion, m_config.programKey, m_config.profile},
+        UpdateListContext{m_installFolder, own, m_ownVersion, m_config.programKey, m_config.profile,
+                          m_config.publisherCa},
         [this](const std::string& name) {
             m_rows.push_back(Row{name, 0});
             m_view.addRow(name);
@@ -273,12 +274,12 @@ void CUpdateSequence::installStep()
         UpdateFileEntry& e = files[i];
         const auto relative = relativeFromPosition(e.FilePosition);
         const auto target = relative ? resolveInside(m_installFolder, *relative) : std::nullopt;
-        if (!target) {
+        std::error_code ec;
+        if (!target || *target == fs::weakly_canonical(m_config.publisherCa, ec)) {
             platform::debugOutput("update: target refused: " + e.FilePosition);
             fatalFailure();
             return;
         }
-        std::error_code ec;
         fs::create_directories(target->parent_path(), ec); // MakeFolders
         const InstallResult result =
             installFile(tempFolder() / e.FileName, *target, m_signature, programsInUse);

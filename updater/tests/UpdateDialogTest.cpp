@@ -21,21 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "updater_dialog_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
-}
-
 class UpdateDialogTest : public ::testing::Test
 {
 protected:
     UpdateDialogTest()
     {
-        app();
         ::setenv("VUKA_RUNTIME_DIR", (dir / "run").c_str(), 1);
         testpki::writeFile(dir / "inst" / "Update" / "VUKAupdate", testpki::elfProgram("1.0.2.3"));
     }
@@ -138,3 +128,12 @@ TEST_F(UpdateDialogTest, UpdatesAndEndsTheEventLoop)
 }
 
 } // namespace
+
+// The application object must end before the process's exit handlers run.
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0); // headless, also when tests are listed
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -41,7 +41,8 @@ protected:
         testpki::writeFile(file, index);
         rows.clear();
         list = std::make_unique<CUpdateList>(
-            UpdateListContext{install(), install() / "Update" / "VUKAupdate", "1.0.2.3", "VUKA", &profile},
+            UpdateListContext{install(), install() / "Update" / "VUKAupdate", "1.0.2.3", "VUKA", &profile,
+                              install() / "Update" / "publisher-ca.pem"},
             [this](const std::string& n) { rows.push_back(n); });
         list->Load(file);
         EXPECT_FALSE(fs::exists(file));
@@ -117,6 +118,12 @@ TEST_F(UpdateListTest, TargetBehindALinkOutOfTheInstallationIsRefused)
     fs::create_directories(dir / "outside");
     fs::create_directory_symlink(dir / "outside", install() / "out");
     EXPECT_TRUE(select("evil.bin", "out\\evil.bin", "1", 1).empty());
+}
+
+TEST_F(UpdateListTest, ThePublisherCaIsNeverReplaced)
+{
+    EXPECT_TRUE(select("publisher-ca.pem", "Update\\publisher-ca.pem", "", 0).empty());
+    EXPECT_TRUE(select("ca.pem", "Update\\publisher-ca.pem", "", 0).empty());
 }
 
 TEST_F(UpdateListTest, OwnNewVersionIsParkedAndSetsTag)
