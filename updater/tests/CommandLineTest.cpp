@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string_view>
+
 using vukaupdate::CUpdateApp;
 
 namespace {
@@ -12,6 +15,16 @@ struct SplitCase
     const char* text;
     std::vector<std::string> elements;
 };
+
+std::string visible(std::string_view text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+    return out;
+}
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << '"' << visible(c.text) << '"'; }
 
 class SplitCommandLineTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -40,6 +53,8 @@ struct StartCase
     const char* text;
     CUpdateApp::StartResult result;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << '"' << visible(c.text) << '"'; }
 
 class InitInstanceTest : public ::testing::TestWithParam<StartCase> {};
 

@@ -66,6 +66,8 @@ struct RuleCase
     bool selected;
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.what; }
+
 class SelectionRules : public UpdateListTest, public ::testing::WithParamInterface<RuleCase> {};
 
 TEST_P(SelectionRules, DecideWhichFilesAreFetched)

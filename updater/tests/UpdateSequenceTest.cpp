@@ -399,6 +399,8 @@ struct FailureCase
     bool unsignedExecute;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+
 class SignatureFailures : public UpdateSequenceTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SignatureFailures, EndWithTheFailureMessageAndInstallNothing)
