@@ -37,8 +37,7 @@ int main(int argc, char* argv[])
         break;
     }
 
-    updateApp.ownPath = platform::executablePath();
-    updateApp.installationFolder = updateApp.ownPath.parent_path().parent_path();
+    updateApp.setOwnPath(platform::executablePath());
 
     platform::ProfileStore profile(platform::ProfileStore::defaultFile("TarvelSecurities"));
     UpdateSequenceConfig config;
@@ -47,8 +46,10 @@ int main(int argc, char* argv[])
     config.runningMutex = updateApp.runningMutex();
     config.indexUrl = updateApp.indexUrl();
     config.promptName = updateApp.promptName();
-    config.ownPath = updateApp.ownPath;
-    config.publisherCa = CCodeSignature::defaultCaFile(updateApp.ownPath.parent_path());
+    config.ownPath = updateApp.ownPath();
+    // The publisher CA installed beside the updater is the only trust anchor of code
+    // signatures; without it no program is installed or run.
+    config.publisherCa = CCodeSignature::defaultCaFile(updateApp.ownPath().parent_path());
     config.profile = &profile;
 
     CUpdateDlg dialog(std::move(config));

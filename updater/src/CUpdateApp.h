@@ -43,9 +43,14 @@ public:
     // The display name, or the program key when none was given.
     const std::string& promptName() const { return m_displayName.empty() ? m_programKey : m_displayName; }
 
-    // Set by the update dialog when it starts.
-    std::filesystem::path ownPath;
-    std::filesystem::path installationFolder;
+    // The running updater's file; the installation folder is the folder above its own.
+    void setOwnPath(const std::filesystem::path& ownPath)
+    {
+        m_ownPath = ownPath;
+        m_installationFolder = ownPath.parent_path().parent_path();
+    }
+    const std::filesystem::path& ownPath() const { return m_ownPath; }
+    const std::filesystem::path& installationFolder() const { return m_installationFolder; }
 
 private:
     std::vector<std::string> m_arguments;
@@ -54,6 +59,8 @@ private:
     std::string m_runningMutex;
     std::string m_indexUrl;
     std::string m_displayName;
+    std::filesystem::path m_ownPath;
+    std::filesystem::path m_installationFolder;
     std::unique_ptr<platform::SingleInstanceLock> m_instanceLock;
 };
 

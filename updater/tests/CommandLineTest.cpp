@@ -119,3 +119,11 @@ TEST(InitInstance, KeyThatCannotNameALockEndsQuietly)
 }
 
 } // namespace
+
+TEST(CUpdateAppPaths, InstallationFolderIsTheFolderAboveTheUpdater)
+{
+    CUpdateApp app;
+    app.setOwnPath("/opt/vuka/Update/VUKAupdate");
+    EXPECT_EQ(app.ownPath(), std::filesystem::path("/opt/vuka/Update/VUKAupdate"));
+    EXPECT_EQ(app.installationFolder(), std::filesystem::path("/opt/vuka"));
+}
