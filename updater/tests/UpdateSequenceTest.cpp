@@ -143,6 +143,14 @@ protected:
         publisher.writeCa(dir / "publisher-ca.pem");
         testpki::writeFile(own(), testpki::elfProgram("1.0.2.3", "updater"));
         installProgram("VUKA", testpki::elfProgram("1.0.0.0", "old terminal"));
+        server.routes().Get("/login/upgradeIndex.txt", [](const httplib::Request& req, httplib::Response& res) {
+            if (req.get_header_value("Authorization") != "Basic dXNlcjpwYXNz") { // user:pass
+                res.status = 401;
+                res.set_header("WWW-Authenticate", "Basic realm=\"updates\"");
+                return;
+            }
+            res.set_content("[updateList]\ncount=0\n", "text/plain");
+        });
         server.routes().Get(R"(/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(filesMutex);
             const auto it = files.find(req.matches[1]);
@@ -192,13 +200,13 @@ protected:
     }
     std::string url(const std::string& name) const { return server.url("/" + name); }
 
-    void start(const std::string& programToRestart = "VUKA")
+    void start(const std::string& programToRestart = "VUKA", const std::string& index = "upgradeIndex.txt")
     {
         UpdateSequenceConfig config;
         config.programKey = "VUKA";
         config.programToRestart = programToRestart;
         config.runningMutex = "TarvellVUKA_Mutex";
-        config.indexUrl = url("upgradeIndex.txt");
+        config.indexUrl = url(index);
         config.promptName = "VUKA";
         config.ownPath = own();
         config.publisherCa = dir / "publisher-ca.pem";
@@ -476,6 +484,26 @@ TEST_F(UpdateSequenceTest, AbsoluteRestartProgramStartsUnchanged)
     start("/opt/other/tool");
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(system.started, std::vector<std::string>{"/opt/other/tool"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UpdateSequenceTest, LoginIsAskedOnTheWindowsThreadAndSent)
+{
+    prompts.credentials = Credentials{"user", "pass"};
+    start("VUKA", "login/upgradeIndex.txt");
+    ASSERT_TRUE(runToEnd());
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(system.started, std::vector<std::string>{restartLine()});
+}
+
+TEST_F(UpdateSequenceTest, RefusedLoginFailsTheUpdate)
+{
+    start("VUKA", "login/upgradeIndex.txt");
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(prompts.messages, std::vector<std::string>{"Programs upgrade fails."});
 }
 
 } // namespace
