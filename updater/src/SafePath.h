@@ -6,7 +6,7 @@
 
 namespace vukaupdate {
 
-// Paths built from the update index, which comes from outside: every piece is checked
+// Paths built from the update index, which comes from outside: every component is checked
 // before it becomes a file name, and every target must stay inside the installation
 // folder after links are resolved.
 
