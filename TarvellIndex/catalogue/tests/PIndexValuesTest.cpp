@@ -31,7 +31,7 @@ Ser zip(const Ser& a, const Ser& b, const std::function<std::optional<double>(do
     return out;
 }
 
-Ser apply(const Ser& a, const std::function<double(double)>& f)
+Ser mapEach(const Ser& a, const std::function<double(double)>& f)
 {
     Ser out(a.size());
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -42,7 +42,6 @@ Ser apply(const Ser& a, const std::function<double(double)>& f)
 
 Ser operator+(const Ser& a, const Ser& b) { return zip(a, b, [](double x, double y) { return x + y; }); }
 Ser operator-(const Ser& a, const Ser& b) { return zip(a, b, [](double x, double y) { return x - y; }); }
-Ser operator*(const Ser& a, const Ser& b) { return zip(a, b, [](double x, double y) { return x * y; }); }
 Ser operator/(const Ser& a, const Ser& b)
 {
     return zip(a, b, [](double x, double y) -> std::optional<double> {
@@ -51,8 +50,8 @@ Ser operator/(const Ser& a, const Ser& b)
         return x / y;
     });
 }
-Ser operator*(double k, const Ser& a) { return apply(a, [k](double x) { return k * x; }); }
-Ser operator+(const Ser& a, double k) { return apply(a, [k](double x) { return x + k; }); }
+Ser operator*(double k, const Ser& a) { return mapEach(a, [k](double x) { return k * x; }); }
+Ser operator+(const Ser& a, double k) { return mapEach(a, [k](double x) { return x + k; }); }
 
 // The points of a series as (bar, value).
 std::vector<std::pair<std::size_t, double>> points(const Ser& a)
@@ -146,7 +145,7 @@ Ser smooth(const Ser& a, double alpha)
 Ser ema(const Ser& a, int n) { return smooth(a, 2.0 / (n + 1)); }
 Ser sma(const Ser& a, int n, int m) { return smooth(a, static_cast<double>(m) / n); }
 Ser maxOf(const Ser& a, const Ser& b) { return zip(a, b, [](double x, double y) { return std::max(x, y); }); }
-Ser absOf(const Ser& a) { return apply(a, [](double x) { return std::fabs(x); }); }
+Ser absOf(const Ser& a) { return mapEach(a, [](double x) { return std::fabs(x); }); }
 // Where the condition holds the value, else 0 (on the condition's bars).
 Ser select(const Ser& a, const Ser& b, const std::function<std::optional<double>(double, double)>& f)
 {
