@@ -1,8 +1,11 @@
 #include "PIndexParameterManager.h"
 
+#include "PModulePath.h"
+
+#include <wkl/common/PSingletonHolder.h>
+
 #include <platform/base/Debug.h>
 #include <platform/base/IniFile.h>
-#include <platform/base/ModulePath.h>
 #include <platform/base/Numbers.h>
 #include <platform/base/Text.h>
 
@@ -54,10 +57,11 @@ int storedInt(std::string_view text)
 
 PIndexParameterManager& PIndexParameterManager::Instance()
 {
-    static PIndexParameterManager store(
-        (platform::moduleFolderOf(reinterpret_cast<const void*>(&PIndexParameterManager::Instance))
-         / "Chart.ini")
-            .string());
+    // Chart.ini in the chart control's folder; memory only when that folder is unknown.
+    static PIndexParameterManager store([] {
+        const std::string folder = *wkl::PSingletonHolder<PModulePath>::Instance();
+        return folder.empty() ? std::string() : folder + "Chart.ini";
+    }());
     return store;
 }
 
