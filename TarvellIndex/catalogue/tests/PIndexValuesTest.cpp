@@ -347,10 +347,16 @@ TEST_F(IndicatorValuesTest, EveryTypeCalculates)
 
 struct FailureCase
 {
+    const char* label;
     int typeId;
     std::map<std::string, int> values;
     std::size_t firstFailedLine; // lines before it succeed, it and the rest get nothing
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class IndicatorFailureTest : public ::testing::TestWithParam<FailureCase>
 {
@@ -370,15 +376,16 @@ TEST_P(IndicatorFailureTest, CalculationEndsAtTheFailingLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, IndicatorFailureTest,
-    ::testing::Values(FailureCase{16, {{"P1", 0}}, 0},               // EXPMA: EMA with period 0
-                      FailureCase{16, {{"P3", 0}}, 2},               // the lines before keep theirs
-                      FailureCase{11, {{"N1", 5}, {"M", 10}}, 6},    // DDI: SMA weight above 1 at ADDI
-                      FailureCase{39, {{"N", 1}}, 1},                // BBIBOLL: deviation over one point
-                      FailureCase{19, {{"STEP", 30}, {"MAXP", 20}}, 0}, // SAR: maximum below the step
-                      FailureCase{31, {{"N1", 500}}, 7},             // stored value above the limit: no failure
-                      FailureCase{4, {{"P1", -5}}, 4},               // negative period: empty series
-                      FailureCase{33, {{"M1", 0}}, 1},               // SLOWKD: SMA over 0 bars
-                      FailureCase{12, {{"M", 0}}, 2}));              // DMA: M 0 is the running mean
+    ::testing::Values(FailureCase{"ExpmaPeriodZero", 16, {{"P1", 0}}, 0},     // EMA with period 0
+                      FailureCase{"ExpmaThirdPeriodZero", 16, {{"P3", 0}}, 2}, // earlier lines keep theirs
+                      FailureCase{"DdiWeightAboveOne", 11, {{"N1", 5}, {"M", 10}}, 6}, // SMA at ADDI
+                      FailureCase{"BbibollDeviationOfOnePoint", 39, {{"N", 1}}, 1},
+                      FailureCase{"SarMaximumBelowStep", 19, {{"STEP", 30}, {"MAXP", 20}}, 0},
+                      FailureCase{"RsiStoredAboveLimit", 31, {{"N1", 500}}, 7}, // no failure
+                      FailureCase{"MaNegativePeriod", 4, {{"P1", -5}}, 4},        // empty series
+                      FailureCase{"SlowkdSmoothingOverZero", 33, {{"M1", 0}}, 1},
+                      FailureCase{"DmaRunningMean", 12, {{"M", 0}}, 2}),
+    [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
 
 // Bars with a flat window or no range: the divisions fail at those bars only.
 TEST(IndicatorDegenerateBarsTest, FlatTypicalPriceLeavesCciWithoutValuesThere)
