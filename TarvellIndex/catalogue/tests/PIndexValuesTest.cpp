@@ -152,6 +152,20 @@ Ser select(const Ser& a, const Ser& b, const std::function<std::optional<double>
     return zip(a, b, f);
 }
 
+// An engine result as a reference series (to compare two engine results).
+Ser asSeries(const std::optional<PValue>& value)
+{
+    Ser out;
+    if (!value || !value->IsPointArray())
+        return out;
+    for (const auto& p : value->GetPointArray()) {
+        if (out.size() <= static_cast<std::size_t>(p.index))
+            out.resize(static_cast<std::size_t>(p.index) + 1);
+        out[static_cast<std::size_t>(p.index)] = p.value;
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------
 
 class IndicatorValuesTest : public ::testing::Test
@@ -317,6 +331,42 @@ TEST_F(IndicatorValuesTest, DmiAndAtr)
     auto atr = run(73);
     expectSeries(atr["TR"], trueRange, 0, 1e-5, "TR");
     expectSeries(atr["ATR"], ma(trueRange, 14), 1e-4, 1e-4, "ATR");
+}
+
+// The id pairs that share a definition agree where their lines are the same.
+TEST_F(IndicatorValuesTest, PairedTypesAgree)
+{
+    auto si = run(32), asi = run(53);
+    Ser siRef(m_bars.size());
+    for (const auto& p : si["SI"]->GetPointArray())
+        siRef[static_cast<std::size_t>(p.index)] = p.value;
+    expectSeries(asi["ASI"], sum(siRef, 0), 1e-5, 1e-2, "ASI = running total of SI");
+
+    auto kdj = run(28), kd = run(38);
+    EXPECT_EQ(kd.count("J"), 0u);
+    expectSeries(kd["D"], asSeries(kdj["D"]), 0, 0, "KD's D = KDJ's D");
+
+    auto rccd = run(52, {{"N", 50}}), rc = run(75);
+    expectSeries(rc["ARC"], asSeries(rccd["ARC"]), 0, 0, "RC's ARC = RCCD's ARC");
+}
+
+// CR shifts its averages by the whole part of M / 2.5 + 1 bars.
+TEST_F(IndicatorValuesTest, CrShiftsItsAveragesByTheCutParameter)
+{
+    struct Case
+    {
+        const char* line;
+        const char* param;
+        int value;
+        int shift;
+    };
+    for (const Case& c : {Case{"MA1", "M1", 5, 3}, Case{"MA2", "M2", 10, 5}, Case{"MA3", "M3", 20, 9},
+                          Case{"MA1", "M1", 7, 3}}) {
+        auto cr = run(48, {{c.param, c.value}});
+        const Ser crLine = asSeries(cr["CR"]);
+        expectSeries(cr[c.line], ref(ma(crLine, static_cast<std::size_t>(c.value)), static_cast<std::size_t>(c.shift)),
+                     1e-5, 1e-3, std::string(c.line) + " with " + c.param + " " + std::to_string(c.value));
+    }
 }
 
 // Every type calculates on the fixture: each line succeeds and each drawn line has
