@@ -4,6 +4,8 @@
 
 #include <platform/base/IniFile.h>
 
+#include "PModulePath.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,6 +178,14 @@ TEST_F(PIndexParameterManagerTest, AFailedSaveReportsFalseAndLeavesTheFileAsItWa
     store.Store(17, macdParams(30, 10, 9));
     EXPECT_FALSE(store.Save());
     EXPECT_EQ(TempDir::read(m_dir / "blocker"), "x");
+}
+
+TEST(PIndexParameterManagerInstanceTest, TheModuleStoreUsesChartIniInTheControlsFolder)
+{
+    const std::string folder = *wkl::PSingletonHolder<PModulePath>::Instance();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(PIndexParameterManager::Instance().GetIniPath(), folder + "Chart.ini");
+    EXPECT_EQ(&PIndexParameterManager::Instance(), &PIndexParameterManager::Instance());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -436,6 +437,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"SlowkdSmoothingOverZero", 33, {{"M1", 0}}, 1},
                       FailureCase{"DmaRunningMean", 12, {{"M", 0}}, 2}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
+
+// Stored values are applied whatever their limits: every type calculates with every
+// parameter at an extreme value without crashing or throwing; lines may fail or be empty.
+TEST(IndicatorExtremeValuesTest, EveryTypeFailsCleanlyOnOutOfRangeParameters)
+{
+    const OhlcvBars bars = makeFixtureBars(40);
+    for (int id : PIndexCatalogue::TypeIds()) {
+        for (int value : {std::numeric_limits<int>::min(), -1, 0, 1, 39, 40, 1000, std::numeric_limits<int>::max()}) {
+            PIndexParameters record(id);
+            for (auto& [name, param] : record.GetParams())
+                param.m_value = value;
+            EXPECT_NO_THROW(calculate(record, bars)) << id << " with " << value;
+        }
+    }
+}
 
 // Bars with a flat window or no range: the divisions fail at those bars only.
 TEST(IndicatorDegenerateBarsTest, FlatTypicalPriceLeavesCciWithoutValuesThere)
