@@ -6,6 +6,8 @@
 
 #include "PModulePath.h"
 
+#include <wkl/common/PSingletonHolder.h>
+
 #include <gtest/gtest.h>
 
 namespace {
