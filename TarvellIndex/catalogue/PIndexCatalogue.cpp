@@ -30,11 +30,34 @@ struct TypeRow
     std::vector<LineRow> lines;
 };
 
+std::vector<LineRow> join(std::vector<LineRow> first, std::initializer_list<LineRow> more)
+{
+    first.insert(first.end(), more);
+    return first;
+}
+
 // The built-in indicator types: one row per type id in ascending order. Each line's
 // marks are its own; a formula may name the data series (OPEN, HIGH, LOW, CLOSE, VOL,
 // DATE), the type's parameters and the named lines before it.
 const std::vector<TypeRow>& rows()
 {
+    // Lines shared by the two ids of a pair.
+    static const std::vector<LineRow> swingIndexLines = {
+        {"LC", kLine | kHidden, "Ref(CLOSE, 1)"},
+        {"AA", kLine | kHidden, "Abs(Sub(HIGH, LC))"},
+        {"BB", kLine | kHidden, "Abs(Sub(LOW, LC))"},
+        {"CC", kLine | kHidden, "Abs(Sub(HIGH, Ref(LOW, 1)))"},
+        {"DD", kLine | kHidden, "Abs(Sub(LC, Ref(OPEN, 1)))"},
+        {"R", kLine | kHidden, "If(And(Greater(AA, BB), Greater(AA, CC)), Add(Add(AA, Div(BB, 2)), Div(DD, 4)), If(And(Greater(BB, CC), Greater(BB, AA)), Add(Add(BB, Div(AA, 2)), Div(DD, 4)), Add(CC, Div(DD, 4))))"},
+        {"X", kLine | kHidden, "Sub(Add(CLOSE, Div(Sub(CLOSE, OPEN), 2)), Ref(OPEN, 1))"},
+    };
+    static const char* const swingIndex = "Mul(Div(Mul(16, X), R), Max(AA, BB))";
+    static const std::vector<LineRow> stochasticLines = {
+        {"RSV", kLine | kHidden, "Mul(Div(Sub(CLOSE, LLV(LOW, N)), Sub(HHV(HIGH, N), LLV(LOW, N))), 100)"},
+        {"K", kLine, "SMA(RSV, M1, 1)"},
+        {"D", kLine, "SMA(K, M2, 1)"},
+    };
+
     static const std::vector<TypeRow> table = {
     {4, "MA", kOverlay, "MA",
      {{"P1", 0, 300, 5}, {"P2", 0, 300, 10}, {"P3", 0, 300, 20}, {"P4", 0, 300, 60}},
@@ -188,12 +211,7 @@ const std::vector<TypeRow>& rows()
      }},
     {28, "KDJ", kOwnPane, "",
      {{"N", 1, 100, 9}, {"M1", 2, 40, 3}, {"M2", 2, 40, 3}},
-     {
-         {"RSV", kLine | kHidden, "Mul(Div(Sub(CLOSE, LLV(LOW, N)), Sub(HHV(HIGH, N), LLV(LOW, N))), 100)"},
-         {"K", kLine, "SMA(RSV, M1, 1)"},
-         {"D", kLine, "SMA(K, M2, 1)"},
-         {"J", kLine, "Sub(Mul(3, K), Mul(2, D))"},
-     }},
+     join(stochasticLines, {{"J", kLine, "Sub(Mul(3, K), Mul(2, D))"}})},
     {29, "LW_R", kOwnPane, "",
      {{"N", 1, 100, 9}, {"M1", 2, 40, 3}, {"M2", 2, 40, 3}},
      {
@@ -220,16 +238,7 @@ const std::vector<TypeRow>& rows()
      }},
     {32, "SI", kOwnPane, "",
      {},
-     {
-         {"LC", kLine | kHidden, "Ref(CLOSE, 1)"},
-         {"AA", kLine | kHidden, "Abs(Sub(HIGH, LC))"},
-         {"BB", kLine | kHidden, "Abs(Sub(LOW, LC))"},
-         {"CC", kLine | kHidden, "Abs(Sub(HIGH, Ref(LOW, 1)))"},
-         {"DD", kLine | kHidden, "Abs(Sub(LC, Ref(OPEN, 1)))"},
-         {"R", kLine | kHidden, "If(And(Greater(AA, BB), Greater(AA, CC)), Add(Add(AA, Div(BB, 2)), Div(DD, 4)), If(And(Greater(BB, CC), Greater(BB, AA)), Add(Add(BB, Div(AA, 2)), Div(DD, 4)), Add(CC, Div(DD, 4))))"},
-         {"X", kLine | kHidden, "Sub(Add(CLOSE, Div(Sub(CLOSE, OPEN), 2)), Ref(OPEN, 1))"},
-         {"SI", kLine, "Mul(Div(Mul(16, X), R), Max(AA, BB))"},
-     }},
+     join(swingIndexLines, {{"SI", kLine, swingIndex}})},
     {33, "SLOWKD", kOwnPane, "",
      {{"N", 1, 100, 9}, {"M1", 2, 50, 3}, {"M2", 2, 50, 3}, {"M3", 1, 20, 5}},
      {
@@ -265,11 +274,7 @@ const std::vector<TypeRow>& rows()
      }},
     {38, "KD", kOwnPane, "",
      {{"N", 1, 100, 9}, {"M1", 2, 40, 3}, {"M2", 2, 40, 3}},
-     {
-         {"RSV", kLine | kHidden, "Mul(Div(Sub(CLOSE, LLV(LOW, N)), Sub(HHV(HIGH, N), LLV(LOW, N))), 100)"},
-         {"K", kLine, "SMA(RSV, M1, 1)"},
-         {"D", kLine, "SMA(K, M2, 1)"},
-     }},
+     stochasticLines},
     {39, "BBIBOLL", kOverlay, "",
      {{"N", 1, 100, 10}, {"P", 0, 20, 3}},
      {
@@ -356,17 +361,7 @@ const std::vector<TypeRow>& rows()
      }},
     {53, "ASI", kOwnPane, "",
      {},
-     {
-         {"LC", kLine | kHidden, "Ref(CLOSE, 1)"},
-         {"AA", kLine | kHidden, "Abs(Sub(HIGH, LC))"},
-         {"BB", kLine | kHidden, "Abs(Sub(LOW, LC))"},
-         {"CC", kLine | kHidden, "Abs(Sub(HIGH, Ref(LOW, 1)))"},
-         {"DD", kLine | kHidden, "Abs(Sub(LC, Ref(OPEN, 1)))"},
-         {"R", kLine | kHidden, "If(And(Greater(AA, BB), Greater(AA, CC)), Add(Add(AA, Div(BB, 2)), Div(DD, 4)), If(And(Greater(BB, CC), Greater(BB, AA)), Add(Add(BB, Div(AA, 2)), Div(DD, 4)), Add(CC, Div(DD, 4))))"},
-         {"X", kLine | kHidden, "Sub(Add(CLOSE, Div(Sub(CLOSE, OPEN), 2)), Ref(OPEN, 1))"},
-         {"SI", kLine | kHidden, "Mul(Div(Mul(16, X), R), Max(AA, BB))"},
-         {"ASI", kLine, "Sum(SI, 0)"},
-     }},
+     join(swingIndexLines, {{"SI", kLine | kHidden, swingIndex}, {"ASI", kLine, "Sum(SI, 0)"}})},
     {54, "PVT", kOwnPane, "",
      {},
      {
