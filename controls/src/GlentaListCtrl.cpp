@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QtMath>
 #include <QTimer>
 
 #include <algorithm>
@@ -843,6 +844,7 @@ void CGlentaListCtrl::SetFont(const QString& face, int height, int /*flag*/)
 void CGlentaListCtrl::SetFont(const QFont& font, bool redraw)
 {
     m_font = font;
+    m_textCache.clear();
     m_header->setFont(font);
     updateHeaderGeometry();
     if (redraw)
@@ -1140,25 +1142,56 @@ void CGlentaListCtrl::DrawItem(QPainter& painter, int row)
 
         const QString value = c < r.texts.size() ? r.texts.at(c) : QString();
         if (!value.isEmpty()) {
-            Qt::Alignment align = Qt::AlignVCenter;
-            if (column.format & glenta::LVCFMT_RIGHT) {
-                align |= Qt::AlignRight;
-                text.setRight(text.right() - 10);
-            } else if (column.format & glenta::LVCFMT_CENTER) {
-                align |= Qt::AlignHCenter;
-            } else {
-                align |= Qt::AlignLeft;
-                text.setLeft(text.left() + 10);
-            }
+            int indentLeft = 0;
+            int indentRight = 0;
+            if (column.format & glenta::LVCFMT_RIGHT)
+                indentRight = 10;
+            else if (!(column.format & glenta::LVCFMT_CENTER))
+                indentLeft = 10;
+            text.adjust(indentLeft, 0, -indentRight, 0);
             painter.setPen(textColour);
-            const QString shown = painter.fontMetrics().elidedText(value, Qt::ElideRight, std::max(0, text.width()));
-            painter.drawText(text, static_cast<int>(align) | Qt::TextSingleLine, shown);
+            drawCellText(painter, text, column.format, value);
         }
         painter.setPen(kEdgeShadow);
         painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
     }
     painter.setPen(kEdgeShadow);
     painter.drawLine(rowRect.left(), rowRect.bottom(), rowRect.right(), rowRect.bottom());
+}
+
+const QStaticText& CGlentaListCtrl::staticText(const QString& text) const
+{
+    auto it = m_textCache.find(text);
+    if (it == m_textCache.end()) {
+        if (m_textCache.size() >= 4096)
+            m_textCache.clear();
+        QStaticText prepared(text);
+        prepared.setTextFormat(Qt::PlainText);
+        prepared.prepare(QTransform(), m_font);
+        it = m_textCache.emplace(text, std::move(prepared)).first;
+    }
+    return it->second;
+}
+
+// Single-line text, vertically centred, cut with an ellipsis when it does not fit. The
+// laid-out texts are cached: prices repeat, and laying text out dominates a row's paint.
+void CGlentaListCtrl::drawCellText(QPainter& painter, const QRect& rect, int format, const QString& value) const
+{
+    if (rect.width() <= 0)
+        return;
+    const QStaticText* text = &staticText(value);
+    int width = qCeil(text->size().width());
+    if (width > rect.width()) {
+        text = &staticText(painter.fontMetrics().elidedText(value, Qt::ElideRight, rect.width()));
+        width = qCeil(text->size().width());
+    }
+    int x = rect.left();
+    if (format & glenta::LVCFMT_RIGHT)
+        x = rect.right() + 1 - width;
+    else if (format & glenta::LVCFMT_CENTER)
+        x = rect.left() + (rect.width() - width) / 2;
+    const int y = rect.top() + (rect.height() - qCeil(text->size().height())) / 2;
+    painter.drawStaticText(QPoint(x, y), *text);
 }
 
 void CGlentaListCtrl::paintEvent(QPaintEvent* event)

@@ -134,32 +134,26 @@ void CSymbolItem::paintEvent(QPaintEvent*)
     drawBlock(SellBlockRect(), kBidArrowBox, quote.bidChange, quote.bidLast);
     drawBlock(BuyBlockRect(), kOfferArrowBox, quote.offerChange, quote.offerLast);
 
-    const int centred = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip;
     p.setPen(palette().color(QPalette::WindowText));
-    p.setFont(m_board->tileFont(18));
-    p.drawText(kKeyBox, centred, quote.key);
-    p.drawText(kTimeBox, centred, quote.time);
-    p.drawText(kLowLabelBox, centred, CSymbolViewCtrl::LowLabel(language));
-    p.drawText(kLowBox, centred, quote.low);
-    p.drawText(kSpreadBox, centred, quote.spread);
-    p.drawText(kHighLabelBox, centred, CSymbolViewCtrl::HighLabel(language));
-    p.drawText(kHighBox, centred, quote.high);
+    m_board->drawCentred(p, kKeyBox, 18, quote.key);
+    m_board->drawCentred(p, kTimeBox, 18, quote.time);
+    m_board->drawCentred(p, kLowLabelBox, 18, CSymbolViewCtrl::LowLabel(language));
+    m_board->drawCentred(p, kLowBox, 18, quote.low);
+    m_board->drawCentred(p, kSpreadBox, 18, quote.spread);
+    m_board->drawCentred(p, kHighLabelBox, 18, CSymbolViewCtrl::HighLabel(language));
+    m_board->drawCentred(p, kHighBox, 18, quote.high);
 
     p.setPen(Qt::white);
     auto drawPrice = [&](const QString& price, const QRect& head, const QRect& big, const QRect& last) {
         const PriceParts parts = SplitPrice(price);
-        p.setFont(m_board->tileFont(22));
-        p.drawText(head, centred, parts.head);
-        p.setFont(m_board->tileFont(48));
-        p.drawText(big, centred, parts.big);
-        p.setFont(m_board->tileFont(20));
-        p.drawText(last, centred, parts.last);
+        m_board->drawCentred(p, head, 22, parts.head);
+        m_board->drawCentred(p, big, 48, parts.big);
+        m_board->drawCentred(p, last, 20, parts.last);
     };
     drawPrice(quote.bid, kBidHeadBox, kBidBigBox, kBidLastBox);
     drawPrice(quote.offer, kOfferHeadBox, kOfferBigBox, kOfferLastBox);
-    p.setFont(m_board->tileFont(20));
-    p.drawText(kSellLabelBox, centred, CSymbolViewCtrl::SellLabel(language));
-    p.drawText(kBuyLabelBox, centred, CSymbolViewCtrl::BuyLabel(language));
+    m_board->drawCentred(p, kSellLabelBox, 20, CSymbolViewCtrl::SellLabel(language));
+    m_board->drawCentred(p, kBuyLabelBox, 20, CSymbolViewCtrl::BuyLabel(language));
 }
 
 void CSymbolItem::mousePressEvent(QMouseEvent* event)
@@ -305,6 +299,27 @@ const QFont& CSymbolViewCtrl::tileFont(int height) const
 {
     auto it = m_fonts.find(height);
     return it != m_fonts.end() ? it->second : m_fonts.begin()->second;
+}
+
+void CSymbolViewCtrl::drawCentred(QPainter& painter, const QRect& box, int fontHeight, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    // Laid-out texts are cached per font: most of a tile's texts repeat from tick to tick.
+    auto key = std::make_pair(fontHeight, text);
+    auto it = m_textCache.find(key);
+    if (it == m_textCache.end()) {
+        if (m_textCache.size() >= 4096)
+            m_textCache.clear();
+        QStaticText prepared(text);
+        prepared.setTextFormat(Qt::PlainText);
+        prepared.prepare(QTransform(), tileFont(fontHeight));
+        it = m_textCache.emplace(std::move(key), std::move(prepared)).first;
+    }
+    const QSizeF size = it->second.size();
+    painter.setFont(tileFont(fontHeight));
+    painter.drawStaticText(QPointF(box.left() + (box.width() - size.width()) / 2, box.top() + (box.height() - size.height()) / 2),
+                           it->second);
 }
 
 QString CSymbolViewCtrl::LowLabel(int language)

@@ -9,7 +9,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStaticText>
 #include <QStringList>
+
+#include <unordered_map>
 
 #include <map>
 #include <optional>
@@ -263,6 +266,8 @@ private:
     void comboReturn();
     int contentWidth() const;
     void onHeaderClicked(int section);
+    const QStaticText& staticText(const QString& text) const;
+    void drawCellText(QPainter& painter, const QRect& rect, int format, const QString& value) const;
 
     QHeaderView* m_header = nullptr;
     HeaderModel* m_headerModel = nullptr;
@@ -308,4 +313,5 @@ private:
     quint64 m_pressRowId = 0;
     bool m_pressWasSelected = false;
     bool m_dblClick = false;
+    mutable std::unordered_map<QString, QStaticText> m_textCache;
 };

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPointer>
+#include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 
@@ -130,6 +131,8 @@ public:
     static QString SellLabel(int language);
 
     const QFont& tileFont(int height) const;
+    // Draws a text centred in a box in the bold tile font of that height (UI thread).
+    void drawCentred(QPainter& painter, const QRect& box, int fontHeight, const QString& text);
 
 signals:
     // WM_SYMBOL_CLICK / WM_SYMBOL_DBLCLICK: the contract key by value, block 0 SELL, 1 BUY.
@@ -161,4 +164,5 @@ private:
     QTimer m_flashTimer;
     QString m_focusedKey;
     std::map<int, QFont> m_fonts;
+    std::map<std::pair<int, QString>, QStaticText> m_textCache;
 };
