@@ -362,6 +362,14 @@ void CColumnTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
     emit m_owner->doubleClicked(owner);
 }
 
+void CColumnTreeCtrl::leaveEvent(QEvent* event)
+{
+    // The mouse left the tree: a hovered or pressed button cell returns to its button look.
+    for (HTREEITEM item : m_owner->m_cells.updateFocus(0, -1, MouseMessage::Move).redraw)
+        redrawItem(item);
+    QAbstractScrollArea::leaveEvent(event);
+}
+
 void CColumnTreeCtrl::keyPressEvent(QKeyEvent* event)
 {
     const auto rows = m_model.visibleRows();

@@ -202,7 +202,7 @@ TEST_F(ListCtrlTest, ComboEditorKeepsDigitsAndEnterWrites)
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("a5b"));
     EXPECT_EQ(combo->currentText(), "75");
     EXPECT_EQ(list->GetItemText(0, 2), "75"); // every change is written at once
-    QTest::keyClick(combo, Qt::Key_Return);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return); // where the typing goes
     QTRY_VERIFY_WITH_TIMEOUT(list->comboEditor() == nullptr, 2000);
     EXPECT_EQ(list->GetItemText(0, 2), "75");
     EXPECT_EQ(list->IsCtrlShowOnItem(0, 2), 0);

@@ -134,6 +134,12 @@ TEST_F(TreeListTest, ButtonCellHoverPressAndLeave)
     EXPECT_EQ(tree->GetFunsionItemState(children[1], 2), FunsionBlue);
     tree->SetFunsionItemState(children[1], 2, FunsionHover);
     EXPECT_EQ(tree->GetFunsionItemState(children[1], 2), FunsionBlue);
+
+    QTest::mouseMove(vp, QPoint(224, row0.center().y()));
+    EXPECT_EQ(tree->GetFunsionItemState(children[0], 2), FunsionHover);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&tree->GetTreeCtrl(), &leave);
+    EXPECT_EQ(tree->GetFunsionItemState(children[0], 2), FunsionButton);
 }
 
 TEST_F(TreeListTest, ClickAndDoubleClickNotifyOwner)
