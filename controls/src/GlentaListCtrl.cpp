@@ -352,6 +352,9 @@ void CGlentaListCtrl::AutoSizeColumn(int column)
 int CGlentaListCtrl::InsertItem(int row, const QString& text)
 {
     row = std::clamp(row, 0, GetItemCount());
+    // Open editors stand over cells by position: finish them before rows move.
+    CloseCtrlWnd();
+    endLabelEdit(true);
     Row r;
     r.id = m_nextRowId++;
     r.texts.append(text);
@@ -367,14 +370,15 @@ bool CGlentaListCtrl::DeleteItem(int row)
     if (row < 0 || row >= GetItemCount())
         return false;
     const quint64 id = m_rows[static_cast<size_t>(row)].id;
-    if (m_combo && m_comboRowId == id)
-        CloseCtrlWnd();
-    if (m_cellEdit && m_cellEdit->row() == row) {
+    CloseCtrlWnd();
+    if (m_cellEdit && m_cellEditRowId == id) {
         CCellEdit* edit = m_cellEdit;
         m_cellEdit = nullptr;
+        edit->disconnect(this);
         edit->hide();
         edit->deleteLater();
     }
+    endLabelEdit(true);
     // The row's states, timers and combo cells leave with it: nothing it carried can
     // show on the row that takes its index.
     m_states.removeRow(id);
@@ -394,6 +398,7 @@ bool CGlentaListCtrl::DeleteAllItems()
     if (m_cellEdit) {
         CCellEdit* edit = m_cellEdit;
         m_cellEdit = nullptr;
+        edit->disconnect(this);
         edit->hide();
         edit->deleteLater();
     }
@@ -608,9 +613,9 @@ int CGlentaListCtrl::IsCtrlItem(int row, int column, CComboBoxInfo* info) const
 
 int CGlentaListCtrl::IsCtrlShowOnItem(int row, int column) const
 {
-    if (m_cellEdit && m_cellEdit->row() == row && m_cellEdit->column() == column)
-        return 1;
     const auto key = keyOf(row, column);
+    if (m_cellEdit && key && m_cellEditRowId == key->row && m_cellEdit->column() == column)
+        return 1;
     if (m_combo && key && m_comboRowId == key->row && m_combos.count(*key))
         return 1;
     return 0;
@@ -710,11 +715,8 @@ bool CGlentaListCtrl::EditLabel(int row, int column)
         endLabelEdit(true);
     m_cellEdit = new CCellEdit(viewport(), GetSubItemRect(row, column), row, column, GetItemText(row, column));
     m_cellEdit->setFont(m_font);
-    const quint64 id = m_rows[static_cast<size_t>(row)].id;
-    connect(m_cellEdit, &CCellEdit::editFinished, this, [this, id](bool accepted) {
-        if (m_cellEdit && m_rows.size() > 0 && rowIndexOf(id) >= 0)
-            endLabelEdit(accepted);
-    });
+    m_cellEditRowId = m_rows[static_cast<size_t>(row)].id;
+    connect(m_cellEdit, &CCellEdit::editFinished, this, [this](bool accepted) { endLabelEdit(accepted); });
     m_cellEdit->show();
     m_cellEdit->setFocus();
     RedrawItem(row);
@@ -727,7 +729,7 @@ void CGlentaListCtrl::endLabelEdit(bool accepted)
         return;
     CCellEdit* edit = m_cellEdit;
     m_cellEdit = nullptr;
-    const int row = edit->row();
+    const int row = rowIndexOf(m_cellEditRowId);
     // Cancelling (Escape) leaves the cell as it was.
     if (accepted)
         writeCell(row, edit->column(), edit->text());
@@ -1115,7 +1117,7 @@ void CGlentaListCtrl::DrawItem(QPainter& painter, int row)
             continue;
         const CellKey key{r.id, c};
         const auto combo = m_combos.find(key);
-        if ((m_cellEdit && m_cellEdit->row() == row && m_cellEdit->column() == c)
+        if ((m_cellEdit && m_cellEditRowId == r.id && m_cellEdit->column() == c)
             || (m_combo && m_comboRowId == r.id && combo != m_combos.end()))
             continue;
 

@@ -267,6 +267,15 @@ TEST_F(ListCtrlTest, LabelEditWritesOnEnterAndKeepsOnEscape)
     list->labelEditor()->setText(QStringLiteral("junk"));
     QTest::keyClick(list->labelEditor(), Qt::Key_Escape);
     EXPECT_EQ(list->GetItemText(0, 2), "1.5");
+
+    // a row inserted above an open editor: the text still lands on the edited row
+    ASSERT_TRUE(list->EditLabel(2, 2));
+    list->labelEditor()->setText(QStringLiteral("2.5"));
+    list->InsertItem(0, QStringLiteral("NEW"));
+    EXPECT_EQ(list->labelEditor(), nullptr);
+    EXPECT_EQ(list->GetItemText(3, 0), "XAU/USD");
+    EXPECT_EQ(list->GetItemText(3, 2), "2.5");
+    EXPECT_EQ(list->GetItemText(0, 2), "");
 }
 
 TEST_F(ListCtrlTest, DeleteAllItemsClearsMaps)

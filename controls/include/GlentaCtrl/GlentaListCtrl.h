@@ -284,6 +284,7 @@ private:
     QPointer<CCellEdit> m_cellEdit;
     QPointer<CCellComboBox> m_combo;
     quint64 m_comboRowId = 0;
+    quint64 m_cellEditRowId = 0;
     bool m_editLabels = false;
 
     QColor m_oddColour{240, 240, 250};
