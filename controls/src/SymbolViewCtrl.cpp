@@ -268,7 +268,7 @@ CSymbolViewCtrl::CSymbolViewCtrl(QWidget* parent) : QAbstractScrollArea(parent)
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
     setFocusPolicy(Qt::ClickFocus);
-    m_background = palette().color(QPalette::Button).darker(115);
+    m_background = palette().color(QPalette::Dark); // the button-shadow colour
     SetBkColor(m_background);
     m_menu = new QMenu(this);
     m_menuGroup = new QActionGroup(m_menu);
