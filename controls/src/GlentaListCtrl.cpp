@@ -1227,11 +1227,6 @@ bool CGlentaListCtrl::event(QEvent* event)
     return QAbstractScrollArea::event(event);
 }
 
-bool CGlentaListCtrl::viewportEvent(QEvent* event)
-{
-    return QAbstractScrollArea::viewportEvent(event);
-}
-
 void CGlentaListCtrl::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);

@@ -230,7 +230,6 @@ protected:
     virtual void DrawItem(QPainter& painter, int row);
 
     bool event(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
