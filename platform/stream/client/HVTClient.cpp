@@ -292,7 +292,7 @@ private:
             return failOpen(HVT_E_INVALID_SETTING, "the server setting is not host:port");
         if (s.option != 0) return failOpen(HVT_E_INVALID_SETTING, "unknown client option");
         std::string error;
-        SslCtxPtr ctx = makeClientContext(s.caFile, error);
+        std::shared_ptr<SSL_CTX> ctx = sharedClientContext(s.caFile, error);
         if (!ctx) return failOpen(HVT_E_TLS, error);
         auto deadline = Clock::now() + milliseconds(s.connectTimeoutMs);
         int fd = connectTcp(host, port, deadline, m_c.wake, error);

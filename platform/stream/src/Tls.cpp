@@ -11,6 +11,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -54,6 +57,24 @@ SslCtxPtr makeClientContext(const std::string& caFile, std::string& error)
         return nullptr;
     }
     return ctx;
+}
+
+std::shared_ptr<SSL_CTX> sharedClientContext(const std::string& caFile, std::string& error)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::pair<std::int64_t, std::shared_ptr<SSL_CTX>>> cache;
+    std::int64_t stamp = 0;
+    struct stat st{};
+    if (!caFile.empty() && ::stat(caFile.c_str(), &st) == 0)
+        stamp = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec + std::int64_t(st.st_size);
+    std::lock_guard lock(mutex);
+    auto it = cache.find(caFile);
+    if (it != cache.end() && it->second.first == stamp) return it->second.second;
+    SslCtxPtr ctx = makeClientContext(caFile, error);
+    if (!ctx) return nullptr;
+    std::shared_ptr<SSL_CTX> shared(ctx.release(), SslCtxDeleter());
+    cache[caFile] = {stamp, shared};
+    return shared;
 }
 
 namespace {

@@ -29,6 +29,10 @@ std::string takeTlsErrors(std::string_view fallback);
 // `caFile` when it is not empty. Null with `error` set on failure.
 SslCtxPtr makeClientContext(const std::string& caFile, std::string& error);
 
+// The same, shared: loading the system's CAs takes tens of milliseconds, so one context
+// per CA file (and its modification time) serves every connection of the process.
+std::shared_ptr<SSL_CTX> sharedClientContext(const std::string& caFile, std::string& error);
+
 // Server context from a PEM certificate chain (leaf first) and a PEM private key, each
 // given as text or as a file name.
 struct ServerCredentials {
