@@ -467,3 +467,59 @@ TEST(StreamClientServer, NoEventArrivesAfterCloseReturns)
         EXPECT_EQ(late.load(), 0);
     }
 }
+
+TEST(StreamClientServer, ServerDropsAClientThatStopsAnswering)
+{
+    // A client whose event blocks cannot answer the server's pings.
+    TestServer server(localhostCertificate(), milliseconds(100), milliseconds(400));
+    EventRecorder events;
+    events.onData = [](HVTClient*) { std::this_thread::sleep_for(milliseconds(1500)); };
+    auto client = makeClient(events, {server.address()});
+    ASSERT_EQ(openError(client.get()), 0);
+    subscribe(client.get(), kQuotes);
+    ASSERT_TRUE(server.waitSubmits(1));
+    server.server->publish(kQuotes, {{"FID05", "1"}});
+    ASSERT_TRUE(events.waitFor([](const EventRecorder& r) { return !r.lostLocked().empty(); }));
+    EXPECT_EQ(events.lost()[0], HVT_E_CONNECTION_LOST);
+    EXPECT_TRUE(server.server->connections().empty());
+}
+
+TEST(StreamClientServer, ServerDropsAClientThatFallsTooFarBehind)
+{
+    StreamServerOptions o;
+    auto cert = localhostCertificate();
+    o.certificateChainPem = cert.certificatePem;
+    o.privateKeyPem = cert.privateKeyPem;
+    o.maxQueuedBytes = 256 * 1024;
+    StreamServer server(o);
+    server.setLoginCheck([](std::string_view, std::string_view) { return true; });
+    std::atomic<int> submits{0};
+    server.setSubmitHandler([&](ConnectionId, const std::vector<SubscriptionChange>&) { ++submits; });
+    ASSERT_TRUE(server.start());
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    EventRecorder events;
+    events.onData = [&](HVTClient*) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return release; });
+    };
+    auto client = makeClient(events, {"localhost:" + std::to_string(server.port())});
+    ASSERT_EQ(openError(client.get()), 0);
+    subscribe(client.get(), kQuotes);
+    while (submits == 0) std::this_thread::sleep_for(milliseconds(5));
+
+    // The client is stuck in its first event; the sockets and then the queue fill up.
+    std::string value(1000, 'x');
+    std::size_t reached = 1;
+    for (int i = 0; i < 100000 && reached; ++i) reached = server.publish(kQuotes, {{"FID05", value}});
+    EXPECT_EQ(reached, 0u);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(events.waitFor([](const EventRecorder& r) { return !r.lostLocked().empty(); }));
+    EXPECT_TRUE(server.connections().empty());
+}
