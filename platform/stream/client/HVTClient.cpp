@@ -157,6 +157,14 @@ public:
             t_current->open = false;
             return;
         }
+        {
+            // Stop a connection attempt at once rather than waiting for its timeout.
+            std::lock_guard lock(m_mutex);
+            if (m_conn) {
+                m_conn->stop = true;
+                m_conn->wake.wake();
+            }
+        }
         std::lock_guard control(m_controlMutex);
         retireConnection();
         std::lock_guard lock(m_mutex);

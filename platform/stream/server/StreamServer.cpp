@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <list>
 #include <map>
 #include <mutex>
@@ -34,6 +35,12 @@ constexpr std::size_t kMaxPendingChanges = 100000;
 constexpr std::uint32_t kErrorProtocol = 1;
 constexpr std::uint32_t kErrorLoginRefused = 2;
 constexpr std::uint32_t kErrorTooManyRequests = 3;
+
+// Lets the subscriber map be searched by string_view without building a string.
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+};
 
 int msUntil(Clock::time_point t)
 {
@@ -125,7 +132,7 @@ private:
 
     mutable std::shared_mutex m_mutex;   // guards the maps and the connections' login state and paths
     std::map<ConnectionId, std::shared_ptr<ServerConnection>> m_connections;
-    std::unordered_map<std::string, std::vector<ServerConnection*>> m_subscribers;
+    std::unordered_map<std::string, std::vector<ServerConnection*>, PathHash, std::equal_to<>> m_subscribers;
 };
 
 bool StreamServer::Impl::start(std::string* error)
@@ -276,7 +283,11 @@ bool StreamServer::Impl::login(ServerConnection& conn, TlsChannel& channel, Fram
         encodeLoginReply(reply, {false, kErrorProtocol, "unsupported protocol version"});
     } else {
         bool refuse = m_refuseNext.exchange(false);
-        accepted = !refuse && m_loginCheck && m_loginCheck(frame->user, frame->password);
+        try {
+            accepted = !refuse && m_loginCheck && m_loginCheck(frame->user, frame->password);
+        } catch (...) {
+            accepted = false;   // a failing check refuses
+        }
         if (accepted)
             encodeLoginReply(reply, {true, 0, {}});
         else
@@ -401,7 +412,14 @@ void StreamServer::Impl::applySubmit(ServerConnection& conn, std::vector<Subscri
             }
         }
     }
-    if (m_submitHandler) m_submitHandler(conn.id, changes);
+    if (!m_submitHandler) return;
+    try {
+        m_submitHandler(conn.id, changes);
+    } catch (const std::exception& e) {
+        platform::debugOutput(std::string("stream server: submit handler failed: ") + e.what());
+    } catch (...) {
+        platform::debugOutput("stream server: submit handler failed");
+    }
 }
 
 void StreamServer::Impl::unregister(ServerConnection& conn)
@@ -421,9 +439,11 @@ void StreamServer::Impl::unregister(ServerConnection& conn)
 std::size_t StreamServer::Impl::publish(std::string_view path, std::span<const StreamField> fields, int kind)
 {
     std::shared_lock lock(m_mutex);
-    auto it = m_subscribers.find(std::string(path));
+    auto it = m_subscribers.find(path);
     if (it == m_subscribers.end()) return 0;
-    DataFrameBuilder builder(path);
+    std::size_t size = kFrameHeaderSize + 1 + 4 + path.size() + 4 + 8;
+    for (const auto& f : fields) size += 8 + f.name.size() + f.value.size();
+    DataFrameBuilder builder(path, size);
     builder.beginRecord(kind);
     for (const auto& f : fields) builder.addField(f.name, f.value);
     std::string frame = builder.finish();

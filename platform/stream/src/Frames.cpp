@@ -1,5 +1,6 @@
 #include "Frames.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::stream {
@@ -195,8 +196,9 @@ void encodePing(std::string& out, bool isReply)
     endFrame(out, at);
 }
 
-DataFrameBuilder::DataFrameBuilder(std::string_view path)
+DataFrameBuilder::DataFrameBuilder(std::string_view path, std::size_t reserveBytes)
 {
+    m_buf.reserve(std::max<std::size_t>(reserveBytes, kFrameHeaderSize + 1 + 4 + path.size() + 4));
     putU32(m_buf, 0);
     putU8(m_buf, static_cast<std::uint8_t>(FrameType::Data));
     putStr(m_buf, path);

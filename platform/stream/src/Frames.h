@@ -94,7 +94,8 @@ void encodePing(std::string& out, bool isReply);
 class DataFrameBuilder
 {
 public:
-    explicit DataFrameBuilder(std::string_view path);
+    // `reserveBytes`: the expected size of the whole frame, to build it without regrowing.
+    explicit DataFrameBuilder(std::string_view path, std::size_t reserveBytes = 0);
     void beginRecord(std::int32_t kind);
     void addField(std::string_view name, std::string_view value);
     // The whole frame; the builder is spent afterwards.

@@ -65,23 +65,18 @@ MessageObject* MessageObject::create(std::string_view payload)
     }
     std::size_t size = v.path.size() + 1;
     for (const auto& f : v.fields) size += f.name.size() + f.value.size();
+    // Reserved once, so the copy never moves while the views are re-pointed at it.
     m->m_text.reserve(size);
-    std::vector<std::size_t> offsets;
-    offsets.reserve(v.fields.size());
-    for (const auto& f : v.fields) {
-        offsets.push_back(m->m_text.size());
+    const char* base = m->m_text.data();
+    for (auto& f : v.fields) {
+        std::size_t at = m->m_text.size();
         m->m_text.append(f.name);
         m->m_text.append(f.value);
+        f.name = std::string_view(base + at, f.name.size());
+        f.value = std::string_view(base + at + f.name.size(), f.value.size());
     }
     m->m_pathOffset = m->m_text.size();
     m->m_text.append(v.path);
-    // Re-point the views at the copy (m_text no longer reallocates).
-    const char* base = m->m_text.data();
-    for (std::size_t i = 0; i < v.fields.size(); ++i) {
-        auto& f = v.fields[i];
-        f.name = std::string_view(base + offsets[i], f.name.size());
-        f.value = std::string_view(base + offsets[i] + f.name.size(), f.value.size());
-    }
     v.path = std::string_view(base + m->m_pathOffset, v.path.size());
     return m;
 }

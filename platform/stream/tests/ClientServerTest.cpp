@@ -523,3 +523,28 @@ TEST(StreamClientServer, ServerDropsAClientThatFallsTooFarBehind)
     ASSERT_TRUE(events.waitFor([](const EventRecorder& r) { return !r.lostLocked().empty(); }));
     EXPECT_TRUE(server.connections().empty());
 }
+
+TEST(StreamClientServer, CloseAbandonsAnOpenInProgress)
+{
+    // A peer that accepts TCP connections but never answers the TLS handshake.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+
+    EventRecorder events;
+    auto client = makeClient(events, {"127.0.0.1:" + std::to_string(ntohs(addr.sin_port))});
+    HVTRef<HVTClientSettings>(client->GetSettings())->SetConnectTimeout(60000);
+    std::atomic<int> code{-1};
+    std::thread opener([&] { code = openError(client.get()); });
+    std::this_thread::sleep_for(milliseconds(300));
+    client->Close();
+    opener.join();
+    EXPECT_EQ(code.load(), HVT_E_CONNECT_FAILED);   // abandoned, not timed out
+    EXPECT_FALSE(client->IsOpen());
+    ::close(listener);
+}

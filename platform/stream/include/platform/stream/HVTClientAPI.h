@@ -141,6 +141,7 @@ public:
     virtual void SetPingInterval(int milliseconds) = 0;    // silence before a ping is sent; default 5000
     virtual void SetPingTimeout(int milliseconds) = 0;     // silence that ends the connection; default 15000
 
+    // The texts stay valid until the same setting is set again.
     virtual int GetOption() = 0;
     virtual const char* GetServer() = 0;
     virtual const char* GetUser() = 0;

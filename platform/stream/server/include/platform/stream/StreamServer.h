@@ -66,7 +66,9 @@ public:
     StreamServer(const StreamServer&) = delete;
     StreamServer& operator=(const StreamServer&) = delete;
 
-    // Set both before start(). Without a login check every login is refused.
+    // Set both before start(). Without a login check every login is refused; a check
+    // that throws refuses; an exception from the submit handler is reported and dropped.
+    // Neither may call stop().
     void setLoginCheck(LoginCheck check);
     void setSubmitHandler(SubmitHandler handler);
 
