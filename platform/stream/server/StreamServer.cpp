@@ -401,14 +401,25 @@ void StreamServer::Impl::applySubmit(ServerConnection& conn, std::vector<Subscri
 {
     {
         std::unique_lock lock(m_mutex);
+        auto remove = [&](const std::string& path) {
+            auto it = m_subscribers.find(path);
+            if (it == m_subscribers.end()) return;
+            std::erase(it->second, &conn);
+            if (it->second.empty()) m_subscribers.erase(it);
+        };
         for (const auto& c : changes) {
             if (c.add) {
                 if (conn.paths.insert(c.path).second) m_subscribers[c.path].push_back(&conn);
+                continue;
+            }
+            if (auto folderView = folderOfRemoveAll(c.path)) {
+                std::string folder(*folderView);
+                for (auto it = conn.paths.lower_bound(folder); it != conn.paths.end() && it->starts_with(folder);) {
+                    remove(*it);
+                    it = conn.paths.erase(it);
+                }
             } else if (conn.paths.erase(c.path)) {
-                auto it = m_subscribers.find(c.path);
-                if (it == m_subscribers.end()) continue;
-                std::erase(it->second, &conn);
-                if (it->second.empty()) m_subscribers.erase(it);
+                remove(c.path);
             }
         }
     }
