@@ -38,6 +38,22 @@ struct Running
     }
 };
 
+// Starts the accept loop and waits until it runs: a stop() that came before would be
+// lost and leave the loop running for ever.
+void runServer(Running& r, std::unique_ptr<httplib::Server> server)
+{
+    httplib::Server* raw = server.get();
+    r.server = std::move(server);
+    r.thread = std::thread([raw] { raw->listen_after_bind(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!raw->is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!raw->is_running()) {
+        r.stop();
+        throw std::runtime_error("broker-sim: a listener did not start");
+    }
+}
+
 struct CertPaths
 {
     std::filesystem::path cert, key;
@@ -67,16 +83,27 @@ struct Simulator::Impl
     std::mutex stopMutex;
     std::condition_variable stopCv;
     bool stopping = false;
+    unsigned interruptions = 0;       // bumped whenever a listener stops
 
     Simulator* owner = nullptr;
 
     void handleSoap(Listener which, const httplib::Request& req, httplib::Response& res);
     Running startHttps(const CertPaths& paths, int wantedPort, Listener which);
-    // Waits for the delay; true when the simulator is stopping meanwhile.
+    // Waits for the delay; true when the simulator or a listener stops meanwhile, so
+    // that stopping never waits for a delayed reply.
     bool waitOrStop(std::chrono::milliseconds delay)
     {
         std::unique_lock lock(stopMutex);
-        return stopCv.wait_for(lock, delay, [&] { return stopping; });
+        const unsigned seen = interruptions;
+        return stopCv.wait_for(lock, delay, [&] { return stopping || interruptions != seen; });
+    }
+    void interruptDelays()
+    {
+        {
+            std::lock_guard lock(stopMutex);
+            ++interruptions;
+        }
+        stopCv.notify_all();
     }
 };
 
@@ -152,9 +179,7 @@ Running Simulator::Impl::startHttps(const CertPaths& paths, int wantedPort, List
     r.port = wantedPort == 0 ? server->bind_to_any_port(kHost) : (server->bind_to_port(kHost, wantedPort) ? wantedPort : -1);
     if (r.port <= 0)
         throw std::runtime_error("broker-sim: cannot listen on " + std::string(kHost) + ":" + std::to_string(wantedPort));
-    httplib::Server* raw = server.get();
-    r.server = std::move(server);
-    r.thread = std::thread([raw] { raw->listen_after_bind(); });
+    runServer(r, std::move(server));
     return r;
 }
 
@@ -218,9 +243,7 @@ void Simulator::start()
         m->admin.port = wanted == 0 ? server->bind_to_any_port(kHost) : (server->bind_to_port(kHost, wanted) ? wanted : -1);
         if (m->admin.port <= 0)
             throw std::runtime_error("broker-sim: cannot listen on the admin port " + std::to_string(wanted));
-        httplib::Server* raw = server.get();
-        m->admin.server = std::move(server);
-        m->admin.thread = std::thread([raw] { raw->listen_after_bind(); });
+        runServer(m->admin, std::move(server));
     }
     m->started = true;
 }
@@ -276,6 +299,7 @@ void Simulator::setRefuseConnections(bool refuse)
     if (!m->started || refuse == m->refusing)
         return;
     if (refuse) {
+        m->interruptDelays();
         m->main.stop();
     } else {
         m->main = m->startHttps(m->mainCert, m->mainPort, Listener::Main);

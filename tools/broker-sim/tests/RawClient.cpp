@@ -46,8 +46,8 @@ RawReply rawPost(const RawRequest& request)
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, request.verify ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, request.verify ? 2L : 0L);
     if (!request.caFile.empty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.timeoutMs);
@@ -124,6 +124,17 @@ std::string clientResult(const std::string& body, const std::string& method)
     const auto begin = start + open.size();
     const auto end = body.find(close);
     return end == std::string::npos || end < begin ? body.substr(begin) : body.substr(begin, end - begin);
+}
+
+RawReply callSoap(Simulator& sim, const std::string& method, const Params& params, long timeoutMs, Listener listener)
+{
+    RawRequest request;
+    request.url = sim.urlOf(listener);
+    request.body = clientEnvelope(method, sim.serviceNamespace(), params);
+    request.headers = clientHeaders(sim.serviceNamespace() + method);
+    request.caFile = sim.caFile().string();
+    request.timeoutMs = timeoutMs;
+    return rawPost(request);
 }
 
 } // namespace brokersim::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "brokersim/Simulator.h"
+
 #include <curl/curl.h>
 
 #include <string>
@@ -24,6 +26,7 @@ struct RawRequest
     std::vector<std::string> headers;
     std::string caFile;  // empty: the system's trust store only
     long timeoutMs = 15000;
+    bool verify = true;  // false only to show that a listener answers once trust is not asked
 };
 
 // One POST over a fresh connection with full certificate and host verification.
@@ -41,5 +44,9 @@ std::vector<std::string> clientHeaders(const std::string& soapAction);
 // The text between "<MethodResult>" and "</MethodResult>" as the client takes it (not
 // decoded); "<none>" when there is no opening tag.
 std::string clientResult(const std::string& body, const std::string& method);
+
+// One web-method call to a running simulator as the terminal's client makes it.
+RawReply callSoap(Simulator& sim, const std::string& method, const Params& params = {},
+                  long timeoutMs = 15000, Listener listener = Listener::Main);
 
 } // namespace brokersim::test
