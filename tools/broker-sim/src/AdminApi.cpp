@@ -44,15 +44,24 @@ const char* listenerName(Listener l)
     return "";
 }
 
+// Joins pieces into one text (one append per piece).
+std::string join(std::initializer_list<std::string_view> pieces)
+{
+    std::string out;
+    for (auto piece : pieces)
+        out.append(piece);
+    return out;
+}
+
 void reply(httplib::Response& res, const std::string& json, int status = 200)
 {
     res.status = status;
-    res.set_content(json + "\n", "application/json");
+    res.set_content(join({json, "\n"}), "application/json");
 }
 
 void error(httplib::Response& res, const std::string& text)
 {
-    reply(res, "{\"error\":" + jsonString(text) + "}", 400);
+    reply(res, join({"{\"error\":", jsonString(text), "}"}), 400);
 }
 
 void ok(httplib::Response& res) { reply(res, "{\"ok\":true}"); }
@@ -70,8 +79,11 @@ std::optional<long long> integer(const httplib::Request& req, const char* name)
 std::string orderJson(const Order& o)
 {
     std::string out = "[";
-    for (std::size_t i = 0; i < o.f.size(); ++i)
-        out += (i ? "," : "") + jsonString(o.f[i]);
+    for (std::size_t i = 0; i < o.f.size(); ++i) {
+        if (i)
+            out += ',';
+        out += jsonString(o.f[i]);
+    }
     return out + "]";
 }
 
@@ -80,12 +92,12 @@ std::string orderJson(const Order& o)
 void installAdminRoutes(httplib::Server& server, Simulator& sim)
 {
     server.Get("/status", [&sim](const httplib::Request&, httplib::Response& res) {
-        reply(res, "{\"port\":" + std::to_string(sim.port()) + ",\"expiredPort\":" + std::to_string(sim.expiredPort())
-                       + ",\"wrongHostPort\":" + std::to_string(sim.wrongHostPort()) + ",\"adminPort\":"
-                       + std::to_string(sim.adminPort()) + ",\"caFile\":" + jsonString(sim.caFile().string())
-                       + ",\"baseUrl\":" + jsonString(sim.baseUrl()) + ",\"namespace\":"
-                       + jsonString(sim.serviceNamespace()) + ",\"refusing\":"
-                       + (sim.refusingConnections() ? "true" : "false") + "}");
+        reply(res, join({"{\"port\":", std::to_string(sim.port()), ",\"expiredPort\":", std::to_string(sim.expiredPort()),
+                         ",\"wrongHostPort\":", std::to_string(sim.wrongHostPort()), ",\"adminPort\":",
+                         std::to_string(sim.adminPort()), ",\"caFile\":", jsonString(sim.caFile().string()),
+                         ",\"baseUrl\":", jsonString(sim.baseUrl()), ",\"namespace\":",
+                         jsonString(sim.serviceNamespace()), ",\"refusing\":",
+                         sim.refusingConnections() ? "true" : "false", "}"}));
     });
 
     // The log as it leaves the process: secret values are masked.
@@ -97,12 +109,11 @@ void installAdminRoutes(httplib::Server& server, Simulator& sim)
             const auto r = redacted(raw);
             out += first ? "" : ",";
             first = false;
-            out += "{\"listener\":" + jsonString(listenerName(r.listener)) + ",\"method\":" + jsonString(r.method)
-                + ",\"soapAction\":" + jsonString(r.soapAction) + ",\"params\":[";
+            out += join({"{\"listener\":", jsonString(listenerName(r.listener)), ",\"method\":", jsonString(r.method),
+                          ",\"soapAction\":", jsonString(r.soapAction), ",\"params\":["});
             for (std::size_t i = 0; i < r.params.size(); ++i)
-                out += (i ? "," : "") + std::string("[") + jsonString(r.params[i].first) + ","
-                    + jsonString(r.params[i].second) + "]";
-            out += "],\"body\":" + jsonString(r.body) + "}";
+                out += join({i ? "," : "", "[", jsonString(r.params[i].first), ",", jsonString(r.params[i].second), "]"});
+            out += join({"],\"body\":", jsonString(r.body), "}"});
         }
         reply(res, out + "]");
     });
@@ -187,7 +198,7 @@ void installAdminRoutes(httplib::Server& server, Simulator& sim)
         std::string out = "[";
         bool first = true;
         for (const auto& o : sim.state().orders()) {
-            out += (first ? "" : ",") + orderJson(o);
+            out += join({first ? "" : ",", orderJson(o)});
             first = false;
         }
         reply(res, out + "]");

@@ -76,7 +76,8 @@ struct Simulator::Impl
 
     mutable std::mutex listenerMutex;   // guards the listeners' start and stop
     Running main, expired, wrongHost, admin;
-    int mainPort = -1;
+    // Ports as the getters report them; admin handlers read them while stop() holds the lock.
+    std::atomic<int> mainPort{-1}, expiredPort{-1}, wrongHostPort{-1}, adminPort{-1};
     bool refusing = false;
     bool started = false;
 
@@ -235,6 +236,8 @@ void Simulator::start()
         m->wrongHostCert = {wc, wk};
         m->expired = m->startHttps(m->expiredCert, 0, Listener::Expired);
         m->wrongHost = m->startHttps(m->wrongHostCert, 0, Listener::WrongHost);
+        m->expiredPort = m->expired.port;
+        m->wrongHostPort = m->wrongHost.port;
     }
     if (m->options.adminPort >= 0) {
         auto server = std::make_unique<httplib::Server>();
@@ -244,6 +247,7 @@ void Simulator::start()
         if (m->admin.port <= 0)
             throw std::runtime_error("broker-sim: cannot listen on the admin port " + std::to_string(wanted));
         runServer(m->admin, std::move(server));
+        m->adminPort = m->admin.port;
     }
     m->started = true;
 }
@@ -255,8 +259,9 @@ void Simulator::stop()
         m->stopping = true;
     }
     m->stopCv.notify_all();
-    std::lock_guard lock(m->listenerMutex);
+    // The admin endpoint first and outside the lock: its handlers may be waiting for it.
     m->admin.stop();
+    std::lock_guard lock(m->listenerMutex);
     m->main.stop();
     m->expired.stop();
     m->wrongHost.stop();
@@ -269,9 +274,9 @@ void Simulator::stop()
 }
 
 int Simulator::port() const { return m->mainPort; }
-int Simulator::expiredPort() const { std::lock_guard lock(m->listenerMutex); return m->expired.port; }
-int Simulator::wrongHostPort() const { std::lock_guard lock(m->listenerMutex); return m->wrongHost.port; }
-int Simulator::adminPort() const { std::lock_guard lock(m->listenerMutex); return m->admin.port; }
+int Simulator::expiredPort() const { return m->expiredPort; }
+int Simulator::wrongHostPort() const { return m->wrongHostPort; }
+int Simulator::adminPort() const { return m->adminPort; }
 
 std::string Simulator::urlOf(Listener listener) const
 {

@@ -32,15 +32,15 @@ OrderInput input(const std::string& account, const std::string& contract, int ty
     in.accode = account;
     in.contract = contract;
     in.orderType = type;
-    in.fut_opt = "F";
+    in.fut_opt = std::string("F");
     in.buy = buyer ? 1 : 0;
     in.price = p;
     in.qty = quantity;
-    in.inputBy = "client1";
-    in.password = "client123";
-    in.stop_loss_price = "0";
-    in.stop_earn_price = "0";
-    in.trailing_order_price = "0";
+    in.inputBy = std::string("client1");
+    in.password = std::string("client123");
+    in.stop_loss_price = std::string("0");
+    in.stop_earn_price = std::string("0");
+    in.trailing_order_price = std::string("0");
     return in;
 }
 
