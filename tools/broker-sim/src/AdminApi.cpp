@@ -136,6 +136,7 @@ void installAdminRoutes(httplib::Server& server, Simulator& sim)
         if (auto v = integer(req, "times"))
             f.times = static_cast<int>(*v);
         f.text = req.get_param_value("text");
+        f.runMethod = req.get_param_value("run") == "1";
         sim.setFault(req.get_param_value("method"), f);
         ok(res);
     });

@@ -134,6 +134,8 @@ void Simulator::Impl::handleSoap(Listener which, const httplib::Request& req, ht
             }
             break;
         case FaultKind::CloseAfterRead:
+            if (fault->runMethod)
+                service->call(parsed, soapAction);
             // Drop the connection under the server: its reply then has nowhere to go.
             if (req.ssl)
                 ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR);
@@ -174,6 +176,7 @@ Running Simulator::Impl::startHttps(const CertPaths& paths, int wantedPort, List
         throw std::runtime_error("broker-sim: cannot load the server certificate " + paths.cert.string());
     server->set_keep_alive_timeout(2);
     server->set_read_timeout(10, 0);
+    server->set_payload_max_length(16u << 20);
     server->Post(std::string(kServicePath), [this, which](const httplib::Request& req, httplib::Response& res) {
         handleSoap(which, req, res);
     });

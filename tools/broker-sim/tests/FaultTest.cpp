@@ -114,6 +114,14 @@ TEST_F(Faults, CloseAfterReadDropsTheConnectionAfterRecordingOnce)
     EXPECT_EQ(log[0].params, params);
     // The method itself did not run.
     EXPECT_EQ(sim->state().order(10001)->f[status], "OP");
+
+    // With runMethod the broker acts and only the reply is lost.
+    Fault processed = fault(FaultKind::CloseAfterRead);
+    processed.runMethod = true;
+    sim->setFault("WithdrawOrder", processed);
+    EXPECT_NE(callSoap(*sim, "WithdrawOrder", params).code, CURLE_OK);
+    EXPECT_EQ(sim->state().order(10001)->f[status], "WD");
+    EXPECT_EQ(sim->requests("WithdrawOrder").size(), 2u);
 }
 
 TEST_F(Faults, LimitedFaultAndWildcard)

@@ -30,6 +30,7 @@ struct Fault
     std::size_t size = 40000;
     std::string text;
     int times = -1;   // requests it applies to; -1: until cleared
+    bool runMethod = false; // CloseAfterRead: run the method first, so only its reply is lost
 };
 
 // Fault switches per web method; "*" applies to every method without a switch of its own.
