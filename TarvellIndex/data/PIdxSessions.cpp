@@ -3,20 +3,25 @@
 #include "PIndexDataManager.h"
 #include "PTimeFunc.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace PIdxSessions {
 
 std::vector<PTTickTime> DaysOfTicks(const std::vector<PTTickData>& ticks, std::size_t first)
 {
     std::vector<PTTickTime> days;
-    for (std::size_t i = first; i < ticks.size(); ++i) {
-        const PTDateTime& t = ticks[i].time;
-        if (days.empty() || !PTimeFunc::IsSameDay(days.back().begin, t)) {
-            days.push_back(PTTickTime{t, t});
-        }
-        days.back().end = t;
-    }
-    for (PTTickTime& day : days)
+    // The ticks are in time order: find each day's last tick by bisection.
+    auto it = ticks.begin() + static_cast<std::ptrdiff_t>(std::min(first, ticks.size()));
+    while (it != ticks.end()) {
+        const PTDateTime& begin = it->time;
+        auto next = std::partition_point(
+            it, ticks.end(), [&begin](const PTTickData& tick) { return PTimeFunc::IsSameDay(tick.time, begin); });
+        PTTickTime day{begin, std::prev(next)->time};
         PTimeFunc::AddUnit(day.end, PTimeFunc::Minute);
+        days.push_back(day);
+        it = next;
+    }
     return days;
 }
 

@@ -11,23 +11,6 @@ bool isLeapYear(unsigned year)
 
 } // namespace
 
-bool PTimeFunc::Less::operator()(const PTDateTime& a, const PTDateTime& b) const
-{
-    if (a.year != b.year)
-        return a.year < b.year;
-    if (a.month != b.month)
-        return a.month < b.month;
-    if (a.day != b.day)
-        return a.day < b.day;
-    if (a.hour != b.hour)
-        return a.hour < b.hour;
-    if (a.minute != b.minute)
-        return a.minute < b.minute;
-    if (a.second != b.second)
-        return a.second < b.second;
-    return a.millisecond < b.millisecond;
-}
-
 int PTimeFunc::DaysInMonth(unsigned year, unsigned month)
 {
     static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -96,31 +79,6 @@ PTDateTime PTimeFunc::ToWeekEnd(PTDateTime t)
 bool PTimeFunc::IsSameWeek(const PTDateTime& a, const PTDateTime& b)
 {
     return IsSameDay(ToWeekEnd(a), ToWeekEnd(b));
-}
-
-bool PTimeFunc::IsSameMonth(const PTDateTime& a, const PTDateTime& b)
-{
-    return a.year == b.year && a.month == b.month;
-}
-
-bool PTimeFunc::IsSameSeason(const PTDateTime& a, const PTDateTime& b)
-{
-    return a.year == b.year && (a.month + 2) / 3 == (b.month + 2) / 3;
-}
-
-bool PTimeFunc::IsSameDay(const PTDateTime& a, const PTDateTime& b)
-{
-    return a.year == b.year && a.month == b.month && a.day == b.day;
-}
-
-bool PTimeFunc::IsSameMinute(const PTDateTime& a, const PTDateTime& b)
-{
-    return IsSameDay(a, b) && a.hour == b.hour && a.minute == b.minute;
-}
-
-bool PTimeFunc::IsSameTime(const PTDateTime& a, const PTDateTime& b)
-{
-    return a == b;
 }
 
 void PTimeFunc::AddUnit(PTDateTime& t, int unit)
