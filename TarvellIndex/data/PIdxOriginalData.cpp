@@ -137,15 +137,18 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
     std::vector<PTTickData> sortedCopy;
     const std::vector<PTTickData>& ticks = inTimeOrder(input, sortedCopy);
 
+    std::size_t firstChanged = 0;
     if (m_ticks.empty()) {
         m_ticks = ticks;
     } else if (PTimeFunc::Less()(m_ticks.back().time, ticks.front().time)) {
+        firstChanged = m_ticks.size();
         m_ticks.insert(m_ticks.end(), ticks.begin(), ticks.end());
     } else {
         const std::size_t lead = leadingRun(m_ticks, ticks);
         if (lead == ticks.size()) {
             m_ticks.insert(m_ticks.begin(), ticks.begin(), ticks.end());
         } else {
+            bool changed = lead > 0;
             const PTDateTime last = m_ticks.back().time;
             std::vector<PTTickData> merged;
             merged.reserve(m_ticks.size() + ticks.size());
@@ -155,6 +158,10 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
             while (j < ticks.size()) {
                 const PTDateTime& time = ticks[j].time;
                 if (PTimeFunc::Less()(last, time)) {
+                    if (!changed) {
+                        changed = true;
+                        firstChanged = m_ticks.size();
+                    }
                     merged.insert(merged.end(), m_ticks.begin() + static_cast<std::ptrdiff_t>(i), m_ticks.end());
                     i = m_ticks.size();
                     merged.insert(merged.end(), ticks.begin() + static_cast<std::ptrdiff_t>(j), ticks.end());
@@ -166,6 +173,10 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
                     ++runEnd;
                 while (i < m_ticks.size() && PTimeFunc::Less()(m_ticks[i].time, time))
                     merged.push_back(m_ticks[i++]);
+                if (!changed) {
+                    changed = true;
+                    firstChanged = merged.size();
+                }
                 while (i < m_ticks.size() && PTimeFunc::IsSameTime(m_ticks[i].time, time))
                     ++i; // replaced by the run
                 merged.insert(merged.end(), ticks.begin() + static_cast<std::ptrdiff_t>(j),
@@ -176,7 +187,29 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
             m_ticks.swap(merged);
         }
     }
+    recordTickChange(firstChanged);
     notify(m_tickUsers);
+}
+
+void PIdxOriginalData::recordTickChange(std::size_t firstChanged)
+{
+    constexpr std::size_t kKept = 64;
+    ++m_tickVersion;
+    if (m_tickChanges.size() == kKept)
+        m_tickChanges.erase(m_tickChanges.begin());
+    m_tickChanges.emplace_back(m_tickVersion, firstChanged);
+}
+
+std::size_t PIdxOriginalData::FirstTickChangedSince(std::uint64_t version) const
+{
+    if (version >= m_tickVersion)
+        return m_ticks.size();
+    if (m_tickChanges.empty() || m_tickChanges.front().first > version + 1)
+        return 0; // older than the log
+    std::size_t first = m_ticks.size();
+    for (auto it = m_tickChanges.rbegin(); it != m_tickChanges.rend() && it->first > version; ++it)
+        first = std::min(first, it->second);
+    return first;
 }
 
 void PIdxOriginalData::RequestBars()

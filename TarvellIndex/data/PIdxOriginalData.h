@@ -3,7 +3,9 @@
 #include "PIdxDataBase.h"
 #include "PTDateTime.h"
 
+#include <cstdint>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,12 @@ public:
     const std::string& GetSource() const { return m_source; }
     const std::string& GetMarket() const { return m_market; }
 
+    // Tick changes, for series that bring themselves up to date from the first changed
+    // tick: every tick merge advances the version; FirstTickChangedSince gives the lowest
+    // index changed by the merges after `version` (0 when that is no longer known).
+    std::uint64_t GetTickVersion() const { return m_tickVersion; }
+    std::size_t FirstTickChangedSince(std::uint64_t version) const;
+
     void AddBarUser(PIdxDataBase* user) { m_barUsers.insert(user); }
     void RemoveBarUser(PIdxDataBase* user) { m_barUsers.erase(user); }
     void AddTickUser(PIdxDataBase* user) { m_tickUsers.insert(user); }
@@ -49,4 +57,9 @@ private:
     std::vector<PTTickData> m_ticks;
     std::set<PIdxDataBase*> m_barUsers;
     std::set<PIdxDataBase*> m_tickUsers;
+    std::uint64_t m_tickVersion = 0;
+    // (version, first changed index) of the latest tick merges, oldest first.
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_tickChanges;
+
+    void recordTickChange(std::size_t firstChanged);
 };

@@ -149,11 +149,8 @@ PTDateTime PIdxTeckDataSingle::GetDate(int position)
 void PIdxTeckDataSingle::Rebuild()
 {
     const std::size_t before = m_bars.size();
-    if (m_type == Minutes)
-        RebuildMinutes();
-    else
-        RebuildDays();
-    RebuildSeries();
+    const std::size_t firstChanged = m_type == Minutes ? RebuildMinutes() : RebuildDays();
+    RebuildSeries(firstChanged);
     m_dirty = false;
 
     if (m_moreRequested) {
@@ -170,20 +167,73 @@ void PIdxTeckDataSingle::Rebuild()
 // record: from its ticks, or flat at the previous close when it has none (minutes
 // before the first tick are skipped); records are grouped by m_count, and a group
 // never crosses a day. A bar carries the time of its last minute.
-void PIdxTeckDataSingle::RebuildMinutes()
+//
+// When only ticks changed since the last build (no stored sessions or market date),
+// the bars before the group that holds the first changed tick (or the newest tick of
+// the last build) cannot change: the walk resumes at that group's first minute, with
+// the state the full walk has there.
+std::size_t PIdxTeckDataSingle::RebuildMinutes()
 {
-    m_bars.clear();
     const std::vector<PTTickData>& ticks = m_store->GetTicks();
-    if (ticks.empty())
-        return;
-    const std::vector<PTTickTime> sessions = PIdxSessions::SessionsOfDays(
-        PIdxSessions::DaysOfTicks(ticks), m_store->GetSource(), m_store->GetMarket());
+    const std::string& source = m_store->GetSource();
+    const std::string& market = m_store->GetMarket();
+    PIndexDataManager* cache = PIndexDataManager::Instance();
+    std::vector<PTTickTime> stored;
+    PTDateTime date;
+    const bool withoutMarketData = !cache->GetTradeTimes(source, market, stored) && !cache->GetDate(source, market, date);
+
+    bool resume = false;
+    std::size_t k = 0;
+    if (withoutMarketData && m_builtWithoutMarketData && m_seenTickCount > 0 && !m_groupStart.empty() &&
+        m_store->GetTickVersion() != m_seenTickVersion) {
+        const std::size_t changed = m_store->FirstTickChangedSince(m_seenTickVersion);
+        const std::size_t from = std::min(changed, m_seenTickCount - 1);
+        if (from > 0 && from < ticks.size()) {
+            PTDateTime minute = ticks[from].time;
+            minute.second = minute.millisecond = 0;
+            auto it = std::upper_bound(m_groupStart.begin(), m_groupStart.end(), minute, PTimeFunc::Less());
+            if (it != m_groupStart.begin()) {
+                k = static_cast<std::size_t>(it - m_groupStart.begin()) - 1;
+                resume = true;
+            }
+        }
+    }
+    m_seenTickVersion = m_store->GetTickVersion();
+    m_seenTickCount = ticks.size();
+    m_builtWithoutMarketData = withoutMarketData;
+
+    if (!resume) {
+        m_bars.clear();
+        m_groupStart.clear();
+        if (!ticks.empty())
+            WalkMinutes(PIdxSessions::SessionsOfDays(PIdxSessions::DaysOfTicks(ticks), source, market), 0, 0, 0.0);
+        return 0;
+    }
+
+    const PTDateTime start = m_groupStart[k];
+    m_bars.resize(k);
+    m_groupStart.resize(k);
+    const double previousClose = k > 0 ? m_bars[k - 1].close : 0.0;
+    // Every tick before the group's first minute was consumed by the bars kept.
+    const std::size_t pos = static_cast<std::size_t>(
+        std::lower_bound(ticks.begin(), ticks.end(), start,
+                         [](const PTTickData& tick, const PTDateTime& t) { return PTimeFunc::Less()(tick.time, t); }) -
+        ticks.begin());
+    std::vector<PTTickTime> days = PIdxSessions::DaysOfTicks(ticks, pos);
+    if (days.empty() || !PTimeFunc::IsSameDay(days.front().begin, start))
+        days.insert(days.begin(), PTTickTime{start, start});
+    std::vector<PTTickTime> sessions = PIdxSessions::SessionsOfDays(days, source, market);
+    sessions.front().begin = start;
+    WalkMinutes(sessions, pos, 0, previousClose);
+    return k;
+}
+
+void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, std::size_t pos, unsigned q,
+                                     double previousClose)
+{
+    const std::vector<PTTickData>& ticks = m_store->GetTicks();
     const PTDateTime current = GetCurrentDate();
     const PTimeFunc::Less less;
-
-    std::size_t pos = 0;
-    unsigned q = 0;
-    double previousClose = 0.0;
     for (const PTTickTime& session : sessions) {
         for (PTDateTime t = session.begin; less(t, session.end); PTimeFunc::AddUnit(t, PTimeFunc::Minute)) {
             if (less(current, t))
@@ -214,6 +264,7 @@ void PIdxTeckDataSingle::RebuildMinutes()
                 q = 1;
             if (q == 1) {
                 m_bars.push_back(record);
+                m_groupStart.push_back(t);
             } else {
                 PTTeckData& bar = m_bars.back();
                 bar.time = t;
@@ -230,7 +281,7 @@ void PIdxTeckDataSingle::RebuildMinutes()
 // the working group until the group holds m_count periods; an oldest group with fewer
 // periods is dropped. The result is newest first, with the time of day 00:00:00.000,
 // and carries the close and date of the newest daily bar of its group.
-void PIdxTeckDataSingle::RebuildDays()
+std::size_t PIdxTeckDataSingle::RebuildDays()
 {
     m_bars.clear();
     const std::vector<PTTeckData>& daily = m_store->GetBars();
@@ -264,28 +315,34 @@ void PIdxTeckDataSingle::RebuildDays()
     }
     if (q != 0 && q == m_count)
         append();
+    return 0;
 }
 
-void PIdxTeckDataSingle::RebuildSeries()
+// The six series, oldest bar first. Each rebuild gives them new objects (holders of
+// the old series keep what they have); points of bars before fromBar are copied.
+void PIdxTeckDataSingle::RebuildSeries(std::size_t fromBar)
 {
     const std::size_t n = m_bars.size();
-    auto& date = m_date.NewPointArray();
-    auto& open = m_open.NewPointArray();
-    auto& high = m_high.NewPointArray();
-    auto& low = m_low.NewPointArray();
-    auto& close = m_close.NewPointArray();
-    auto& vol = m_vol.NewPointArray();
-    for (auto* series : {&date, &open, &high, &low, &close, &vol})
-        series->reserve(n);
-    for (std::size_t k = 0; k < n; ++k) {
+    PValue* members[6] = {&m_date, &m_open, &m_high, &m_low, &m_close, &m_vol};
+    std::vector<PTPoint::PTIndexPoint>* series[6];
+    for (int s = 0; s < 6; ++s) {
+        const PValue old = *members[s];
+        series[s] = &members[s]->NewPointArray();
+        series[s]->reserve(n);
+        if (fromBar > 0 && old.IsPointArray()) {
+            const auto& points = old.GetPointArray();
+            series[s]->assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(std::min(fromBar, points.size())));
+        }
+    }
+    for (std::size_t k = series[0]->size(); k < n; ++k) {
         const PTTeckData& bar = m_type == Minutes ? m_bars[k] : m_bars[n - 1 - k];
         const std::int32_t i = static_cast<std::int32_t>(k);
-        date.push_back({i, dateValue(bar.time)});
-        open.push_back({i, static_cast<float>(bar.open)});
-        high.push_back({i, static_cast<float>(bar.high)});
-        low.push_back({i, static_cast<float>(bar.low)});
-        close.push_back({i, static_cast<float>(bar.close)});
-        vol.push_back({i, static_cast<float>(bar.volume)});
+        series[0]->push_back({i, dateValue(bar.time)});
+        series[1]->push_back({i, static_cast<float>(bar.open)});
+        series[2]->push_back({i, static_cast<float>(bar.high)});
+        series[3]->push_back({i, static_cast<float>(bar.low)});
+        series[4]->push_back({i, static_cast<float>(bar.close)});
+        series[5]->push_back({i, static_cast<float>(bar.volume)});
     }
 }
 

@@ -8,6 +8,7 @@
 #include <PType.h>
 #include <wkl/common/PAutoRefCountedPtr.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,11 @@ public:
     PIdxOriginalData* GetOriginalData() const { return m_store.Get(); }
 
 private:
-    void RebuildMinutes();
-    void RebuildDays();
-    void RebuildSeries();
+    // Each returns the position of the first bar it changed.
+    std::size_t RebuildMinutes();
+    std::size_t RebuildDays();
+    void WalkMinutes(const std::vector<PTTickTime>& sessions, std::size_t pos, unsigned q, double previousClose);
+    void RebuildSeries(std::size_t fromBar);
     void RequestHistory();
 
     wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxOriginalData> m_store;
@@ -90,6 +93,12 @@ private:
     std::vector<PTTeckData> m_bars;
     bool m_moreRequested = false;
     std::string m_key;
+    // Minute bars: the first minute of each bar's group, and what the last build saw of
+    // the raw store, so that new ticks only rebuild from the group they fall into.
+    std::vector<PTDateTime> m_groupStart;
+    std::uint64_t m_seenTickVersion = 0;
+    std::size_t m_seenTickCount = 0;
+    bool m_builtWithoutMarketData = false;
 };
 
 // Several instruments on one time axis: the main instrument's bars placed at the axis

@@ -4,6 +4,8 @@
 #include "PIdxTimeArray.h"
 #include "PTimeFunc.h"
 
+#include <random>
+
 using namespace datatest;
 
 namespace {
@@ -233,6 +235,72 @@ TEST_F(PIdxTeckDataTest, ExactlyOneRebuildPerInvalidation)
     EXPECT_EQ(second.GetPointArray().size(), 4u);
     EXPECT_EQ(first.GetPointArray().size(), 3u);
     EXPECT_EQ(single->rebuilds, 3);
+}
+
+// New ticks rebuild minute bars only from the group they fall into; the result must be
+// the one a full rebuild gives, whatever the merge did.
+TEST_F(PIdxTeckDataTest, LiveUpdatesMatchAFullRebuild)
+{
+    for (unsigned count : {1u, 3u, 5u}) {
+        SinglePtr single = Single(PIdxTeckData::Minutes, count);
+        std::mt19937 rng(count);
+        PTDateTime newest = T(2013, 6, 3, 9, 0, 0, 1);
+        PTDateTime oldest = newest;
+        AddTicks({Tick(newest, 1.0, 1)});
+        std::uniform_int_distribution<int> op(0, 9), seconds(0, 400), price(0, 100);
+        std::vector<PTTickData> stored{Tick(newest, 1.0, 1)};
+        for (int round = 0; round < 150; ++round) {
+            std::vector<PTTickData> input;
+            const int kind = op(rng);
+            if (kind < 6) { // live ticks after the newest, now and then on the next day
+                const int n = 1 + seconds(rng) % 3;
+                for (int i = 0; i < n; ++i) {
+                    PTDateTime t = newest;
+                    if (seconds(rng) < 8) {
+                        t = PTimeFunc::NextDay(t);
+                    } else {
+                        for (int s = seconds(rng); s > 0; s -= 60)
+                            PTimeFunc::AddUnit(t, PTimeFunc::Minute);
+                    }
+                    t.millisecond = PTimeFunc::IsSameTime(t, newest) ? t.millisecond + 1 : 1;
+                    newest = t;
+                    input.push_back(Tick(t, 1.0 + price(rng) / 100.0, 1));
+                }
+            } else if (kind < 8) { // a stored time again: replaces that run
+                input.push_back(Tick(stored[static_cast<std::size_t>(price(rng)) % stored.size()].time,
+                                     2.0 + price(rng) / 100.0, 2));
+            } else if (kind < 9) { // a tick between stored ones
+                PTDateTime t = stored[static_cast<std::size_t>(price(rng)) % stored.size()].time;
+                t.millisecond = 500 + static_cast<unsigned>(price(rng));
+                input.push_back(Tick(t, 3.0, 3));
+            } else { // older history
+                oldest = PTimeFunc::PrevDay(oldest);
+                input.push_back(Tick(oldest, 0.5, 1));
+            }
+            AddTicks(input);
+            stored = single->GetOriginalData()->GetTicks();
+
+            const std::vector<PTTeckData> live = single->GetBars();
+            const std::vector<PTPoint::PTIndexPoint> liveClose = single->GetCloseSeries().GetPointArray();
+            single->Invalidate(); // no tick changed: a full rebuild
+            const std::vector<PTTeckData>& full = single->GetBars();
+            ASSERT_EQ(live.size(), full.size()) << "count " << count << " round " << round;
+            for (std::size_t i = 0; i < full.size(); ++i) {
+                ASSERT_EQ(live[i].time, full[i].time) << "count " << count << " round " << round << " bar " << i;
+                ASSERT_EQ(live[i].open, full[i].open);
+                ASSERT_EQ(live[i].high, full[i].high);
+                ASSERT_EQ(live[i].low, full[i].low);
+                ASSERT_EQ(live[i].close, full[i].close);
+                ASSERT_EQ(live[i].volume, full[i].volume);
+            }
+            const auto& fullClose = single->GetCloseSeries().GetPointArray();
+            ASSERT_EQ(liveClose.size(), fullClose.size());
+            for (std::size_t i = 0; i < fullClose.size(); ++i) {
+                ASSERT_EQ(liveClose[i].index, fullClose[i].index);
+                ASSERT_EQ(liveClose[i].value, fullClose[i].value);
+            }
+        }
+    }
 }
 
 TEST_F(PIdxTeckDataTest, EmptySeriesAsksTheHostOnceAndRequestMoreRepeatsUntilBarsGrow)
