@@ -408,6 +408,16 @@ void PIdxTeckDataMulti::Rebuild()
     const bool minutes = main.GetPeriodType() == Minutes;
 
     m_date = PValue();
+    if (m_singles.size() == 1 && times.size() == bars.size()) {
+        // One instrument whose bars each have their own axis time: bar k sits at
+        // position k, so the series are the single's own (shared, never changed).
+        m_open = main.GetOpenSeries();
+        m_high = main.GetHighSeries();
+        m_low = main.GetLowSeries();
+        m_close = main.GetCloseSeries();
+        m_vol = main.GetVolSeries();
+        return;
+    }
     auto& open = m_open.NewPointArray();
     auto& high = m_high.NewPointArray();
     auto& low = m_low.NewPointArray();

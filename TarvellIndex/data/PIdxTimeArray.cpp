@@ -42,7 +42,11 @@ void PIdxTimeArray::Rebuild()
         }
     }
     const PTimeFunc::Less less;
-    if (!std::is_sorted(m_times.begin(), m_times.end(), less))
-        std::sort(m_times.begin(), m_times.end(), less);
+    const bool ascending =
+        std::adjacent_find(m_times.begin(), m_times.end(),
+                           [&less](const PTDateTime& a, const PTDateTime& b) { return !less(a, b); }) == m_times.end();
+    if (ascending)
+        return; // already strictly ascending (one member of minute bars)
+    std::sort(m_times.begin(), m_times.end(), less);
     m_times.erase(std::unique(m_times.begin(), m_times.end()), m_times.end());
 }
