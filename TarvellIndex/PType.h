@@ -98,6 +98,7 @@ public:
     PValue() = default;
     PValue(int value);
     PValue(float value);
+    PValue(bool) = delete; // a flag is made with SetBool, never silently as an int
     PValue(const PValue& other) : m_value(other.m_value) {}
     PValue& operator=(const PValue& other);
     virtual ~PValue() = default;

@@ -13,35 +13,38 @@ enum class Measure { DevSq, VarP, StdP, Var, Std };
 
 // The squared-deviation measures over windows of N points. The sample forms (Var, Std)
 // start one point later with N = 0 and need a window of at least two points.
-void dispersion(const Points& in, std::uint32_t window, Measure measure, Points& out)
+template <Measure M>
+float measured(double devSq, std::size_t n)
 {
-    const bool sample = measure == Measure::Var || measure == Measure::Std;
+    if constexpr (M == Measure::DevSq)
+        return static_cast<float>(devSq);
+    if constexpr (M == Measure::VarP)
+        return static_cast<float>(devSq / static_cast<double>(n));
+    if constexpr (M == Measure::Var)
+        return static_cast<float>(devSq / static_cast<double>(n - 1));
+    // A variance rounded to 32 bits; a negative one (rounding) gives a deviation of 0.
+    const float v = static_cast<float>(devSq / static_cast<double>(M == Measure::Std ? n - 1 : n));
+    return v >= 0 ? static_cast<float>(std::sqrt(static_cast<double>(v))) : 0.0f;
+}
+
+template <Measure M>
+void dispersion(const Points& in, std::uint32_t window, Points& out)
+{
+    constexpr bool sample = M == Measure::Var || M == Measure::Std;
     if (window > in.size())
         return;
     const std::size_t first = window == 0 ? (sample ? 1 : 0) : window - 1;
     if (first >= in.size())
         return;
-    out.reserve(in.size() - first);
-    PWindowSums sums(in, window, true, true);
+    out.resize(in.size() - first);
+    PTPoint::PTIndexPoint* o = out.data();
+    PWindowSums<true, true> sums(in, window);
     for (std::size_t i = 0; i < in.size(); ++i) {
         sums.step(i);
         if (i < first)
             continue;
         const std::size_t n = sums.count(i);
-        const double devSq = sums.devSq(n);
-        float value = 0;
-        switch (measure) {
-        case Measure::DevSq: value = static_cast<float>(devSq); break;
-        case Measure::VarP: value = static_cast<float>(devSq / static_cast<double>(n)); break;
-        case Measure::Var: value = static_cast<float>(devSq / static_cast<double>(n - 1)); break;
-        case Measure::StdP:
-        case Measure::Std: {
-            const float v = static_cast<float>(devSq / static_cast<double>(measure == Measure::Std ? n - 1 : n));
-            value = v >= 0 ? static_cast<float>(std::sqrt(static_cast<double>(v))) : 0.0f;
-            break;
-        }
-        }
-        out.push_back({in[i].index, value});
+        *o++ = {in[i].index, measured<M>(sums.devSq(n), n)};
     }
 }
 
@@ -52,8 +55,9 @@ void aveDev(const Points& in, std::uint32_t window, Points& out)
     if (window > in.size())
         return;
     const std::size_t first = window == 0 ? 0 : window - 1;
-    out.reserve(in.size() - first);
-    PWindowSums sums(in, window, false, true);
+    out.resize(in.size() - first);
+    PTPoint::PTIndexPoint* o = out.data();
+    PWindowSums<false, true> sums(in, window);
     for (std::size_t i = 0; i < in.size(); ++i) {
         sums.step(i);
         if (i < first)
@@ -63,7 +67,7 @@ void aveDev(const Points& in, std::uint32_t window, Points& out)
         double deviations = 0;
         for (std::size_t k = i + 1 - n; k <= i; ++k)
             deviations += std::fabs(static_cast<double>(in[k].value) - mean);
-        out.push_back({in[i].index, static_cast<float>(deviations / static_cast<double>(n))});
+        *o++ = {in[i].index, static_cast<float>(deviations / static_cast<double>(n))};
     }
 }
 
@@ -92,7 +96,7 @@ bool PFunc_AveDev::Evaluate(PFuncContext& context, bool flag)
             return false;                                                                              \
         if (needsTwo && count == 1)                                                                    \
             return false;                                                                              \
-        dispersion(x.GetPointArray(), static_cast<std::uint32_t>(count), measure, m_result.NewPointArray()); \
+        dispersion<measure>(x.GetPointArray(), static_cast<std::uint32_t>(count), m_result.NewPointArray()); \
         return true;                                                                                   \
     }
 

@@ -8,20 +8,33 @@ namespace {
 
 using Points = std::vector<PTPoint::PTIndexPoint>;
 
-// Sum (average = false) or mean (true) over windows of N points.
-void sumOrMean(const Points& in, std::uint32_t window, bool average, Points& out)
+// Sum (Average = false) or mean (true) over windows of N points.
+template <bool Average>
+void sumOrMean(const Points& in, std::uint32_t window, Points& out)
 {
     if (window > in.size())
         return;
-    out.reserve(in.size() - (window == 0 ? 0 : window - 1));
-    PWindowSums sums(in, window, false, false);
     const std::size_t first = window == 0 ? 0 : window - 1;
+    out.resize(in.size() - first);
+    PTPoint::PTIndexPoint* o = out.data();
+    PWindowSums<false, false> sums(in, window);
     for (std::size_t i = 0; i < in.size(); ++i) {
         sums.step(i);
         if (i < first)
             continue;
         const std::size_t n = sums.count(i);
-        out.push_back({in[i].index, static_cast<float>(average ? sums.sum(n) / static_cast<double>(n) : sums.sum(n))});
+        *o++ = {in[i].index, static_cast<float>(Average ? sums.mean(n) : sums.sum(n))};
+    }
+}
+
+// Y = Y + (x - Y) * alpha over every point, Y starting at y.
+void smoothWithConstant(const Points& in, double alpha, double y, Points& out)
+{
+    out.resize(in.size());
+    PTPoint::PTIndexPoint* o = out.data();
+    for (const auto& p : in) {
+        y = y + (p.value - y) * alpha;
+        *o++ = {p.index, static_cast<float>(y)};
     }
 }
 
@@ -35,7 +48,7 @@ bool PFunc_Sum::Evaluate(PFuncContext& context, bool flag)
     int count = 0;
     if (!EvaluateSeriesAndCount(context, flag, x, count))
         return false;
-    sumOrMean(x.GetPointArray(), static_cast<std::uint32_t>(count), false, m_result.NewPointArray());
+    sumOrMean<false>(x.GetPointArray(), static_cast<std::uint32_t>(count), m_result.NewPointArray());
     return true;
 }
 
@@ -47,7 +60,7 @@ bool PFunc_MA::Evaluate(PFuncContext& context, bool flag)
     int count = 0;
     if (!EvaluateSeriesAndCount(context, flag, x, count))
         return false;
-    sumOrMean(x.GetPointArray(), static_cast<std::uint32_t>(count), true, m_result.NewPointArray());
+    sumOrMean<true>(x.GetPointArray(), static_cast<std::uint32_t>(count), m_result.NewPointArray());
     return true;
 }
 
@@ -61,20 +74,15 @@ bool PFunc_DES_MA::Evaluate(PFuncContext& context, bool flag)
         return false;
     const PValue x = *arg;
     const Points& in = x.GetPointArray();
-    // The smoothed value is carried in extended precision; only the stored points are
-    // rounded to 32 bits, so rounding does not build up over long series.
-    long double y = in.empty() ? 0.0L : in.front().value;
+    // The smoothed value is carried in double; only the stored points are rounded to 32
+    // bits, so rounding does not build up over long series.
+    double y = in.empty() ? 0.0 : in.front().value;
 
     if (weight.IsFloat()) {
-        const long double alpha = weight.GetFloat();
+        const double alpha = weight.GetFloat();
         if (!(0 <= alpha && alpha <= 1))
             return false;
-        Points& out = m_result.NewPointArray();
-        out.reserve(in.size());
-        for (const auto& p : in) {
-            y = y + (p.value - y) * alpha;
-            out.push_back({p.index, static_cast<float>(y)});
-        }
+        smoothWithConstant(in, alpha, y, m_result.NewPointArray());
         return true;
     }
     if (weight.IsPointArray()) {
@@ -93,7 +101,7 @@ bool PFunc_DES_MA::Evaluate(PFuncContext& context, bool flag)
             const float a = w[j].value;
             if (in[i].index != w[j].index || a < 0 || a > 1)
                 return false;
-            y = y + (in[i].value - y) * static_cast<long double>(a);
+            y = y + (in[i].value - y) * static_cast<double>(a);
             out.push_back({in[i].index, static_cast<float>(y)});
         }
         m_result = result;
