@@ -16,6 +16,11 @@ PIndexDataManager* PIndexDataManager::Instance()
     return &instance;
 }
 
+namespace {
+// The cache is built when the library is loaded, before any series.
+[[maybe_unused]] PIndexDataManager* const g_builtAtLoad = PIndexDataManager::Instance();
+} // namespace
+
 PIndexDataManager::~PIndexDataManager()
 {
     // The keys of these maps hold references; releasing them may destroy series, which
