@@ -454,6 +454,32 @@ TEST_F(SimWire, ABigReplyArrivesWhole)
         EXPECT_EQ(client->RecoverOrders(L"super1"), plain);
     }
 
+    // A result that is itself long: 200 orders of one account.
+    brokersim::Account account;
+    account.code = "B0200";
+    account.aeCode = "AE01";
+    sim->state().addAccount(account);
+    brokersim::User owner;
+    owner.id = "bulk1";
+    owner.password = "bulk123";
+    owner.accounts = {account.code};
+    sim->state().addUser(owner);
+    for (int i = 0; i < 200; ++i) {
+        brokersim::OrderInput in;
+        in.accode = account.code;
+        in.contract = "EUR/USD";
+        in.orderType = 1;
+        in.price = "1.01000";
+        in.qty = 1000 + i;
+        in.inputBy = owner.id;
+        in.password = owner.password;
+        ASSERT_NE(sim->state().inputOrder(in), "0");
+    }
+    const std::wstring bulk = client->RecoverOrders(L"bulk1");
+    EXPECT_GT(narrow(bulk).size(), 30000u);
+    EXPECT_EQ(narrow(bulk), sim->state().recoverOrders("bulk1"));
+    EXPECT_EQ(parseOrders(bulk).size(), 200u);
+
     // A 30,000-byte body grows the transport's buffer from 10240 to 40960 bytes.
     Fault big = fault(FaultKind::BigBody, 1);
     big.size = 30000;
