@@ -175,6 +175,9 @@ Running Simulator::Impl::startHttps(const CertPaths& paths, int wantedPort, List
     if (!server->is_valid())
         throw std::runtime_error("broker-sim: cannot load the server certificate " + paths.cert.string());
     server->set_keep_alive_timeout(2);
+    // Replies go out in several writes (headers, body); without this each one after the
+    // first waits for the peer's delayed acknowledgement, some 40 ms per call.
+    server->set_tcp_nodelay(true);
     server->set_read_timeout(10, 0);
     server->set_payload_max_length(16u << 20);
     server->Post(std::string(kServicePath), [this, which](const httplib::Request& req, httplib::Response& res) {
