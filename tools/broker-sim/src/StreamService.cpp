@@ -40,6 +40,15 @@ bool sameSecret(std::string_view a, std::string_view b)
     return diff == 0;
 }
 
+// A key or stream code that can stand as the last part of a path: 1 to 64 printable
+// ASCII characters without a backslash.
+bool isPathPart(std::string_view text)
+{
+    if (text.empty() || text.size() > 64)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char ch) { return ch > ' ' && ch < 0x7f && ch != '\\'; });
+}
+
 // The first contract in code order whose feed symbol gives the stream code, as the
 // terminal maps a quote path to a contract.
 std::optional<Contract> contractOfStreamCode(const State& state, std::string_view code)
@@ -278,7 +287,7 @@ void StreamService::failNextSubmit()
 
 std::size_t StreamService::pushUnknownStreamCode(const std::string& code)
 {
-    if (code.empty() || code.size() > 64 || contractOfStreamCode(*m->state, code))
+    if (!isPathPart(code) || contractOfStreamCode(*m->state, code))
         throw std::invalid_argument("not an unknown stream code: " + code);
     if (!m->server)
         return 0;
@@ -297,10 +306,12 @@ std::size_t StreamService::pushUnknownStreamCode(const std::string& code)
 
 std::size_t StreamService::pushOrderToPath(const std::string& key, int orderNo)
 {
+    if (!isPathPart(key))
+        throw std::invalid_argument("not an order-stream key: " + key);
     const auto order = m->state->order(orderNo);
     if (!order)
         throw std::invalid_argument("no order " + std::to_string(orderNo));
-    if (key.empty() || !m->server)
+    if (!m->server)
         return 0;
     return m->server->publish(orderPathOf(upperCase(key)), {{kOrderField, order->recordText()}});
 }

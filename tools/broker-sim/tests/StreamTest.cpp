@@ -288,6 +288,7 @@ TEST_F(Stream, PushToAnotherUsersPathReachesOnlyItsSubscribers)
     EXPECT_TRUE(mine.on(theirPath).empty());
     EXPECT_EQ(mine.events.messages().size(), 1u);
     EXPECT_THROW(sim->pushOrderToPath("A1001", 999999), std::invalid_argument);
+    EXPECT_THROW(sim->pushOrderToPath("..\\ALL", other), std::invalid_argument);
 }
 
 TEST_F(Stream, UnknownStreamCodeReachesEveryQuoteSubscriber)
@@ -305,7 +306,8 @@ TEST_F(Stream, UnknownStreamCodeReachesEveryQuoteSubscriber)
     ASSERT_TRUE(quotes.waitMessages(unknown, 1));
     EXPECT_EQ(fieldsOf(quotes.on(unknown)[0])["FID03"], "ZZZZZ");
     EXPECT_THROW(sim->pushUnknownStreamCode("URUSD"), std::invalid_argument);
-    EXPECT_THROW(sim->pushUnknownStreamCode(""), std::invalid_argument);
+    for (const char* bad : {"", "AB\\CD", "A\xff", "AB CD"})
+        EXPECT_THROW(sim->pushUnknownStreamCode(bad), std::invalid_argument) << bad;
 }
 
 TEST_F(Stream, DroppedConnectionIsReportedAsLost)

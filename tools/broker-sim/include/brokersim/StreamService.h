@@ -83,11 +83,13 @@ public:
     void failNextSubmit();
     // Sends a quote for a stream code that no contract has to every connection that
     // subscribes quotes, though none subscribed that path. Returns the connections
-    // reached; throws std::invalid_argument when a contract has that code.
+    // reached; throws std::invalid_argument when a contract has that code or the code is
+    // not 1 to 64 printable ASCII characters without a backslash.
     std::size_t pushUnknownStreamCode(const std::string& code);
     // Publishes an order's record on the order path of `key` (upper-cased), whoever the
     // key belongs to; only connections subscribed to that path get it. Returns the
-    // connections reached; throws std::invalid_argument for an unknown order.
+    // connections reached; throws std::invalid_argument for an unknown order or a key
+    // that is not 1 to 64 printable ASCII characters without a backslash.
     std::size_t pushOrderToPath(const std::string& key, int orderNo);
 
 private:
