@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <utility>
 #include <pthread.h>
 #include <string>
+#include <utility>
 
 namespace {
 
