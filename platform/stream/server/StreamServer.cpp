@@ -99,6 +99,7 @@ public:
     bool start(std::string* error);
     void stop();
     std::size_t publish(std::string_view path, std::span<const StreamField> fields, int kind);
+    bool publishTo(ConnectionId id, std::string_view path, std::span<const StreamField> fields, int kind);
     void forConnection(ConnectionId id, const std::function<void(ServerConnection&)>& action);
     void forAll(const std::function<void(ServerConnection&)>& action);
     std::vector<ConnectionInfo> connections() const;
@@ -457,28 +458,50 @@ void StreamServer::Impl::unregister(ServerConnection& conn)
     m_connections.erase(conn.id);
 }
 
-std::size_t StreamServer::Impl::publish(std::string_view path, std::span<const StreamField> fields, int kind)
+namespace {
+
+std::string dataFrame(std::string_view path, std::span<const StreamField> fields, int kind)
 {
-    std::shared_lock lock(m_mutex);
-    auto it = m_subscribers.find(path);
-    if (it == m_subscribers.end()) return 0;
     std::size_t size = kFrameHeaderSize + 1 + 4 + path.size() + 4 + 8;
     for (const auto& f : fields) size += 8 + f.name.size() + f.value.size();
     DataFrameBuilder builder(path, size);
     builder.beginRecord(kind);
     for (const auto& f : fields) builder.addField(f.name, f.value);
-    std::string frame = builder.finish();
-    std::size_t reached = 0;
-    for (ServerConnection* conn : it->second) {
-        if (conn->enqueue(frame, m_options.maxQueuedBytes)) {
-            ++reached;
-        } else if (!conn->stop) {
-            platform::debugOutput("stream server: dropping connection " + std::to_string(conn->id) +
-                                  ": the client does not keep up");
-            conn->end(true);
-        }
+    return builder.finish();
+}
+
+// Queues a frame for one connection, dropping a connection that does not keep up.
+bool deliver(ServerConnection& conn, std::string_view frame, std::size_t cap)
+{
+    if (conn.enqueue(frame, cap)) return true;
+    if (!conn.stop) {
+        platform::debugOutput("stream server: dropping connection " + std::to_string(conn.id) +
+                              ": the client does not keep up");
+        conn.end(true);
     }
+    return false;
+}
+
+} // namespace
+
+std::size_t StreamServer::Impl::publish(std::string_view path, std::span<const StreamField> fields, int kind)
+{
+    std::shared_lock lock(m_mutex);
+    auto it = m_subscribers.find(path);
+    if (it == m_subscribers.end()) return 0;
+    const std::string frame = dataFrame(path, fields, kind);
+    std::size_t reached = 0;
+    for (ServerConnection* conn : it->second)
+        if (deliver(*conn, frame, m_options.maxQueuedBytes)) ++reached;
     return reached;
+}
+
+bool StreamServer::Impl::publishTo(ConnectionId id, std::string_view path, std::span<const StreamField> fields, int kind)
+{
+    std::shared_lock lock(m_mutex);
+    auto it = m_connections.find(id);
+    if (it == m_connections.end() || !it->second->loggedIn) return false;
+    return deliver(*it->second, dataFrame(path, fields, kind), m_options.maxQueuedBytes);
 }
 
 void StreamServer::Impl::forConnection(ConnectionId id, const std::function<void(ServerConnection&)>& action)
@@ -522,6 +545,11 @@ void StreamServer::stop() { m_impl->stop(); }
 std::size_t StreamServer::publish(std::string_view path, std::span<const StreamField> fields, int kind)
 {
     return m_impl->publish(path, fields, kind);
+}
+
+bool StreamServer::publishTo(ConnectionId id, std::string_view path, std::span<const StreamField> fields, int kind)
+{
+    return m_impl->publishTo(id, path, fields, kind);
 }
 
 void StreamServer::dropConnection(ConnectionId id)

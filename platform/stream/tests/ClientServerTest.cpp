@@ -346,6 +346,37 @@ TEST(StreamClientServer, PublishReachesEveryClientSubscribedToThePath)
     EXPECT_EQ(c.messages()[0].path, kGold);
 }
 
+TEST(StreamClientServer, PublishToReachesOneConnectionWhateverItsSubscriptions)
+{
+    TestServer server(localhostCertificate());
+    EventRecorder a, b;
+    auto ca = makeClient(a, {server.address()});
+    auto cb = makeClient(b, {server.address()});
+    ASSERT_EQ(openError(ca.get()), 0);
+    ASSERT_EQ(openError(cb.get()), 0);
+    subscribe(ca.get(), kQuotes);
+    subscribe(cb.get(), kQuotes);
+    ASSERT_TRUE(server.waitSubmits(2));
+    auto connections = server.server->connections();
+    ASSERT_EQ(connections.size(), 2u);
+    const StreamField fields[] = {{"FID05", "1.5"}};
+    // Sent to the first connection only, on a path it never subscribed, then a normal publish.
+    EXPECT_TRUE(server.server->publishTo(connections[0].id, kGold, fields));
+    EXPECT_FALSE(server.server->publishTo(connections[1].id + 100, kGold, fields));
+    EXPECT_EQ(server.server->publish(kQuotes, {{"FID05", "2"}}), 2u);
+    for (auto* r : {&a, &b})
+        ASSERT_TRUE(r->waitFor([](const EventRecorder& e) {
+            return !e.messagesLocked().empty() && e.messagesLocked().back().path == kQuotes;
+        }));
+    // Exactly one client got it, and before the later publish.
+    const auto gotGoldFirst = [](const EventRecorder& r) {
+        const auto m = r.messages();
+        return m.size() == 2 && m[0].path == kGold;
+    };
+    EXPECT_NE(gotGoldFirst(a), gotGoldFirst(b));
+    EXPECT_EQ(a.messages().size() + b.messages().size(), 3u);
+}
+
 TEST(StreamClientServer, DroppedConnectionIsReportedAndOpenConnectsAgain)
 {
     TestServer server(localhostCertificate());

@@ -96,7 +96,8 @@ void installAdminRoutes(httplib::Server& server, Simulator& sim)
                          ",\"wrongHostPort\":", std::to_string(sim.wrongHostPort()), ",\"adminPort\":",
                          std::to_string(sim.adminPort()), ",\"caFile\":", jsonString(sim.caFile().string()),
                          ",\"baseUrl\":", jsonString(sim.baseUrl()), ",\"namespace\":",
-                         jsonString(sim.serviceNamespace()), ",\"refusing\":",
+                         jsonString(sim.serviceNamespace()), ",\"streamPort\":", std::to_string(sim.streamPort()),
+                         ",\"refusing\":",
                          sim.refusingConnections() ? "true" : "false", "}"}));
     });
 
@@ -190,8 +191,86 @@ void installAdminRoutes(httplib::Server& server, Simulator& sim)
     server.Post("/quote", [&sim](const httplib::Request& req, httplib::Response& res) {
         const auto bid = number(req, "bid");
         const auto offer = number(req, "offer");
-        if (!bid || !offer || !sim.state().setQuote(req.get_param_value("contract"), *bid, *offer))
-            return error(res, "need a known contract, bid and offer");
+        if (!bid || !offer || !sim.publishQuote(req.get_param_value("contract"), *bid, *offer))
+            return error(res, "need a known contract, bid above 0 and offer not below bid");
+        ok(res);
+    });
+
+    // ---- streaming server ----
+    server.Get("/stream/status", [&sim](const httplib::Request&, httplib::Response& res) {
+        std::string connections = "[";
+        bool first = true;
+        for (const auto& c : sim.streamConnections()) {
+            connections += join({first ? "" : ",", "{\"id\":", std::to_string(c.id), ",\"user\":", jsonString(c.user),
+                                 ",\"paths\":["});
+            first = false;
+            for (std::size_t i = 0; i < c.paths.size(); ++i)
+                connections += join({i ? "," : "", jsonString(c.paths[i])});
+            connections += "]}";
+        }
+        connections += "]";
+        const auto counters = sim.streamCounters();
+        const auto walk = sim.quoteWalkStatus();
+        reply(res, join({"{\"streamPort\":", std::to_string(sim.streamPort()), ",\"connections\":", connections,
+                         ",\"quoteUpdates\":", std::to_string(counters.quoteUpdates), ",\"orderPushes\":",
+                         std::to_string(counters.orderPushes), ",\"walk\":{\"running\":",
+                         walk.running ? "true" : "false", ",\"rate\":", platform::formatNumber(walk.rate),
+                         ",\"updates\":", std::to_string(walk.updates), ",\"limit\":", std::to_string(walk.limit),
+                         "}}"}));
+    });
+    server.Post("/stream/drop", [&sim](const httplib::Request& req, httplib::Response& res) {
+        if (!req.has_param("id"))
+            sim.dropStreamConnections();
+        else if (const auto id = integer(req, "id"); id && *id > 0)
+            sim.dropStreamConnection(static_cast<std::uint64_t>(*id));
+        else
+            return error(res, "id must be a connection number (none: every connection)");
+        ok(res);
+    });
+    server.Post("/stream/refuse-login", [&sim](const httplib::Request&, httplib::Response& res) {
+        sim.refuseNextStreamLogin();
+        ok(res);
+    });
+    server.Post("/stream/fail-submit", [&sim](const httplib::Request&, httplib::Response& res) {
+        sim.failNextStreamSubmit();
+        ok(res);
+    });
+    server.Post("/stream/unknown-code", [&sim](const httplib::Request& req, httplib::Response& res) {
+        try {
+            const auto reached = sim.pushUnknownStreamCode(req.get_param_value("code"));
+            reply(res, join({"{\"reached\":", std::to_string(reached), "}"}));
+        } catch (const std::invalid_argument& e) {
+            error(res, e.what());
+        }
+    });
+    server.Post("/stream/push-order", [&sim](const httplib::Request& req, httplib::Response& res) {
+        const auto no = integer(req, "no");
+        const auto key = req.get_param_value("key");
+        if (!no || key.empty())
+            return error(res, "need key and no");
+        try {
+            const auto reached = sim.pushOrderToPath(key, static_cast<int>(*no));
+            reply(res, join({"{\"reached\":", std::to_string(reached), "}"}));
+        } catch (const std::invalid_argument& e) {
+            error(res, e.what());
+        }
+    });
+    server.Post("/stream/walk", [&sim](const httplib::Request& req, httplib::Response& res) {
+        const auto action = req.get_param_value("action");
+        if (req.has_param("rate")) {
+            const auto rate = number(req, "rate");
+            if (!rate || !sim.setQuoteRate(*rate))
+                return error(res, "rate must be above 0 and at most " + platform::formatNumber(kMaxQuoteRate));
+        }
+        const auto limit = integer(req, "limit");
+        if (req.has_param("limit") && (!limit || *limit < 0))
+            return error(res, "limit must be a count of updates");
+        if (action == "start")
+            sim.startQuoteWalk(limit ? static_cast<std::uint64_t>(*limit) : 0);
+        else if (action == "stop")
+            sim.stopQuoteWalk();
+        else if (!action.empty())
+            return error(res, "action must be start or stop");
         ok(res);
     });
 

@@ -46,6 +46,11 @@ ConfigResult loadConfig(const std::filesystem::path& file, Seed base)
                 out.serviceNamespace = ini.readString(section, "namespace");
             if (ini.valueExists(section, "stream_address"))
                 base.streamAddress = ini.readString(section, "stream_address");
+        } else if (platform::equalsNoCase(section, "stream")) {
+            if (ini.valueExists(section, "user"))
+                out.streamUser = ini.readString(section, "user");
+            if (ini.valueExists(section, "password"))
+                out.streamPassword = ini.readString(section, "password");
         } else if (startsWithNoCase(section, "user:")) {
             User u;
             u.id = section.substr(5);

@@ -74,10 +74,13 @@ struct Simulator::Impl
     std::filesystem::path caFile;
     CertPaths mainCert, expiredCert, wrongHostCert;
 
-    mutable std::mutex listenerMutex;   // guards the listeners' start and stop
+    mutable std::mutex listenerMutex;   // guards the listeners' start and stop, and `stream`
     Running main, expired, wrongHost, admin;
+    std::unique_ptr<StreamService> stream;
+    std::unique_ptr<QuoteWalk> walk;
+    CertPaths streamCert;
     // Ports as the getters report them; admin handlers read them while stop() holds the lock.
-    std::atomic<int> mainPort{-1}, expiredPort{-1}, wrongHostPort{-1}, adminPort{-1};
+    std::atomic<int> mainPort{-1}, expiredPort{-1}, wrongHostPort{-1}, adminPort{-1}, streamPort{-1};
     bool refusing = false;
     bool started = false;
 
@@ -196,6 +199,10 @@ Simulator::Simulator(SimulatorOptions options) : m(std::make_unique<Impl>())
     m->options = std::move(options);
     m->state = m->options.state ? m->options.state : std::make_shared<State>(m->options.seed);
     m->service = std::make_unique<SoapService>(*m->state, m->options.serviceNamespace);
+    m->walk = std::make_unique<QuoteWalk>(m->state);
+    if (!m->walk->setRate(m->options.quoteRate))
+        throw std::invalid_argument("broker-sim: the quote rate must be above 0 and at most " +
+                                    std::to_string(static_cast<long>(kMaxQuoteRate)) + " per second");
 }
 
 Simulator::~Simulator()
@@ -255,6 +262,23 @@ void Simulator::start()
         runServer(m->admin, std::move(server));
         m->adminPort = m->admin.port;
     }
+    if (!m->options.certFile.empty()) {
+        m->streamCert = m->mainCert;
+    } else {
+        auto [cert, key] = authority.issue({"localhost", {"localhost"}, {"127.0.0.1"}}, "stream");
+        m->streamCert = {cert, key};
+    }
+    StreamServiceOptions streamOptions;
+    streamOptions.port = m->options.streamPort;
+    streamOptions.certFile = m->streamCert.cert;
+    streamOptions.keyFile = m->streamCert.key;
+    streamOptions.user = m->options.streamUser;
+    streamOptions.password = m->options.streamPassword;
+    m->stream = std::make_unique<StreamService>(m->state, streamOptions);
+    m->stream->start();
+    m->streamPort = m->stream->port();
+    if (m->options.quoteWalk)
+        m->walk->start();
     m->started = true;
 }
 
@@ -267,7 +291,11 @@ void Simulator::stop()
     m->stopCv.notify_all();
     // The admin endpoint first and outside the lock: its handlers may be waiting for it.
     m->admin.stop();
+    m->walk->stop();
     std::lock_guard lock(m->listenerMutex);
+    if (m->stream)
+        m->stream->stop();
+    m->streamPort = -1;
     m->main.stop();
     m->expired.stop();
     m->wrongHost.stop();
@@ -327,5 +355,74 @@ bool Simulator::refusingConnections() const
 std::vector<RecordedRequest> Simulator::requests() const { return m->log.all(); }
 std::vector<RecordedRequest> Simulator::requests(const std::string& method) const { return m->log.forMethod(method); }
 void Simulator::clearRequests() { m->log.clear(); }
+
+int Simulator::streamPort() const { return m->streamPort; }
+
+std::string Simulator::streamAddress() const { return std::string(kHost) + ":" + std::to_string(m->streamPort); }
+
+std::vector<StreamConnection> Simulator::streamConnections() const
+{
+    std::lock_guard lock(m->listenerMutex);
+    return m->stream ? m->stream->connections() : std::vector<StreamConnection>{};
+}
+
+StreamCounters Simulator::streamCounters() const
+{
+    std::lock_guard lock(m->listenerMutex);
+    return m->stream ? m->stream->counters() : StreamCounters{};
+}
+
+void Simulator::dropStreamConnection(std::uint64_t id)
+{
+    std::lock_guard lock(m->listenerMutex);
+    if (m->stream)
+        m->stream->dropConnection(id);
+}
+
+void Simulator::dropStreamConnections()
+{
+    std::lock_guard lock(m->listenerMutex);
+    if (m->stream)
+        m->stream->dropAllConnections();
+}
+
+void Simulator::refuseNextStreamLogin()
+{
+    std::lock_guard lock(m->listenerMutex);
+    if (m->stream)
+        m->stream->refuseNextLogin();
+}
+
+void Simulator::failNextStreamSubmit()
+{
+    std::lock_guard lock(m->listenerMutex);
+    if (m->stream)
+        m->stream->failNextSubmit();
+}
+
+std::size_t Simulator::pushUnknownStreamCode(const std::string& code)
+{
+    std::lock_guard lock(m->listenerMutex);
+    return m->stream ? m->stream->pushUnknownStreamCode(code) : 0;
+}
+
+std::size_t Simulator::pushOrderToPath(const std::string& key, int orderNo)
+{
+    std::lock_guard lock(m->listenerMutex);
+    return m->stream ? m->stream->pushOrderToPath(key, orderNo) : 0;
+}
+
+bool Simulator::publishQuote(const std::string& contract, double bid, double offer)
+{
+    if (!(bid > 0.0) || !(offer >= bid))
+        return false;
+    return m->state->setQuote(contract, bid, offer);
+}
+
+bool Simulator::setQuoteRate(double perSecond) { return m->walk->setRate(perSecond); }
+void Simulator::startQuoteWalk(std::uint64_t limit) { m->walk->start(limit); }
+void Simulator::stopQuoteWalk() { m->walk->stop(); }
+QuoteWalkStatus Simulator::quoteWalkStatus() const { return m->walk->status(); }
+bool Simulator::waitQuoteWalkFinished(std::chrono::milliseconds timeout) const { return m->walk->waitFinished(timeout); }
 
 } // namespace brokersim

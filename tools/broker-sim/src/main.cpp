@@ -1,8 +1,10 @@
-// broker-sim: the broker's web service on loopback for the demo and for manual tests.
+// broker-sim: the broker's web service and streaming server on loopback for the demo
+// and for manual tests.
 //   broker-sim [--port N] [--admin-port M] [--state-dir DIR] [--config FILE]
 //              [--namespace URI] [--user ID:TYPE:PASSWORD]... [--no-extra-listeners]
+//              [--stream-port N] [--stream-login USER:PASSWORD] [--quote-rate R]
 // Prints the ports, the CA file and the endpoint on stdout, then runs until SIGINT or
-// SIGTERM.
+// SIGTERM. The random walk writes R quote updates per second (0: none; default 1).
 #include "brokersim/Config.h"
 #include "brokersim/Simulator.h"
 
@@ -11,8 +13,10 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <pthread.h>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -20,7 +24,8 @@ int usage(const std::string& problem)
 {
     std::cerr << "broker-sim: " << problem << "\n"
               << "usage: broker-sim [--port N] [--admin-port M] [--state-dir DIR] [--config FILE]\n"
-              << "                  [--namespace URI] [--user ID:TYPE:PASSWORD]... [--no-extra-listeners]\n";
+              << "                  [--namespace URI] [--user ID:TYPE:PASSWORD]... [--no-extra-listeners]\n"
+              << "                  [--stream-port N] [--stream-login USER:PASSWORD] [--quote-rate R]\n";
     return 2;
 }
 
@@ -30,6 +35,8 @@ int main(int argc, char** argv)
 {
     brokersim::SimulatorOptions options;
     options.adminPort = 0;
+    options.quoteWalk = true;
+    std::optional<std::pair<std::string, std::string>> streamLogin;
     std::string configFile;
     std::vector<brokersim::User> extraUsers;
     std::optional<std::string> ns;
@@ -77,6 +84,26 @@ int main(int argc, char** argv)
             if (!u)
                 return usage("--user needs ID:TYPE:PASSWORD with type 0, 1 or 2");
             extraUsers.push_back(*u);
+        } else if (arg == "--stream-port") {
+            const auto p = port();
+            if (!p)
+                return usage("--stream-port needs a number 0-65535");
+            options.streamPort = *p;
+        } else if (arg == "--stream-login") {
+            const auto v = value();
+            const auto colon = v ? v->find(':') : std::string::npos;
+            if (colon == std::string::npos || colon == 0 || colon + 1 >= v->size())
+                return usage("--stream-login needs USER:PASSWORD");
+            streamLogin = std::make_pair(v->substr(0, colon), v->substr(colon + 1));
+        } else if (arg == "--quote-rate") {
+            const auto v = value();
+            const auto rate = v ? platform::parseDouble(*v) : std::nullopt;
+            if (!rate || !(*rate >= 0.0) || *rate > brokersim::kMaxQuoteRate)
+                return usage("--quote-rate needs a number of updates per second, 0-" +
+                             platform::formatNumber(brokersim::kMaxQuoteRate));
+            options.quoteWalk = *rate > 0.0;
+            if (*rate > 0.0)
+                options.quoteRate = *rate;
         } else if (arg == "--no-extra-listeners") {
             options.extraListeners = false;
         } else {
@@ -91,6 +118,14 @@ int main(int argc, char** argv)
         options.seed = std::move(config.seed);
         if (config.serviceNamespace)
             options.serviceNamespace = *config.serviceNamespace;
+        if (config.streamUser)
+            options.streamUser = *config.streamUser;
+        if (config.streamPassword)
+            options.streamPassword = *config.streamPassword;
+    }
+    if (streamLogin) {
+        options.streamUser = streamLogin->first;
+        options.streamPassword = streamLogin->second;
     }
     for (const auto& u : extraUsers)
         options.seed.users.push_back(u);
@@ -105,25 +140,27 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    brokersim::Simulator sim(options);
+    std::optional<brokersim::Simulator> sim;
     try {
-        sim.start();
+        sim.emplace(options);
+        sim->start();
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
     }
-    std::cout << "port=" << sim.port() << "\n"
-              << "expired-port=" << sim.expiredPort() << "\n"
-              << "wrong-host-port=" << sim.wrongHostPort() << "\n"
-              << "admin-port=" << sim.adminPort() << "\n"
-              << "ca-file=" << sim.caFile().string() << "\n"
-              << "base-url=" << sim.baseUrl() << "\n"
-              << "namespace=" << sim.serviceNamespace() << "\n"
+    std::cout << "port=" << sim->port() << "\n"
+              << "expired-port=" << sim->expiredPort() << "\n"
+              << "wrong-host-port=" << sim->wrongHostPort() << "\n"
+              << "admin-port=" << sim->adminPort() << "\n"
+              << "stream-port=" << sim->streamPort() << "\n"
+              << "ca-file=" << sim->caFile().string() << "\n"
+              << "base-url=" << sim->baseUrl() << "\n"
+              << "namespace=" << sim->serviceNamespace() << "\n"
               << "users=" << (configFile.empty() && extraUsers.empty() ? "built-in demo users" : "from the options")
               << std::endl;
 
     int received = 0;
     sigwait(&signals, &received);
-    sim.stop();
+    sim->stop();
     return 0;
 }

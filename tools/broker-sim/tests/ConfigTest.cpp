@@ -21,6 +21,7 @@ protected:
 TEST_F(ConfigFile, ReplacesUsersAccountsContractsAndMergesRates)
 {
     write("[service]\nnamespace=http://broker.test/Kendrove/\nstream_address=10.0.0.5\n"
+          "[stream]\nuser=Feeder\npassword=f33d\n"
           "[user:trader]\npassword=s3cret:x\ntype=1\naccounts=B1, B2\n"
           "[user:boss]\npassword=b\ntype=0\nsuspended=1\n"
           "[account:B1]\nname=Trader One\nae=AE9\napproval=1\nbalance.USD=1000,2,3\nbalance.BASE_HKD=7800\n"
@@ -30,6 +31,8 @@ TEST_F(ConfigFile, ReplacesUsersAccountsContractsAndMergesRates)
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.serviceNamespace, "http://broker.test/Kendrove/");
     EXPECT_EQ(r.seed.streamAddress, "10.0.0.5");
+    EXPECT_EQ(r.streamUser, "Feeder");
+    EXPECT_EQ(r.streamPassword, "f33d");
     ASSERT_EQ(r.seed.users.size(), 2u);
     EXPECT_EQ(r.seed.users[0].id, "trader");
     EXPECT_EQ(r.seed.users[0].password, "s3cret:x");

@@ -1,6 +1,8 @@
+#include "EventRecorder.h"
 #include "RawClient.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/stream/HVTClientAPI.h"
 
 #include <gtest/gtest.h>
 
@@ -131,10 +133,49 @@ TEST(BrokerSimProgram, ConfigFileReplacesTheUsers)
     std::filesystem::remove_all(dir);
 }
 
+TEST(BrokerSimProgram, StreamsQuotesToTheConfiguredLogin)
+{
+    using namespace HVTCPP;
+    const auto dir = std::filesystem::temp_directory_path() / ("broker-sim-stream-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    Program program({"--state-dir", dir.string(), "--no-extra-listeners", "--stream-port", "0", "--quote-rate", "2000",
+                     "--stream-login", "feed:pass:word"});
+    const auto v = program.readStartLines();
+    ASSERT_TRUE(v.count("stream-port"));
+    ASSERT_GT(std::stoi(v.at("stream-port")), 0);
+
+    const auto open = [&](const char* password, platform::stream::test::EventRecorder& events) {
+        HVTRef<HVTClient> client(HVTDllCreateClient(&events, 0));
+        client->Prepare();
+        HVTRef<HVTClientSettings> settings(client->GetSettings());
+        settings->SetServer(("127.0.0.1:" + v.at("stream-port")).c_str());
+        settings->SetUser("feed");
+        settings->SetPassword(password);
+        settings->SetCAFile(v.at("ca-file").c_str());
+        HVTRef<HVTError> error(client->Open());
+        return std::make_pair(client, error ? error->GetCode() : 0);
+    };
+    platform::stream::test::EventRecorder refused, accepted;
+    auto [c1, e1] = open("pass", refused);
+    EXPECT_EQ(e1, HVT_E_LOGIN_REFUSED);
+    c1->Close();
+    auto [c2, e2] = open("pass:word", accepted);
+    ASSERT_EQ(e2, 0);
+    HVTRef<HVTError>(c2->AddSubscribeRequest("\\RealTime\\VUKAFeed\\URUSD", 1, nullptr));
+    HVTRef<HVTError>(c2->SubmitRequest());
+    // The current quote, then the random walk's updates.
+    EXPECT_TRUE(accepted.waitFor([](const auto& r) { return r.messagesLocked().size() >= 3; }));
+    c2->Close();
+    EXPECT_EQ(program.terminate(SIGTERM), 0);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(BrokerSimProgram, BadOptionsExitWithUsage)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--port", "70000"}, {"--user", "nopassword:1"}, {"--config", "/nonexistent/file.ini"}, {"--frobnicate"}};
+        {"--port", "70000"}, {"--user", "nopassword:1"}, {"--config", "/nonexistent/file.ini"}, {"--frobnicate"},
+        {"--stream-port", "x"}, {"--stream-login", "nopassword"}, {"--stream-login", ":pw"},
+        {"--quote-rate", "-1"}, {"--quote-rate", "1e9"}, {"--quote-rate", "fast"}};
     for (const auto& args : cases) {
         Program program(args);
         EXPECT_EQ(program.wait(), 2) << args[0];

@@ -14,10 +14,12 @@ struct ConfigResult
     std::string error;
     Seed seed;
     std::optional<std::string> serviceNamespace;
+    std::optional<std::string> streamUser, streamPassword;
 };
 
 // Reads the program's ini file over a base seed. Sections:
 //   [service]        namespace=URI, stream_address=TEXT
+//   [stream]         user=, password=   (the one login of the streaming server)
 //   [user:ID]        password=, type=0|1|2, ae=, accounts=A,B, suspended=0|1, order_keys=K,L
 //   [account:CODE]   name=, ae=, info=, approval=0|1, balance.CUR=balance_cf,forward,adjustment
 //   [contract:CODE]  info=, pips=, feed=, lot=, bid=, offer=

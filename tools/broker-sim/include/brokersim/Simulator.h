@@ -1,8 +1,10 @@
 #pragma once
 
 #include "brokersim/Faults.h"
+#include "brokersim/QuoteWalk.h"
 #include "brokersim/RequestLog.h"
 #include "brokersim/State.h"
+#include "brokersim/StreamService.h"
 
 #include <filesystem>
 #include <memory>
@@ -23,10 +25,18 @@ struct SimulatorOptions
     std::filesystem::path certFile, keyFile, caFile;
     std::shared_ptr<State> state;    // shared with other servers; null: a new State(seed)
     Seed seed = defaultSeed();
+    int streamPort = 0;              // streaming listener (TLS, same CA) on 127.0.0.1; 0 picks a free port
+    // The login the streaming server accepts. The defaults are the demo's test values;
+    // an empty user or password refuses every login.
+    std::string streamUser = "TempUser";
+    std::string streamPassword = "demo-stream";
+    double quoteRate = 1.0;          // random-walk quote updates per second (8 fields each)
+    bool quoteWalk = false;          // start the random walk with the simulator
 };
 
 // The broker's web service on loopback: the 24 web methods as SOAP 1.1 over HTTPS on
-// "/Kendrove/Halvo.asmx", with fault switches and a log of the requests received.
+// "/Kendrove/Halvo.asmx", with fault switches and a log of the requests received; and
+// its streaming server over the same State, with random-walk quotes.
 // Tests drive it in-process; the program exposes the same controls on the admin endpoint.
 class Simulator
 {
@@ -65,6 +75,28 @@ public:
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& method) const;
     void clearRequests();
+
+    // ---- streaming server ----
+    int streamPort() const;          // -1 before start
+    std::string streamAddress() const; // "127.0.0.1:<port>", as the client's server setting
+    std::vector<StreamConnection> streamConnections() const;
+    StreamCounters streamCounters() const;
+    void dropStreamConnection(std::uint64_t id);
+    void dropStreamConnections();
+    void refuseNextStreamLogin();
+    void failNextStreamSubmit();     // see StreamService::failNextSubmit
+    std::size_t pushUnknownStreamCode(const std::string& code);       // throws std::invalid_argument
+    std::size_t pushOrderToPath(const std::string& key, int orderNo); // throws std::invalid_argument
+    // Sets the contract's quote in the State, which publishes it; false for an unknown
+    // contract or a bid that is not above 0 or above the offer.
+    bool publishQuote(const std::string& contract, double bid, double offer);
+
+    // Random-walk quotes (a thread of the simulator writing into the State).
+    bool setQuoteRate(double perSecond);   // 0 < rate <= kMaxQuoteRate
+    void startQuoteWalk(std::uint64_t limit = 0);
+    void stopQuoteWalk();
+    QuoteWalkStatus quoteWalkStatus() const;
+    bool waitQuoteWalkFinished(std::chrono::milliseconds timeout) const;
 
 private:
     struct Impl;

@@ -89,6 +89,11 @@ public:
         return publish(path, std::span<const StreamField>(fields.begin(), fields.size()), kind);
     }
 
+    // Sends one record to one logged-in connection whatever its subscriptions, after
+    // everything published before it: a snapshot for a path it has just subscribed, or
+    // a test server's misrouted push. False when there is no such connection.
+    bool publishTo(ConnectionId id, std::string_view path, std::span<const StreamField> fields, int kind = 2);
+
     // Fault controls.
     void dropConnection(ConnectionId id);   // closes it at once, without a TLS goodbye
     void dropAllConnections();
