@@ -1,0 +1,139 @@
+#include "PFuncBase.h"
+
+#include "Pcommonfunc.h"
+#include "Pfunc_devvar.h"
+#include "Pfunc_hhvllv.h"
+#include "Pfunc_minmax.h"
+#include "Pfunc_ref.h"
+#include "Pfunc_sar.h"
+#include "Pfunc_sumavr.h"
+#include "Pmathfunc.h"
+
+#include <atomic>
+#include <mutex>
+#include <typeinfo>
+
+void PFuncBase::AddIntArg(int value)
+{
+    m_args.push_back(PFuncPtr(new PValFunc(PValue(value))));
+}
+
+void PFuncBase::AddFloatArg(float value)
+{
+    m_args.push_back(PFuncPtr(new PValFunc(PValue(value))));
+}
+
+void PFuncBase::AddVarArg(std::string name)
+{
+    m_args.push_back(PFuncPtr(new PVarFunc(std::move(name))));
+}
+
+bool PFuncBase::EvaluateSeriesAndCount(PFuncContext& context, bool flag, PValue& series, int& count)
+{
+    PValue* x = EvaluateArg(0, context, flag);
+    if (x == nullptr)
+        return false;
+    (void)x->GetPointArray();
+    series = *x;
+    PValue* n = EvaluateArg(1, context, flag);
+    if (n == nullptr)
+        return false;
+    count = n->GetInt();
+    return true;
+}
+
+bool PValFunc::Evaluate(PFuncContext&, bool)
+{
+    return !m_result.IsEmpty();
+}
+
+bool PVarFunc::Evaluate(PFuncContext& context, bool)
+{
+    const auto found = context.find(m_name);
+    if (found == context.end())
+        return false;
+    m_result = found->second;
+    return true;
+}
+
+PFuncPtr PFuncFactoryBase::Create() const
+{
+    throw wkl::PTextError(typeid(*this).name());
+}
+
+namespace {
+
+PFuncTable s_table{};
+std::atomic<bool> s_tableMade{false};
+std::atomic<bool> s_tableDestroyed{false};
+std::once_flag s_tableOnce;
+
+template <class T>
+void put(int id)
+{
+    s_table[id] = PFuncFactory<T>::Instance();
+}
+
+} // namespace
+
+void RegisterFormulaFunctions()
+{
+    put<PFunc_Minus>(0);
+    put<PFunc_Not>(1);
+    put<PFunc_Add>(2);
+    put<PFunc_Sub>(3);
+    put<PFunc_Mul>(4);
+    put<PFunc_Div>(5);
+    put<PFunc_Equal>(6);
+    put<PFunc_NotEqual>(7);
+    put<PFunc_Greater>(8);
+    put<PFunc_NotGreater>(9);
+    put<PFunc_Less>(10);
+    put<PFunc_NotLess>(11);
+    put<PFunc_And>(12);
+    put<PFunc_Or>(13);
+    put<PFunc_If>(14);
+    put<PFunc_Min>(15);
+    put<PFunc_Max>(16);
+    put<PFunc_Ref>(17);
+    put<PFunc_SAR>(18);
+    put<PFunc_Sum>(19);
+    put<PFunc_MA>(20);
+    put<PFunc_DMA>(21);
+    put<PFunc_EMA>(22);
+    put<PFunc_SMA>(23);
+    put<PFunc_HHV>(24);
+    put<PFunc_LLV>(25);
+    put<PFunc_AveDev>(26);
+    put<PFunc_DevSq>(27);
+    put<PFunc_Std>(28);
+    put<PFunc_StdP>(29);
+    put<PFunc_Var>(30);
+    put<PFunc_VarP>(31);
+    put<PFunc_Abs>(32);
+    put<PFunc_IntPart>(33);
+}
+
+PFuncTable* wkl::PSingletonHolder<PFuncTable>::Instance()
+{
+    if (s_tableMade.load(std::memory_order_acquire))
+        return &s_table;
+    if (s_tableDestroyed.load(std::memory_order_acquire))
+        XInvalidObject("PSingletonHolder").Raise("..\\..\\..\\include\\wkl\\common\\PSingletonHolder", 61);
+    std::call_once(s_tableOnce, [] {
+        RegisterFormulaFunctions();
+        s_tableMade.store(true, std::memory_order_release);
+    });
+    return &s_table;
+}
+
+void wkl::PSingletonHolder<PFuncTable>::Destroy()
+{
+    s_tableDestroyed.store(true, std::memory_order_release);
+    s_tableMade.store(false, std::memory_order_release);
+}
+
+bool wkl::PSingletonHolder<PFuncTable>::IsDestroyed()
+{
+    return s_tableDestroyed.load(std::memory_order_acquire);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "PTPoint.h"
+
+#include <cstdint>
+#include <vector>
+
+// Running sums over a window of the last N points (N = 0: every point so far) of a float
+// series, kept in double. With Shifted the values are taken relative to a shift near the
+// window's level, so the sum of squares does not cancel at price levels (1.08, 2000).
+// The sums of a sliding window are rebuilt from the window at regular intervals (at
+// least every 4096 points), which bounds the rounding that adding and removing values
+// leaves behind and moves the shift along with the prices.
+template <bool Squares, bool Shifted>
+class PWindowSums {
+public:
+    using Points = std::vector<PTPoint::PTIndexPoint>;
+
+    PWindowSums(const Points& points, std::uint32_t window) : m_points(points), m_window(window)
+    {
+        if (Shifted && !points.empty())
+            m_shift = points.front().value;
+        if (window != 0) {
+            const std::uint64_t multiple = window >= kRebuildSpan ? 1 : kRebuildSpan / window;
+            m_rebuildEvery = multiple * window;
+            m_untilRebuild = m_rebuildEvery + window - 1;
+        }
+    }
+
+    // Takes the point at position i (positions come in order from 0).
+    void step(std::size_t i)
+    {
+        if (m_window != 0 && --m_untilRebuild == 0) {
+            rebuild(i);
+            m_untilRebuild = m_rebuildEvery;
+            return;
+        }
+        add(m_points[i].value);
+        if (m_window != 0 && i >= m_window)
+            remove(m_points[i - m_window].value);
+    }
+
+    // Number of points in the window after step(i).
+    std::size_t count(std::size_t i) const { return m_window == 0 ? i + 1 : m_window; }
+    // Sum of the window's values.
+    double sum(std::size_t n) const
+    {
+        if constexpr (Shifted)
+            return m_s + static_cast<double>(n) * m_shift;
+        return m_s;
+    }
+    double mean(std::size_t n) const
+    {
+        if constexpr (Shifted)
+            return m_shift + m_s / static_cast<double>(n);
+        return m_s / static_cast<double>(n);
+    }
+    // Sum of squared deviations from the window's mean.
+    double devSq(std::size_t n) const { return m_q - m_s * m_s / static_cast<double>(n); }
+
+private:
+    static constexpr std::uint64_t kRebuildSpan = 4096;
+
+    void add(double x)
+    {
+        const double d = x - m_shift;
+        m_s += d;
+        if constexpr (Squares)
+            m_q += d * d;
+    }
+    void remove(double x)
+    {
+        const double d = x - m_shift;
+        m_s -= d;
+        if constexpr (Squares)
+            m_q -= d * d;
+    }
+    // Sums of the full window ending at position i, from scratch.
+    void rebuild(std::size_t i)
+    {
+        const std::size_t first = i + 1 - m_window;
+        if constexpr (Shifted)
+            m_shift = m_points[first].value;
+        m_s = 0;
+        m_q = 0;
+        for (std::size_t k = first; k <= i; ++k)
+            add(m_points[k].value);
+    }
+
+    const Points& m_points;
+    std::uint64_t m_window;
+    std::uint64_t m_rebuildEvery = 0;
+    std::uint64_t m_untilRebuild = 0;
+    double m_shift = 0;
+    double m_s = 0;
+    double m_q = 0;
+};

@@ -1,0 +1,411 @@
+#include "Pcommonfunc.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+using Points = std::vector<PTPoint::PTIndexPoint>;
+using Flags = std::vector<PTBoolPoint>;
+
+constexpr long double kTolerance = 1e-10L;
+
+// A 64-bit integer result that fits in 32 bits; otherwise the int operation does not
+// answer and the operator falls back to floats.
+bool fitInt(std::int64_t value, int& out)
+{
+    if (value < INT_MIN || value > INT_MAX)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+float asFloat(const PValue& v)
+{
+    return v.IsInt() ? static_cast<float>(v.GetInt()) : v.GetFloat();
+}
+
+} // namespace
+
+bool PFunc_Minus::Evaluate(PFuncContext& context, bool flag)
+{
+    if (m_args.size() != 1)
+        return false;
+    PValue* x = EvaluateArg(0, context, flag);
+    if (x == nullptr)
+        return false;
+    if (x->IsInt()) {
+        // The negation of the smallest int has no int; the operator fails instead of
+        // overflowing.
+        if (x->GetInt() == INT_MIN)
+            return false;
+        m_result.SetInt(-x->GetInt());
+    } else if (x->IsFloat()) {
+        m_result.SetFloat(-x->GetFloat());
+    } else if (x->IsPointArray()) {
+        PValue keep = *x;
+        const Points& in = keep.GetPointArray();
+        Points& out = m_result.NewPointArray();
+        out.reserve(in.size());
+        for (const auto& p : in)
+            out.push_back({p.index, -p.value});
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool PFunc_Not::Evaluate(PFuncContext& context, bool flag)
+{
+    if (m_args.size() != 1)
+        return false;
+    PValue* x = EvaluateArg(0, context, flag);
+    if (x == nullptr)
+        return false;
+    if (x->IsBool()) {
+        m_result.SetBool(!x->GetBool());
+    } else if (x->IsBoolArray()) {
+        PValue keep = *x;
+        const Flags& in = keep.GetBoolArray();
+        Flags& out = m_result.NewBoolArray();
+        out.reserve(in.size());
+        for (const auto& p : in)
+            out.push_back({p.index, !p.value});
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool PFunc_Calc::IntOp(int, int, int&) const { return false; }
+bool PFunc_Calc::IntCompare(int, int, bool&) const { return false; }
+bool PFunc_Calc::FloatOp(float, float, float&) const { return false; }
+bool PFunc_Calc::FloatCompare(float, float, bool&) const { return false; }
+bool PFunc_Calc::BoolOp(bool, bool, bool&) const { return false; }
+
+bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
+{
+    if (m_args.size() != 2)
+        return false;
+    PValue* left = EvaluateArg(0, context, flag);
+    PValue* right = EvaluateArg(1, context, flag);
+    if (left == nullptr || right == nullptr)
+        return false;
+    // Hold the operands: the result below may be the object one of them shared.
+    const PValue a = *left;
+    const PValue b = *right;
+
+    bool unused = false;
+    const bool comparison = IntCompare(0, 0, unused);
+
+    if (a.IsInt() && b.IsInt()) {
+        bool flagOut = false;
+        int intOut = 0;
+        float floatOut = 0;
+        if (IntCompare(a.GetInt(), b.GetInt(), flagOut))
+            m_result.SetBool(flagOut);
+        else if (IntOp(a.GetInt(), b.GetInt(), intOut))
+            m_result.SetInt(intOut);
+        else if (FloatOp(static_cast<float>(a.GetInt()), static_cast<float>(b.GetInt()), floatOut))
+            m_result.SetFloat(floatOut);
+        else
+            return false;
+        return true;
+    }
+    if (a.IsNumber() && b.IsNumber()) {
+        bool flagOut = false;
+        float floatOut = 0;
+        if (FloatCompare(asFloat(a), asFloat(b), flagOut))
+            m_result.SetBool(flagOut);
+        else if (FloatOp(asFloat(a), asFloat(b), floatOut))
+            m_result.SetFloat(floatOut);
+        else
+            return false;
+        return true;
+    }
+
+    const bool aSeries = a.IsPointArray();
+    const bool bSeries = b.IsPointArray();
+    if ((a.IsNumber() && bSeries) || (aSeries && b.IsNumber())) {
+        const float number = asFloat(aSeries ? b : a);
+        const Points& series = (aSeries ? a : b).GetPointArray();
+        if (comparison) {
+            Flags& out = m_result.NewBoolArray();
+            out.reserve(series.size());
+            for (const auto& p : series) {
+                bool f = false;
+                if (aSeries ? FloatCompare(p.value, number, f) : FloatCompare(number, p.value, f))
+                    out.push_back({p.index, f});
+            }
+            return true;
+        }
+        int probe = 0;
+        if (!IntOp(1, 1, probe))
+            return false;
+        Points& out = m_result.NewPointArray();
+        out.reserve(series.size());
+        for (const auto& p : series) {
+            float v = 0;
+            if (aSeries ? FloatOp(p.value, number, v) : FloatOp(number, p.value, v))
+                out.push_back({p.index, v});
+        }
+        return true;
+    }
+    if (aSeries && bSeries) {
+        const Points& x = a.GetPointArray();
+        const Points& y = b.GetPointArray();
+        int probe = 0;
+        if (!comparison && !IntOp(1, 1, probe))
+            return false;
+        std::size_t i = 0;
+        std::size_t j = 0;
+        if (comparison) {
+            Flags& out = m_result.NewBoolArray();
+            while (i < x.size() && j < y.size()) {
+                if (x[i].index < y[j].index) {
+                    ++i;
+                } else if (y[j].index < x[i].index) {
+                    ++j;
+                } else {
+                    bool f = false;
+                    if (FloatCompare(x[i].value, y[j].value, f))
+                        out.push_back({x[i].index, f});
+                    ++i;
+                    ++j;
+                }
+            }
+        } else {
+            Points& out = m_result.NewPointArray();
+            while (i < x.size() && j < y.size()) {
+                if (x[i].index < y[j].index) {
+                    ++i;
+                } else if (y[j].index < x[i].index) {
+                    ++j;
+                } else {
+                    float v = 0;
+                    if (FloatOp(x[i].value, y[j].value, v))
+                        out.push_back({x[i].index, v});
+                    ++i;
+                    ++j;
+                }
+            }
+        }
+        return true;
+    }
+
+    if (a.IsBool() && b.IsBool()) {
+        bool f = false;
+        if (!BoolOp(a.GetBool(), b.GetBool(), f))
+            return false;
+        m_result.SetBool(f);
+        return true;
+    }
+    const bool aFlags = a.IsBoolArray();
+    const bool bFlags = b.IsBoolArray();
+    if ((a.IsBool() && bFlags) || (aFlags && b.IsBool())) {
+        const bool single = (aFlags ? b : a).GetBool();
+        const Flags& series = (aFlags ? a : b).GetBoolArray();
+        PValue result;
+        Flags& out = result.NewBoolArray();
+        out.reserve(series.size());
+        for (const auto& p : series) {
+            bool f = false;
+            if (!(aFlags ? BoolOp(p.value, single, f) : BoolOp(single, p.value, f)))
+                return false;
+            out.push_back({p.index, f});
+        }
+        m_result = result;
+        return true;
+    }
+    if (aFlags && bFlags) {
+        const Flags& x = a.GetBoolArray();
+        const Flags& y = b.GetBoolArray();
+        PValue result;
+        Flags& out = result.NewBoolArray();
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < x.size() && j < y.size()) {
+            if (x[i].index < y[j].index) {
+                ++i;
+            } else if (y[j].index < x[i].index) {
+                ++j;
+            } else {
+                bool f = false;
+                if (!BoolOp(x[i].value, y[j].value, f))
+                    return false;
+                out.push_back({x[i].index, f});
+                ++i;
+                ++j;
+            }
+        }
+        m_result = result;
+        return true;
+    }
+    return false;
+}
+
+bool PFunc_Add::IntOp(int a, int b, int& out) const { return fitInt(std::int64_t(a) + b, out); }
+bool PFunc_Add::FloatOp(float a, float b, float& out) const
+{
+    out = static_cast<float>(static_cast<long double>(a) + b);
+    return true;
+}
+
+bool PFunc_Sub::IntOp(int a, int b, int& out) const { return fitInt(std::int64_t(a) - b, out); }
+bool PFunc_Sub::FloatOp(float a, float b, float& out) const
+{
+    out = static_cast<float>(static_cast<long double>(a) - b);
+    return true;
+}
+
+bool PFunc_Mul::IntOp(int a, int b, int& out) const { return fitInt(std::int64_t(a) * b, out); }
+bool PFunc_Mul::FloatOp(float a, float b, float& out) const
+{
+    out = static_cast<float>(static_cast<long double>(a) * b);
+    return true;
+}
+
+bool PFunc_Div::IntOp(int a, int b, int& out) const
+{
+    if (b == 0)
+        return false;
+    // The one quotient that has no int: fall back to floats.
+    if (a == INT_MIN && b == -1)
+        return false;
+    out = a / b;
+    return a % b == 0;
+}
+bool PFunc_Div::FloatOp(float a, float b, float& out) const
+{
+    if (-kTolerance < b && b < kTolerance)
+        return false;
+    out = static_cast<float>(static_cast<long double>(a) / b);
+    return true;
+}
+
+bool PFunc_Equal::IntCompare(int a, int b, bool& out) const { out = a == b; return true; }
+bool PFunc_Equal::FloatCompare(float a, float b, bool& out) const
+{
+    const long double d = static_cast<long double>(a) - b;
+    out = -kTolerance < d && d < kTolerance;
+    return true;
+}
+
+bool PFunc_NotEqual::IntCompare(int a, int b, bool& out) const { out = a != b; return true; }
+bool PFunc_NotEqual::FloatCompare(float a, float b, bool& out) const
+{
+    const long double d = static_cast<long double>(a) - b;
+    out = d <= -kTolerance || d >= kTolerance;
+    return true;
+}
+
+bool PFunc_Greater::IntCompare(int a, int b, bool& out) const { out = a > b; return true; }
+bool PFunc_Greater::FloatCompare(float a, float b, bool& out) const { out = a > b; return true; }
+
+bool PFunc_NotGreater::IntCompare(int a, int b, bool& out) const { out = a <= b; return true; }
+bool PFunc_NotGreater::FloatCompare(float a, float b, bool& out) const { out = !(a > b); return true; }
+
+bool PFunc_Less::IntCompare(int a, int b, bool& out) const { out = a < b; return true; }
+bool PFunc_Less::FloatCompare(float a, float b, bool& out) const { out = !(a >= b); return true; }
+
+bool PFunc_NotLess::IntCompare(int a, int b, bool& out) const { out = a >= b; return true; }
+bool PFunc_NotLess::FloatCompare(float a, float b, bool& out) const { out = a >= b; return true; }
+
+bool PFunc_And::BoolOp(bool a, bool b, bool& out) const { out = a && b; return true; }
+bool PFunc_Or::BoolOp(bool a, bool b, bool& out) const { out = a || b; return true; }
+
+namespace {
+
+// One branch of a conditional over a flag series: a single value, or a series read with
+// a cursor that only moves forward.
+template <class Point, class Value>
+class Branch {
+public:
+    Branch(const Value* single, const std::vector<Point>* series) : m_single(single), m_series(series) {}
+
+    // The branch's value at the bar, when it has one.
+    bool at(std::int32_t bar, Value& out)
+    {
+        if (m_series == nullptr) {
+            out = *m_single;
+            return true;
+        }
+        while (m_pos < m_series->size() && (*m_series)[m_pos].index < bar)
+            ++m_pos;
+        if (m_pos < m_series->size() && (*m_series)[m_pos].index == bar) {
+            out = (*m_series)[m_pos].value;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const Value* m_single;
+    const std::vector<Point>* m_series;
+    std::size_t m_pos = 0;
+};
+
+template <class Point, class Value>
+void pick(const Flags& condition, Branch<Point, Value> whenTrue, Branch<Point, Value> whenFalse, std::vector<Point>& out)
+{
+    for (const auto& c : condition) {
+        Value v{};
+        // Both cursors move with the condition, whichever side is chosen.
+        const bool hasTrue = whenTrue.at(c.index, v);
+        Value w{};
+        const bool hasFalse = whenFalse.at(c.index, w);
+        if (c.value ? hasTrue : hasFalse)
+            out.push_back({c.index, c.value ? v : w});
+    }
+}
+
+} // namespace
+
+bool PFunc_If::Evaluate(PFuncContext& context, bool flag)
+{
+    if (m_args.size() != 3)
+        return false;
+    PValue* condition = EvaluateArg(0, context, flag);
+    PValue* thenArg = EvaluateArg(1, context, flag);
+    PValue* elseArg = EvaluateArg(2, context, flag);
+    if (condition == nullptr || thenArg == nullptr || elseArg == nullptr)
+        return false;
+
+    if (condition->IsBool()) {
+        m_result = condition->GetBool() ? *thenArg : *elseArg;
+        return true;
+    }
+    if (!condition->IsBoolArray())
+        return false;
+
+    const PValue c = *condition;
+    const PValue t = *thenArg;
+    const PValue e = *elseArg;
+    const Flags& flags = c.GetBoolArray();
+
+    const bool tFloat = t.IsNumber() || t.IsPointArray();
+    const bool eFloat = e.IsNumber() || e.IsPointArray();
+    if (tFloat && eFloat) {
+        const float tNumber = t.IsNumber() ? asFloat(t) : 0.0f;
+        const float eNumber = e.IsNumber() ? asFloat(e) : 0.0f;
+        using B = Branch<PTPoint::PTIndexPoint, float>;
+        PValue result;
+        pick(flags, B(&tNumber, t.IsPointArray() ? &t.GetPointArray() : nullptr),
+             B(&eNumber, e.IsPointArray() ? &e.GetPointArray() : nullptr), result.NewPointArray());
+        m_result = result;
+        return true;
+    }
+    const bool tFlag = t.IsBool() || t.IsBoolArray();
+    const bool eFlag = e.IsBool() || e.IsBoolArray();
+    if (tFlag && eFlag) {
+        const bool tSingle = t.IsBool() && t.GetBool();
+        const bool eSingle = e.IsBool() && e.GetBool();
+        using B = Branch<PTBoolPoint, bool>;
+        PValue result;
+        pick(flags, B(&tSingle, t.IsBoolArray() ? &t.GetBoolArray() : nullptr),
+             B(&eSingle, e.IsBoolArray() ? &e.GetBoolArray() : nullptr), result.NewBoolArray());
+        m_result = result;
+        return true;
+    }
+    return false;
+}

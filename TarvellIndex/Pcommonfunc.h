@@ -1,0 +1,109 @@
+#pragma once
+
+#include "PFuncBase.h"
+
+// Unary minus (id 0): an int, a float or a float series negated.
+class PFunc_Minus : public PFuncBase {
+public:
+    bool Evaluate(PFuncContext& context, bool flag) override;
+};
+
+// Logical not (id 1): a flag or a flag series negated.
+class PFunc_Not : public PFuncBase {
+public:
+    bool Evaluate(PFuncContext& context, bool flag) override;
+};
+
+// The two-operand operators (ids 2 to 13). Evaluate combines numbers, flags and series,
+// matching two series at the bars both have; the subclasses differ only in the five
+// operations below, each of which answers true when it produced a result.
+class PFunc_Calc : public PFuncBase {
+public:
+    bool Evaluate(PFuncContext& context, bool flag) override;
+
+    virtual bool IntOp(int a, int b, int& out) const;
+    virtual bool IntCompare(int a, int b, bool& out) const;
+    virtual bool FloatOp(float a, float b, float& out) const;
+    virtual bool FloatCompare(float a, float b, bool& out) const;
+    virtual bool BoolOp(bool a, bool b, bool& out) const;
+
+protected:
+    PFunc_Calc() = default;
+};
+
+class PFunc_Add : public PFunc_Calc {
+public:
+    bool IntOp(int a, int b, int& out) const override;
+    bool FloatOp(float a, float b, float& out) const override;
+};
+
+class PFunc_Sub : public PFunc_Calc {
+public:
+    bool IntOp(int a, int b, int& out) const override;
+    bool FloatOp(float a, float b, float& out) const override;
+};
+
+class PFunc_Mul : public PFunc_Calc {
+public:
+    bool IntOp(int a, int b, int& out) const override;
+    bool FloatOp(float a, float b, float& out) const override;
+};
+
+class PFunc_Div : public PFunc_Calc {
+public:
+    bool IntOp(int a, int b, int& out) const override;
+    bool FloatOp(float a, float b, float& out) const override;
+};
+
+class PFunc_Equal : public PFunc_Calc {
+public:
+    bool IntCompare(int a, int b, bool& out) const override;
+    bool FloatCompare(float a, float b, bool& out) const override;
+};
+
+class PFunc_NotEqual : public PFunc_Calc {
+public:
+    bool IntCompare(int a, int b, bool& out) const override;
+    bool FloatCompare(float a, float b, bool& out) const override;
+};
+
+class PFunc_Greater : public PFunc_Calc {
+public:
+    bool IntCompare(int a, int b, bool& out) const override;
+    bool FloatCompare(float a, float b, bool& out) const override;
+};
+
+class PFunc_NotGreater : public PFunc_Calc {
+public:
+    bool IntCompare(int a, int b, bool& out) const override;
+    bool FloatCompare(float a, float b, bool& out) const override;
+};
+
+class PFunc_Less : public PFunc_Calc {
+public:
+    bool IntCompare(int a, int b, bool& out) const override;
+    bool FloatCompare(float a, float b, bool& out) const override;
+};
+
+class PFunc_NotLess : public PFunc_Calc {
+public:
+    bool IntCompare(int a, int b, bool& out) const override;
+    bool FloatCompare(float a, float b, bool& out) const override;
+};
+
+class PFunc_And : public PFunc_Calc {
+public:
+    bool BoolOp(bool a, bool b, bool& out) const override;
+};
+
+class PFunc_Or : public PFunc_Calc {
+public:
+    bool BoolOp(bool a, bool b, bool& out) const override;
+};
+
+// The conditional (id 14): condition, then, else. A flag picks one argument's value as a
+// whole; a flag series picks, bar by bar, from numbers, flags or series.
+class PFunc_If : public PFuncBase {
+public:
+    bool Evaluate(PFuncContext& context, bool flag) override;
+};

@@ -1,0 +1,107 @@
+#include "Pfunc_devvar.h"
+
+#include "PWindowSums.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+using Points = std::vector<PTPoint::PTIndexPoint>;
+
+enum class Measure { DevSq, VarP, StdP, Var, Std };
+
+// The squared-deviation measures over windows of N points. The sample forms (Var, Std)
+// start one point later with N = 0 and need a window of at least two points.
+template <Measure M>
+float measured(double devSq, std::size_t n)
+{
+    if constexpr (M == Measure::DevSq)
+        return static_cast<float>(devSq);
+    if constexpr (M == Measure::VarP)
+        return static_cast<float>(devSq / static_cast<double>(n));
+    if constexpr (M == Measure::Var)
+        return static_cast<float>(devSq / static_cast<double>(n - 1));
+    // A variance rounded to 32 bits; a negative one (rounding) gives a deviation of 0.
+    const float v = static_cast<float>(devSq / static_cast<double>(M == Measure::Std ? n - 1 : n));
+    return v >= 0 ? static_cast<float>(std::sqrt(static_cast<double>(v))) : 0.0f;
+}
+
+template <Measure M>
+void dispersion(const Points& in, std::uint32_t window, Points& out)
+{
+    constexpr bool sample = M == Measure::Var || M == Measure::Std;
+    if (window > in.size())
+        return;
+    const std::size_t first = window == 0 ? (sample ? 1 : 0) : window - 1;
+    if (first >= in.size())
+        return;
+    out.resize(in.size() - first);
+    PTPoint::PTIndexPoint* o = out.data();
+    PWindowSums<true, true> sums(in, window);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        sums.step(i);
+        if (i < first)
+            continue;
+        const std::size_t n = sums.count(i);
+        *o++ = {in[i].index, measured<M>(sums.devSq(n), n)};
+    }
+}
+
+// Mean absolute deviation from the window's mean, the deviations summed afresh over the
+// window at every point.
+void aveDev(const Points& in, std::uint32_t window, Points& out)
+{
+    if (window > in.size())
+        return;
+    const std::size_t first = window == 0 ? 0 : window - 1;
+    out.resize(in.size() - first);
+    PTPoint::PTIndexPoint* o = out.data();
+    PWindowSums<false, true> sums(in, window);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        sums.step(i);
+        if (i < first)
+            continue;
+        const std::size_t n = sums.count(i);
+        const double mean = sums.mean(n);
+        double deviations = 0;
+        for (std::size_t k = i + 1 - n; k <= i; ++k)
+            deviations += std::fabs(static_cast<double>(in[k].value) - mean);
+        *o++ = {in[i].index, static_cast<float>(deviations / static_cast<double>(n))};
+    }
+}
+
+} // namespace
+
+bool PFunc_AveDev::Evaluate(PFuncContext& context, bool flag)
+{
+    if (m_args.size() != 2)
+        return false;
+    PValue x;
+    int count = 0;
+    if (!EvaluateSeriesAndCount(context, flag, x, count))
+        return false;
+    aveDev(x.GetPointArray(), static_cast<std::uint32_t>(count), m_result.NewPointArray());
+    return true;
+}
+
+#define WKL_DISPERSION_EVALUATE(Class, measure, needsTwo)                                              \
+    bool Class::Evaluate(PFuncContext& context, bool flag)                                            \
+    {                                                                                                  \
+        if (m_args.size() != 2)                                                                        \
+            return false;                                                                              \
+        PValue x;                                                                                      \
+        int count = 0;                                                                                 \
+        if (!EvaluateSeriesAndCount(context, flag, x, count))                                          \
+            return false;                                                                              \
+        if (needsTwo && count == 1)                                                                    \
+            return false;                                                                              \
+        dispersion<measure>(x.GetPointArray(), static_cast<std::uint32_t>(count), m_result.NewPointArray()); \
+        return true;                                                                                   \
+    }
+
+WKL_DISPERSION_EVALUATE(PFunc_DevSq, Measure::DevSq, false)
+WKL_DISPERSION_EVALUATE(PFunc_VarP, Measure::VarP, false)
+WKL_DISPERSION_EVALUATE(PFunc_StdP, Measure::StdP, false)
+WKL_DISPERSION_EVALUATE(PFunc_Var, Measure::Var, true)
+WKL_DISPERSION_EVALUATE(PFunc_Std, Measure::Std, true)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "PFuncBase.h"
+
+// Minimum / maximum folded over any number of numbers and float series (ids 15, 16).
+class PFunc_MinMax : public PFuncBase {
+public:
+    bool Evaluate(PFuncContext& context, bool flag) override;
+    virtual int IntPick(int a, int b) const = 0;
+    virtual float FloatPick(float a, float b) const = 0;
+};
+
+class PFunc_Min : public PFunc_MinMax {
+public:
+    int IntPick(int a, int b) const override { return b < a ? b : a; }
+    float FloatPick(float a, float b) const override { return b >= a ? a : b; }
+};
+
+class PFunc_Max : public PFunc_MinMax {
+public:
+    int IntPick(int a, int b) const override { return a < b ? b : a; }
+    float FloatPick(float a, float b) const override { return a >= b ? a : b; }
+};

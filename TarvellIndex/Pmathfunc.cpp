@@ -1,0 +1,59 @@
+#include "Pmathfunc.h"
+
+#include <climits>
+#include <cmath>
+
+bool PFunc_Abs::Evaluate(PFuncContext& context, bool flag)
+{
+    if (m_args.size() != 1)
+        return false;
+    PValue* arg = EvaluateArg(0, context, flag);
+    if (arg == nullptr)
+        return false;
+    const PValue x = *arg;
+    if (x.IsInt()) {
+        // The smallest int has no positive int: fail instead of overflowing.
+        if (x.GetInt() == INT_MIN)
+            return false;
+        m_result.SetInt(std::abs(x.GetInt()));
+    } else if (x.IsFloat()) {
+        m_result.SetFloat(std::fabs(x.GetFloat()));
+    } else if (x.IsPointArray()) {
+        const auto& in = x.GetPointArray();
+        auto& out = m_result.NewPointArray();
+        out.reserve(in.size());
+        for (const auto& p : in)
+            out.push_back({p.index, std::fabs(p.value)});
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool PFunc_IntPart::Evaluate(PFuncContext& context, bool flag)
+{
+    if (m_args.size() != 1)
+        return false;
+    PValue* arg = EvaluateArg(0, context, flag);
+    if (arg == nullptr)
+        return false;
+    const PValue x = *arg;
+    if (x.IsInt()) {
+        m_result.SetInt(x.GetInt());
+    } else if (x.IsFloat()) {
+        const float f = std::trunc(x.GetFloat());
+        // Only a float inside the int range (not NaN) has an int part to give.
+        if (!(f >= -2147483648.0f && f < 2147483648.0f))
+            return false;
+        m_result.SetInt(static_cast<int>(f));
+    } else if (x.IsPointArray()) {
+        const auto& in = x.GetPointArray();
+        auto& out = m_result.NewPointArray();
+        out.reserve(in.size());
+        for (const auto& p : in)
+            out.push_back({p.index, std::trunc(p.value)});
+    } else {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,174 @@
+#include "FormulaTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace formula_test;
+
+namespace {
+
+struct WindowCase {
+    const char* name;
+    int id;
+    std::vector<PValue> args;
+    bool succeeds;
+    PValue expected;
+};
+
+std::vector<WindowCase> windowCases()
+{
+    const PValue x = series({1, 2, 3, 4});
+    const PValue gappy = seriesAt({{2, 1}, {5, 2}, {9, 3}});
+    return {
+        {"MA N=2", MA, {x, PValue(2)}, true, seriesAt({{1, 1.5f}, {2, 2.5f}, {3, 3.5f}})},
+        {"MA N=0 cumulative", MA, {x, PValue(0)}, true, series({1, 1.5f, 2, 2.5f})},
+        {"MA N>length", MA, {x, PValue(5)}, true, series({})},
+        {"MA N=-1", MA, {x, PValue(-1)}, true, series({})},
+        {"MA N=INT_MIN", MA, {x, PValue(INT_MIN)}, true, series({})},
+        {"MA N=length", MA, {x, PValue(4)}, true, seriesAt({{3, 2.5f}})},
+        {"MA keeps gaps in bars", MA, {gappy, PValue(2)}, true, seriesAt({{5, 1.5f}, {9, 2.5f}})},
+        {"Sum N=0", Sum, {x, PValue(0)}, true, series({1, 3, 6, 10})},
+        {"Sum N=3", Sum, {x, PValue(3)}, true, seriesAt({{2, 6}, {3, 9}})},
+        {"Sum N>length", Sum, {x, PValue(9)}, true, series({})},
+        {"Sum N=-1", Sum, {x, PValue(-1)}, true, series({})},
+        {"Sum of empty", Sum, {series({}), PValue(0)}, true, series({})},
+        {"Ref N=2", Ref, {series({10, 11, 12, 13, 14}), PValue(2)}, true, seriesAt({{2, 10}, {3, 11}, {4, 12}})},
+        {"Ref N=0 copies", Ref, {x, PValue(0)}, true, x},
+        {"Ref N=length", Ref, {x, PValue(4)}, true, series({})},
+        {"Ref N=-1", Ref, {x, PValue(-1)}, true, series({})},
+        {"HHV 3,1,2 N=2", HHV, {series({3, 1, 2}), PValue(2)}, true, seriesAt({{1, 3}, {2, 2}})},
+        {"HHV N=0", HHV, {series({1, 3, 2, 5}), PValue(0)}, true, series({1, 3, 3, 5})},
+        {"LLV N=2", LLV, {series({3, 1, 2, 0}), PValue(2)}, true, seriesAt({{1, 1}, {2, 1}, {3, 0}})},
+        {"LLV N=-1", LLV, {x, PValue(-1)}, true, series({})},
+        {"HHV N=1 copies", HHV, {x, PValue(1)}, true, x},
+        {"Std N=1 fails", Std, {x, PValue(1)}, false, {}},
+        {"Var N=1 fails", Var, {x, PValue(1)}, false, {}},
+        {"Std N=0 starts at position 1", Std, {series({1, 3}), PValue(0)}, true, seriesAt({{1, 1.41421354f}})},
+        {"Std N=2", Std, {series({1, 3, 3}), PValue(2)}, true, seriesAt({{1, 1.41421354f}, {2, 0}})},
+        {"Std N>length", Std, {x, PValue(5)}, true, series({})},
+        {"Std N=-1", Std, {x, PValue(-1)}, true, series({})},
+        {"Std of one point N=0", Std, {series({3}), PValue(0)}, true, series({})},
+        {"StdP N=0 first point is 0", StdP, {series({3, 5}), PValue(0)}, true, series({0, 1})},
+        {"Var N=2", Var, {x, PValue(2)}, true, seriesAt({{1, 0.5f}, {2, 0.5f}, {3, 0.5f}})},
+        {"VarP N=0", VarP, {series({1, 3}), PValue(0)}, true, series({0, 1})},
+        {"DevSq N=3", DevSq, {x, PValue(3)}, true, seriesAt({{2, 2}, {3, 2}})},
+        {"AveDev N=0", AveDev, {series({1, 3, 5}), PValue(0)}, true, series({0, 1, 4.0f / 3})},
+        {"AveDev N=2", AveDev, {x, PValue(2)}, true, seriesAt({{1, 0.5f}, {2, 0.5f}, {3, 0.5f}})},
+        {"AveDev N>length", AveDev, {x, PValue(7)}, true, series({})},
+        {"EMA N=1 reproduces X", EMA, {x, PValue(1)}, true, x},
+        {"EMA N=3", EMA, {series({2, 4, 4}), PValue(3)}, true, series({2, 3, 3.5f})},
+        {"EMA N=0 fails", EMA, {x, PValue(0)}, false, {}},
+        {"EMA N=-1 fails", EMA, {x, PValue(-1)}, false, {}},
+        {"EMA N=-3 fails", EMA, {x, PValue(-3)}, false, {}},
+        {"EMA of empty", EMA, {series({}), PValue(5)}, true, series({})},
+        {"SMA N=2 M=1", SMA, {series({2, 4}), PValue(2), PValue(1)}, true, series({2, 3})},
+        {"SMA M>N fails", SMA, {x, PValue(2), PValue(3)}, false, {}},
+        {"SMA N=0 fails", SMA, {x, PValue(0), PValue(0)}, false, {}},
+        {"DMA int weight fails", DMA, {x, PValue(1)}, false, {}},
+        {"DMA float 1.0 reproduces X", DMA, {x, PValue(1.0f)}, true, x},
+        {"DMA weight above 1 fails", DMA, {x, PValue(1.5f)}, false, {}},
+        {"DMA weight series from a later bar", DMA, {series({4, 8, 6}), seriesAt({{1, 0.5f}, {2, 0.5f}})}, true,
+         seriesAt({{1, 6}, {2, 6}})},
+        {"DMA weight series out of range fails", DMA, {x, series({0.5f, 2.0f})}, false, {}},
+        {"Max of series and 0", Max, {series({-1, 2, -3}), PValue(0)}, true, series({0, 2, 0})},
+        {"Min of two series at shared bars", Min,
+         {series({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), series({9, 9, 0, 0, 0, 0, 0}, 3)}, true,
+         series({3, 4, 0, 0, 0, 0, 0}, 3)},
+        {"Max of ints stays int", Max, {PValue(3), PValue(7), PValue(5)}, true, PValue(7)},
+        {"Min of int and float", Min, {PValue(3), PValue(2.5f)}, true, PValue(2.5f)},
+        {"Max without arguments", Max, {}, true, PValue()},
+        {"Max of a flag fails", Max, {flag(true)}, false, {}},
+        {"Abs of int", Abs, {PValue(-3)}, true, PValue(3)},
+        {"Abs of INT_MIN fails", Abs, {PValue(INT_MIN)}, false, {}},
+        {"Abs of series", Abs, {series({-1.5f, 2})}, true, series({1.5f, 2})},
+        {"IntPart of -2.7", IntPart, {PValue(-2.7f)}, true, PValue(-2)},
+        {"IntPart of series stays float", IntPart, {series({-2.7f, 3.9f})}, true, series({-2, 3})},
+        {"IntPart of 3e9 fails", IntPart, {PValue(3e9f)}, false, {}},
+        {"IntPart of a flag fails", IntPart, {flag(true)}, false, {}},
+    };
+}
+
+TEST(SeriesFunctions, WindowCaseTable)
+{
+    for (const WindowCase& c : windowCases()) {
+        SCOPED_TRACE(c.name);
+        PValue out;
+        const bool ok = evaluate(call(c.id, c.args), out);
+        ASSERT_EQ(ok, c.succeeds);
+        if (ok) {
+            EXPECT_TRUE(sameValue(out, c.expected, 1e-6));
+        }
+    }
+}
+
+TEST(SeriesFunctions, MissingVariableFailsWindowAndParent)
+{
+    PFuncPtr ma = node(MA);
+    ma->AddVarArg("NOPE");
+    ma->AddIntArg(3);
+    PFuncPtr parent = node(Minus);
+    parent->AddArg(ma);
+    PFuncContext context{{"CLOSE", series({1})}};
+    EXPECT_FALSE(parent->Evaluate(context, false));
+}
+
+PFuncContext barContext(const std::vector<float>& high, const std::vector<float>& low, const std::vector<float>& close)
+{
+    return {{"HIGH", series(high)}, {"LOW", series(low)}, {"CLOSE", series(close)}};
+}
+
+PFuncPtr sar(int n, int step, int maximum)
+{
+    PFuncPtr f = node(SAR);
+    f->AddIntArg(n);
+    f->AddIntArg(step);
+    f->AddIntArg(maximum);
+    return f;
+}
+
+TEST(SeriesFunctions, SarStartsAtLowestLowAndRisesTowardsHighestHigh)
+{
+    // Rising closes, a flat top of 20 over the whole window: no new high after position 3.
+    PFuncContext context = barContext({20, 20, 20, 20, 20, 20, 20}, {10, 11, 12, 13, 14, 15, 16},
+                                      {12, 13, 14, 15, 16, 17, 18});
+    PFuncPtr f = sar(3, 2, 20);
+    ASSERT_TRUE(f->Evaluate(context, false));
+    const auto& out = f->GetResult()->GetPointArray();
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].index, 3);
+    EXPECT_FLOAT_EQ(out[0].value, 10.0f);
+    // Each step closes 2 % of the gap to the highest high (20).
+    float expected = 10.0f;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        expected = static_cast<float>(expected + (20.0L - expected) * 0.02L);
+        EXPECT_NEAR(out[i].value, expected, 1e-5) << i;
+        EXPECT_EQ(out[i].index, static_cast<int>(i) + 3);
+    }
+}
+
+TEST(SeriesFunctions, SarFailuresAndShortSeries)
+{
+    PFuncContext context = barContext({2, 3, 4}, {1, 2, 3}, {1.5f, 2.5f, 3.5f});
+    EXPECT_FALSE(sar(0, 2, 20)->Evaluate(context, false));
+    EXPECT_FALSE(sar(3, 0, 20)->Evaluate(context, false));
+    EXPECT_FALSE(sar(3, 5, 4)->Evaluate(context, false));
+    PFuncPtr tooLong = sar(3, 2, 20);
+    ASSERT_TRUE(tooLong->Evaluate(context, false));
+    EXPECT_TRUE(tooLong->GetResult()->GetPointArray().empty());
+    EXPECT_FALSE(sar(3, -1, 20)->Evaluate(context, false)); // maximum below the (unsigned) step
+    PFuncPtr negativeWindow = sar(-1, 1, -1);
+    ASSERT_TRUE(negativeWindow->Evaluate(context, false));
+    EXPECT_TRUE(negativeWindow->GetResult()->GetPointArray().empty());
+
+    // HIGH shorter than the window while CLOSE is long enough: empty, no overrun.
+    PFuncContext uneven{{"HIGH", series({1})}, {"LOW", series({1, 1, 1, 1})}, {"CLOSE", series({1, 1, 1, 1})}};
+    PFuncPtr f = sar(2, 2, 20);
+    ASSERT_TRUE(f->Evaluate(uneven, false));
+    EXPECT_TRUE(f->GetResult()->GetPointArray().empty());
+
+    PFuncContext missing{{"HIGH", series({1, 2})}, {"LOW", series({1, 2})}};
+    EXPECT_THROW(sar(1, 2, 20)->Evaluate(missing, false), wkl::PTextError);
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+#include "UpdateDownloader.h"
+
+#include "SafePath.h"
+
+#include "platform/base/Debug.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace vukaupdate {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CurlGlobal
+{
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+void ensureCurlGlobal()
+{
+    static CurlGlobal once;
+}
+
+struct UrlFree { void operator()(CURLU* u) const { curl_url_cleanup(u); } };
+struct EasyFree { void operator()(CURL* c) const { curl_easy_cleanup(c); } };
+struct SlistFree { void operator()(curl_slist* l) const { curl_slist_free_all(l); } };
+
+std::optional<std::string> schemeOf(const std::string& url)
+{
+    std::unique_ptr<CURLU, UrlFree> h(curl_url());
+    if (!h || curl_url_set(h.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    char* scheme = nullptr;
+    if (curl_url_get(h.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme)
+        return std::nullopt;
+    std::string s = scheme;
+    curl_free(scheme);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+} // namespace
+
+// State of one transfer, shared with libcurl's callbacks on the worker thread.
+struct DownloadTransfer
+{
+    CUpdateDownloader& d;
+    CURL* curl;
+    std::uint64_t received = 0;
+    bool started = false;
+    bool writeError = false;
+    CDownloadProgress progress;
+
+    static size_t onWrite(char* data, size_t size, size_t count, void* self)
+    {
+        auto& t = *static_cast<DownloadTransfer*>(self);
+        const size_t bytes = size * count;
+        long code = 0;
+        curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
+        if (code != 200)
+            return bytes; // the body of a refusal or a login request is read and dropped
+        if (t.d.m_stop)
+            return 0;
+        if (!t.started) {
+            t.started = true;
+            curl_off_t length = -1;
+            curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            t.progress.begin(length >= 0 ? std::optional<std::uint64_t>(length) : std::nullopt,
+                             CDownloadProgress::Clock::now());
+        }
+        size_t done = 0;
+        while (done < bytes) {
+            const ssize_t n = ::write(t.d.m_fd, data + done, bytes - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                t.writeError = true;
+                return 0;
+            }
+            done += static_cast<size_t>(n);
+        }
+        t.received += bytes;
+        const auto report = t.progress.update(t.received, CDownloadProgress::Clock::now());
+        if (report.percent)
+            t.d.m_owner.SetProgress(t.d.m_fileName, *report.percent);
+        if (report.rowStatus)
+            t.d.m_owner.SetRowStatus(*report.rowStatus, t.d.m_fileName);
+        return bytes;
+    }
+
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<DownloadTransfer*>(self)->d.m_stop ? 1 : 0;
+    }
+};
+
+CUpdateDownloader::CUpdateDownloader(IDownloadOwner& owner, std::string userAgent)
+    : m_owner(owner), m_userAgent(std::move(userAgent))
+{
+    ensureCurlGlobal();
+}
+
+CUpdateDownloader::~CUpdateDownloader()
+{
+    m_stop = true;
+    Stop();
+}
+
+std::optional<std::string> CUpdateDownloader::normaliseUrl(const std::string& url)
+{
+    std::string full = url;
+    auto scheme = schemeOf(full);
+    if (!scheme) {
+        full = "http://" + url;
+        scheme = schemeOf(full);
+    }
+    if (!scheme || (*scheme != "http" && *scheme != "https"))
+        return std::nullopt;
+    return full;
+}
+
+void CUpdateDownloader::Stop()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    closeFile();
+}
+
+void CUpdateDownloader::closeFile()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool CUpdateDownloader::Start(const std::string& url, const fs::path& folder, const std::string& fileName)
+{
+    m_stop = true;
+    Stop();
+    m_stop = false;
+    m_url = url;
+    m_localPath = folder / fileName;
+    m_fileName = fileName;
+
+    const auto full = normaliseUrl(url);
+    if (!full || !isSafeFileName(fileName))
+        return false;
+    m_url = *full;
+
+    m_fd = ::open(m_localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (m_fd < 0)
+        return false;
+    try {
+        m_worker = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        closeFile();
+        std::error_code ec;
+        fs::remove(m_localPath, ec);
+        return false;
+    }
+    return true;
+}
+
+void CUpdateDownloader::Fail()
+{
+    closeFile();
+    std::error_code ec;
+    fs::remove(m_localPath, ec);
+    m_owner.PostDownloadComplete(false);
+}
+
+void CUpdateDownloader::Run()
+{
+    std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
+    if (!curl || m_stop) {
+        Fail();
+        return;
+    }
+    CURL* c = curl.get();
+    DownloadTransfer t{*this, c, 0, false, false, {}};
+    std::unique_ptr<curl_slist, SlistFree> headers;
+    {
+        curl_slist* list = curl_slist_append(nullptr, "Accept: */*");
+        list = curl_slist_append(list, "Cache-Control: no-cache");
+        list = curl_slist_append(list, "Pragma: no-cache");
+        headers.reset(list);
+    }
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_URL, m_url.c_str());
+    curl_easy_setopt(c, CURLOPT_USERAGENT, m_userAgent.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!m_caFile.empty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, m_caFile.c_str());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &DownloadTransfer::onWrite);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &DownloadTransfer::onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+
+    std::optional<Credentials> login;
+    while (true) {
+        const CURLcode rc = curl_easy_perform(c);
+        if (m_stop) {
+            // A stopped download is incomplete: the partial file goes, and it counts as failed.
+            Fail();
+            return;
+        }
+        if (rc != CURLE_OK || t.writeError) {
+            platform::debugOutput("update download failed: " + m_url + ": " +
+                                  (error[0] ? std::string(error) : std::string(curl_easy_strerror(rc))));
+            Fail();
+            return;
+        }
+        long code = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+        if (code == 200)
+            break;
+        if (code != 401) {
+            platform::debugOutput("update download failed: " + m_url + ": status " + std::to_string(code));
+            Fail();
+            return;
+        }
+        // A login is asked for and sent only over https, so it never travels in the clear.
+        char* effective = nullptr;
+        curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
+        const std::string where = effective ? effective : m_url;
+        if (schemeOf(where).value_or("") != "https") {
+            platform::debugOutput("update download failed: " + where + ": login requested over http");
+            Fail();
+            return;
+        }
+        login = m_owner.AskCredentials(where, m_stop);
+        if (!login || m_stop) {
+            Fail();
+            return;
+        }
+        curl_easy_setopt(c, CURLOPT_URL, where.c_str());
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+        curl_easy_setopt(c, CURLOPT_USERNAME, login->user.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, login->password.c_str());
+        if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0) {
+            Fail();
+            return;
+        }
+        t.received = 0;
+        t.started = false;
+    }
+    const bool synced = ::fsync(m_fd) == 0;
+    closeFile();
+    if (!synced) {
+        Fail();
+        return;
+    }
+    m_owner.PostDownloadComplete(true);
+}
+
+} // namespace vukaupdate

@@ -1,0 +1,317 @@
+#include "HttpsTestServer.h"
+#include "TempDir.h"
+#include "UpdateDownloader.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+using namespace vukaupdate;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records what the downloader reports, from its worker thread.
+class RecordingOwner : public IDownloadOwner
+{
+public:
+    void SetProgress(const std::string& name, int percent) override
+    {
+        std::lock_guard lock(m_mutex);
+        percents.push_back(percent);
+        progressName = name;
+        m_changed.notify_all();
+    }
+    void SetRowStatus(const std::string& text, const std::string&) override
+    {
+        std::lock_guard lock(m_mutex);
+        rowTexts.push_back(text);
+    }
+    void PostDownloadComplete(bool complete) override
+    {
+        std::lock_guard lock(m_mutex);
+        results.push_back(complete);
+        m_changed.notify_all();
+    }
+    std::optional<Credentials> AskCredentials(const std::string& url, const std::atomic<bool>&) override
+    {
+        std::lock_guard lock(m_mutex);
+        askedUrls.push_back(url);
+        if (answers.empty())
+            return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+
+    // Waits for the next completion; nullopt on a time-out.
+    std::optional<bool> waitResult(std::size_t count = 1)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_changed.wait_for(lock, 30s, [&] { return results.size() >= count; }))
+            return std::nullopt;
+        return results[count - 1];
+    }
+    bool waitProgress()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 30s, [&] { return !percents.empty() || !results.empty(); });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<int> percents;
+    std::string progressName;
+    std::vector<std::string> rowTexts;
+    std::vector<bool> results;
+    std::vector<std::string> askedUrls;
+    std::deque<std::optional<Credentials>> answers;
+};
+
+const std::string kBasicUserPass = "Basic dXNlcjpwYXNz"; // user:pass
+
+class DownloaderTest : public ::testing::Test
+{
+protected:
+    DownloaderTest() : server(true, dir / "server-ca.pem")
+    {
+        fs::create_directories(dir / "temp");
+        big.resize(3145728);
+        for (std::size_t i = 0; i < big.size(); ++i)
+            big[i] = static_cast<char>(i * 31 + 7);
+        auto& r = server.routes();
+        r.Get("/big", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(big, "application/octet-stream");
+        });
+        r.Get("/nolength", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 5000) {
+                    sink.done();
+                    return true;
+                }
+                const std::string chunk(1000, 'n');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        r.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("not here", "text/plain");
+        });
+        r.Get("/secret", [](const httplib::Request& req, httplib::Response& res) {
+            if (req.get_header_value("Authorization") == kBasicUserPass) {
+                res.set_content("secret content", "text/plain");
+                return;
+            }
+            res.status = 401;
+            res.set_header("WWW-Authenticate", "Basic realm=\"updates\"");
+            res.set_content("login first", "text/plain");
+        });
+        r.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1 << 20, "application/octet-stream",
+                                     [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) {
+                                             // Hold the rest back until the test lets go.
+                                             std::unique_lock lock(slowMutex);
+                                             slowGate.wait_for(lock, 20s, [this] { return slowRelease; });
+                                             return false;
+                                         }
+                                         const std::string chunk(16384, 's');
+                                         return sink.write(chunk.data(), chunk.size());
+                                     });
+        });
+        r.Get("/to-file", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(server.url("/nolength"));
+        });
+        r.Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("ftp://127.0.0.1/x");
+        });
+        server.start();
+    }
+
+    ~DownloaderTest() override
+    {
+        {
+            std::lock_guard lock(slowMutex);
+            slowRelease = true;
+        }
+        slowGate.notify_all();
+        server.stop();
+    }
+
+    std::unique_ptr<CUpdateDownloader> downloader()
+    {
+        auto d = std::make_unique<CUpdateDownloader>(owner, "VUKAupdate");
+        d->setCaFile(dir / "server-ca.pem");
+        return d;
+    }
+
+    TempDir dir;
+    TestWebServer server;
+    RecordingOwner owner;
+    std::string big;
+    std::mutex slowMutex;
+    std::condition_variable slowGate;
+    bool slowRelease = false;
+};
+
+TEST(DownloaderUrl, SchemeIsCompletedAndOnlyHttpAndHttpsAreUsed)
+{
+    EXPECT_EQ(CUpdateDownloader::normaliseUrl("updates.example.com/vuka/upgradeIndex.txt"),
+              "http://updates.example.com/vuka/upgradeIndex.txt");
+    EXPECT_EQ(CUpdateDownloader::normaliseUrl("https://h/x"), "https://h/x");
+    EXPECT_EQ(CUpdateDownloader::normaliseUrl("HTTP://h/x"), "HTTP://h/x");
+    EXPECT_FALSE(CUpdateDownloader::normaliseUrl("ftp://h/x"));
+    EXPECT_FALSE(CUpdateDownloader::normaliseUrl("file:///etc/passwd"));
+    EXPECT_FALSE(CUpdateDownloader::normaliseUrl(""));
+}
+
+TEST_F(DownloaderTest, FileWithLengthArrivesWithPercentProgress)
+{
+    auto d = downloader();
+    ASSERT_TRUE(d->Start(server.url("/big"), dir / "temp", "VUKA"));
+    ASSERT_EQ(owner.waitResult(), true);
+    d->Stop();
+    EXPECT_EQ(TempDir::read(dir / "temp" / "VUKA"), big);
+    ASSERT_FALSE(owner.percents.empty());
+    EXPECT_EQ(owner.percents.back(), 100);
+    EXPECT_EQ(owner.progressName, "VUKA");
+    EXPECT_TRUE(std::is_sorted(owner.percents.begin(), owner.percents.end()));
+    EXPECT_EQ(d->fileName(), "VUKA");
+}
+
+TEST_F(DownloaderTest, FileWithoutLengthArrivesWithoutPercentOrSizes)
+{
+    auto d = downloader();
+    ASSERT_TRUE(d->Start(server.url("/nolength"), dir / "temp", "a.bin"));
+    ASSERT_EQ(owner.waitResult(), true);
+    d->Stop();
+    EXPECT_EQ(TempDir::read(dir / "temp" / "a.bin"), std::string(5000, 'n'));
+    EXPECT_TRUE(owner.percents.empty());
+    EXPECT_TRUE(owner.rowTexts.empty());
+}
+
+TEST_F(DownloaderTest, RedirectsAreFollowedOnlyToHttpOrHttps)
+{
+    auto d = downloader();
+    ASSERT_TRUE(d->Start(server.url("/to-file"), dir / "temp", "a.bin"));
+    ASSERT_EQ(owner.waitResult(1), true);
+    ASSERT_TRUE(d->Start(server.url("/to-ftp"), dir / "temp", "b.bin"));
+    ASSERT_EQ(owner.waitResult(2), false);
+    d->Stop();
+    EXPECT_FALSE(fs::exists(dir / "temp" / "b.bin"));
+}
+
+TEST_F(DownloaderTest, NotFoundDeletesThePartialFile)
+{
+    testpki::writeFile(dir / "temp" / "gone.bin", "old content");
+    auto d = downloader();
+    ASSERT_TRUE(d->Start(server.url("/missing"), dir / "temp", "gone.bin"));
+    ASSERT_EQ(owner.waitResult(), false);
+    d->Stop();
+    EXPECT_FALSE(fs::exists(dir / "temp" / "gone.bin"));
+}
+
+TEST_F(DownloaderTest, LoginRequestIsAnsweredAndRetried)
+{
+    owner.answers = {Credentials{"user", "wrong"}, Credentials{"user", "pass"}};
+    auto d = downloader();
+    ASSERT_TRUE(d->Start(server.url("/secret"), dir / "temp", "s.txt"));
+    ASSERT_EQ(owner.waitResult(), true);
+    d->Stop();
+    EXPECT_EQ(owner.askedUrls.size(), 2u);
+    EXPECT_EQ(TempDir::read(dir / "temp" / "s.txt"), "secret content");
+}
+
+TEST_F(DownloaderTest, CancelledLoginFailsAndLeavesNoFile)
+{
+    owner.answers = {std::nullopt};
+    auto d = downloader();
+    ASSERT_TRUE(d->Start(server.url("/secret"), dir / "temp", "s.txt"));
+    ASSERT_EQ(owner.waitResult(), false);
+    d->Stop();
+    EXPECT_EQ(owner.askedUrls.size(), 1u);
+    EXPECT_FALSE(fs::exists(dir / "temp" / "s.txt"));
+}
+
+TEST_F(DownloaderTest, StopDuringTheTransferDeletesTheFileAndReportsFailure)
+{
+    auto d = downloader();
+    ASSERT_TRUE(d->Start(server.url("/slow"), dir / "temp", "slow.bin"));
+    ASSERT_TRUE(owner.waitProgress());
+    d->requestStop();
+    ASSERT_EQ(owner.waitResult(), false);
+    d->Stop();
+    EXPECT_FALSE(fs::exists(dir / "temp" / "slow.bin"));
+}
+
+TEST_F(DownloaderTest, StartAgainEndsThePreviousDownload)
+{
+    auto d = downloader();
+    ASSERT_TRUE(d->Start(server.url("/slow"), dir / "temp", "slow.bin"));
+    ASSERT_TRUE(owner.waitProgress());
+    ASSERT_TRUE(d->Start(server.url("/nolength"), dir / "temp", "next.bin"));
+    ASSERT_EQ(owner.waitResult(2), true);
+    d->Stop();
+    EXPECT_EQ(owner.results.front(), false);
+    EXPECT_FALSE(fs::exists(dir / "temp" / "slow.bin"));
+    EXPECT_TRUE(fs::exists(dir / "temp" / "next.bin"));
+}
+
+TEST_F(DownloaderTest, UnknownServerCertificateFails)
+{
+    CUpdateDownloader d(owner, "VUKAupdate"); // the system's CAs only
+    ASSERT_TRUE(d.Start(server.url("/nolength"), dir / "temp", "a.bin"));
+    ASSERT_EQ(owner.waitResult(), false);
+    d.Stop();
+    EXPECT_FALSE(fs::exists(dir / "temp" / "a.bin"));
+}
+
+TEST_F(DownloaderTest, StartRefusesUnusableAddressesAndNames)
+{
+    auto d = downloader();
+    EXPECT_FALSE(d->Start("ftp://127.0.0.1/x", dir / "temp", "a.bin"));
+    EXPECT_FALSE(d->Start(server.url("/big"), dir / "temp", "../a.bin"));
+    EXPECT_FALSE(d->Start(server.url("/big"), dir / "no-such-folder", "a.bin"));
+    EXPECT_TRUE(owner.results.empty());
+}
+
+TEST(DownloaderPlainHttp, AddressWithoutSchemeIsFetchedOverHttp)
+{
+    TempDir dir;
+    TestWebServer server(false, {});
+    server.routes().Get("/index.ini", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("[updateList]\ncount=0\n", "text/plain");
+    });
+    server.start();
+    RecordingOwner owner;
+    CUpdateDownloader d(owner, "VUKAupdate");
+    ASSERT_TRUE(d.Start("localhost:" + std::to_string(server.port()) + "/index.ini", dir.path(), "i.ini"));
+    ASSERT_EQ(owner.waitResult(), true);
+    d.Stop();
+    EXPECT_EQ(d.url().rfind("http://", 0), 0u);
+    EXPECT_EQ(TempDir::read(dir / "i.ini"), "[updateList]\ncount=0\n");
+}
+
+TEST(DownloaderPlainHttp, LoginIsNeverAskedForOverHttp)
+{
+    TempDir dir;
+    TestWebServer server(false, {});
+    server.routes().Get("/secret", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 401;
+        res.set_header("WWW-Authenticate", "Basic realm=\"updates\"");
+    });
+    server.start();
+    RecordingOwner owner;
+    owner.answers = {Credentials{"user", "pass"}};
+    CUpdateDownloader d(owner, "VUKAupdate");
+    ASSERT_TRUE(d.Start(server.url("/secret"), dir.path(), "s.txt"));
+    ASSERT_EQ(owner.waitResult(), false);
+    d.Stop();
+    EXPECT_TRUE(owner.askedUrls.empty());
+    EXPECT_FALSE(fs::exists(dir / "s.txt"));
+}
+
+} // namespace
