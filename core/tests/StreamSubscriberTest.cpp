@@ -115,6 +115,20 @@ StreamSettings testSettings()
     return {"stream.test:9443", "streamer", "pw-123", ""};
 }
 
+// Registers a listener for the life of the guard, so that it is removed before it dies.
+class Listening
+{
+public:
+    Listening(CFidSubscriber& s, IWHClientAdapter* l) : m_s(s), m_l(l) { m_s.AddAdapter(l); }
+    ~Listening() { m_s.RemoveAdapter(m_l); }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+
+private:
+    CFidSubscriber& m_s;
+    IWHClientAdapter* m_l;
+};
+
 class PriceStreamTest : public ::testing::Test
 {
 protected:
@@ -215,7 +229,7 @@ TEST_F(PriceStreamTest, MessageHandlingTable)
     };
     ASSERT_TRUE(start());
     Recorder r;
-    subscriber.AddAdapter(&r);
+    Listening listening1(subscriber, &r);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = r.values().size();
@@ -240,7 +254,7 @@ TEST_F(PriceStreamTest, SharedStreamCodeGoesToTheFirstContractInCodeOrder)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(fake.requests(0).size(), 2u);
     Recorder r;
-    subscriber.AddAdapter(&r);
+    Listening listening2(subscriber, &r);
     fake.injectData("\\RealTime\\VUKAFeed\\SHARE", {{2, {{"FID05", "1.5"}}}});
     ASSERT_TRUE(r.waitFor(1));
     EXPECT_EQ(r.values()[0], (Got{L"AAA/USD", 5, L"1.5"}));
@@ -250,15 +264,15 @@ TEST_F(PriceStreamTest, EqualValueIsDeliveredAgainAndListenerTwiceGetsItTwice)
 {
     ASSERT_TRUE(start());
     Recorder r;
-    subscriber.AddAdapter(&r);
-    subscriber.AddAdapter(&r);
+    Listening listening3(subscriber, &r);
+    Listening listening4(subscriber, &r);
     subscriber.AddAdapter(nullptr);
     fake.injectData("\\RealTime\\VUKAFeed\\URUSD", {{2, {{"FID05", "1.2100"}}}});
     fake.injectData("\\RealTime\\VUKAFeed\\URUSD", {{2, {{"FID05", "1.2100"}}}});
     ASSERT_TRUE(r.waitFor(4));
     subscriber.RemoveAdapter(&r);
     Recorder other;
-    subscriber.AddAdapter(&other);
+    Listening listening5(subscriber, &other);
     drain(other);
     EXPECT_EQ(r.values().size(), 4u);
 }
@@ -267,7 +281,7 @@ TEST_F(PriceStreamTest, UpdateAdapterReplaysTheCacheInOrderOnTheCallingThread)
 {
     ASSERT_TRUE(start());
     Recorder r;
-    subscriber.AddAdapter(&r);
+    Listening listening6(subscriber, &r);
     fake.injectData("\\RealTime\\VUKAFeed\\XAUUS", {{2, {{"FID06", "1235"}, {"FID05", "1234"}}}});
     fake.injectData("\\RealTime\\VUKAFeed\\URUSD", {{2, {{"FID05", "1.21"}}}});
     ASSERT_TRUE(r.waitFor(3));
@@ -306,9 +320,9 @@ TEST_F(PriceStreamTest, ListenerMayReadTheCacheWhileBeingCalled)
 {
     ASSERT_TRUE(start());
     ReadingListener reader(subscriber);
-    subscriber.AddAdapter(&reader);
+    Listening listening7(subscriber, &reader);
     Recorder r;
-    subscriber.AddAdapter(&r);
+    Listening listening8(subscriber, &r);
     fake.injectData("\\RealTime\\VUKAFeed\\URUSD", {{2, {{"FID06", "1.2102"}}}});
     ASSERT_TRUE(r.waitFor(1));
     EXPECT_EQ(reader.seen, L"1.2102");
@@ -330,8 +344,8 @@ TEST_F(PriceStreamTest, ThrowingListenerIsDroppedAndOthersStillGetTheRecord)
     ASSERT_TRUE(start());
     ThrowingListener bad;
     Recorder r;
-    subscriber.AddAdapter(&bad);
-    subscriber.AddAdapter(&r);
+    Listening listening9(subscriber, &bad);
+    Listening listening10(subscriber, &r);
     fake.injectData("\\RealTime\\VUKAFeed\\URUSD", {{2, {{"FID05", "1.1"}, {"FID06", "1.2"}}}});
     ASSERT_TRUE(r.waitFor(2));
     EXPECT_EQ(bad.calls.load(), 1);
@@ -362,7 +376,7 @@ TEST_F(PriceStreamTest, RemoveAdapterWaitsForTheDeliveryInProgress)
 {
     ASSERT_TRUE(start());
     BlockingListener blocking;
-    subscriber.AddAdapter(&blocking);
+    Listening listening11(subscriber, &blocking);
     fake.injectData("\\RealTime\\VUKAFeed\\URUSD", {{2, {{"FID05", "1.1"}, {"FID06", "1.2"}}}});
     {
         std::unique_lock<std::mutex> lock(blocking.m);
@@ -383,7 +397,7 @@ TEST_F(PriceStreamTest, RemoveAdapterWaitsForTheDeliveryInProgress)
     remover.join();
     EXPECT_TRUE(removed.load());
     Recorder r;
-    subscriber.AddAdapter(&r);
+    Listening listening12(subscriber, &r);
     drain(r);
     std::lock_guard<std::mutex> lock(blocking.m);
     EXPECT_EQ(blocking.calls, 1); // not called for the second field after its removal
@@ -411,10 +425,10 @@ TEST_F(PriceStreamTest, RemovalOnTheDispatchThreadTakesEffectAtOnce)
     ASSERT_TRUE(start());
     Recorder victim;
     SelfRemover remover(subscriber, &victim);
-    subscriber.AddAdapter(&remover);
-    subscriber.AddAdapter(&victim);
+    Listening listening13(subscriber, &remover);
+    Listening listening14(subscriber, &victim);
     Recorder r;
-    subscriber.AddAdapter(&r);
+    Listening listening15(subscriber, &r);
     fake.injectData("\\RealTime\\VUKAFeed\\URUSD", {{2, {{"FID05", "1.1"}, {"FID06", "1.2"}}}});
     ASSERT_TRUE(r.waitFor(2));
     EXPECT_EQ(remover.calls, 1);
@@ -425,7 +439,7 @@ TEST_F(PriceStreamTest, ReconnectAndResubscribeLeaveExactlyOneDispatchThread)
 {
     ASSERT_TRUE(start());
     Recorder r;
-    subscriber.AddAdapter(&r);
+    Listening listening16(subscriber, &r);
     for (int i = 0; i < 3; ++i) {
         fake.injectConnectionLost(0);
         ASSERT_TRUE(fake.waitIdle());
