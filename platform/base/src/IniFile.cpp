@@ -305,9 +305,9 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
     }
     if (!d.lines.empty() && !trimView(d.lines.back().raw).empty())
         d.lines.push_back(parseLine(""));
-    std::string sectionLine = "[";
-    sectionLine.append(trimView(section)).append("]");
-    d.lines.push_back(parseLine(sectionLine));
+    std::string headerLine = "[";
+    headerLine.append(trimView(section)).append("]");
+    d.lines.push_back(parseLine(headerLine));
     d.lines.push_back(parseLine(k + "=" + v));
     return l.changed();
 }

@@ -195,8 +195,10 @@ public:
             std::lock_guard lock(m_mutex);
             m_conn = conn;
         }
-        conn->thread = std::thread(runConnection, conn);
+        // The thread is stored under the result lock, which the new thread needs before
+        // it can report anything: its events can never see the thread object unset.
         std::unique_lock wait(conn->resultMutex);
+        conn->thread = std::thread(runConnection, conn);
         conn->resultCv.wait(wait, [&] { return conn->resultReady; });
         if (conn->resultCode == 0) return nullptr;
         return ErrorObject::create(conn->resultCode, conn->resultText);

@@ -266,8 +266,13 @@ HVTError* FakeClient::SubmitRequest()
         return ErrorObject::create(HVT_E_SERVER, "submit failed (scripted)");
     std::lock_guard lock(m_state->mutex);
     for (const auto& r : m_state->pending) {
-        if (r.add) m_state->paths.insert(r.path);
-        else m_state->paths.erase(r.path);
+        if (r.add) {
+            m_state->paths.insert(r.path);
+        } else if (auto folder = folderOfRemoveAll(r.path)) {
+            std::erase_if(m_state->paths, [&](const std::string& p) { return p.starts_with(*folder); });
+        } else {
+            m_state->paths.erase(r.path);
+        }
     }
     m_state->pending.clear();
     return nullptr;

@@ -32,6 +32,7 @@ using std::chrono::milliseconds;
 
 constexpr std::size_t kMaxConnections = 1024;
 constexpr std::size_t kMaxPendingChanges = 100000;
+constexpr std::size_t kChannelBatch = 256 * 1024;
 constexpr std::uint32_t kErrorProtocol = 1;
 constexpr std::uint32_t kErrorLoginRefused = 2;
 constexpr std::uint32_t kErrorTooManyRequests = 3;
@@ -330,11 +331,20 @@ void StreamServer::Impl::session(ServerConnection& conn, TlsChannel& channel, Fr
             conn.wake.drain();
             continue;
         }
-        {
-            std::lock_guard lock(conn.outMutex);
-            if (!conn.out.empty()) channel.queue(std::exchange(conn.out, {}));
+        // Send until the socket is full or the queue is empty. More is taken from the
+        // queue only when the socket has taken most of the last batch: what a slow client
+        // leaves unsent stays in the capped queue, where publish notices it.
+        for (;;) {
+            bool queueEmpty;
+            {
+                std::lock_guard lock(conn.outMutex);
+                if (channel.pendingBytes() < kChannelBatch && !conn.out.empty())
+                    channel.queue(std::exchange(conn.out, {}));
+                queueEmpty = conn.out.empty();
+            }
+            if (channel.flush() == TlsChannel::Io::Failed) return;
+            if (channel.hasPending() || queueEmpty) break;
         }
-        if (channel.flush() == TlsChannel::Io::Failed) return;
         auto next = lastReceived + (pingOutstanding ? timeout : std::min(interval, timeout));
         pollChannel(channel, conn.wake, std::chrono::duration_cast<milliseconds>(next - Clock::now()) + milliseconds(1));
         conn.wake.drain();
@@ -401,14 +411,25 @@ void StreamServer::Impl::applySubmit(ServerConnection& conn, std::vector<Subscri
 {
     {
         std::unique_lock lock(m_mutex);
+        auto remove = [&](const std::string& path) {
+            auto it = m_subscribers.find(path);
+            if (it == m_subscribers.end()) return;
+            std::erase(it->second, &conn);
+            if (it->second.empty()) m_subscribers.erase(it);
+        };
         for (const auto& c : changes) {
             if (c.add) {
                 if (conn.paths.insert(c.path).second) m_subscribers[c.path].push_back(&conn);
+                continue;
+            }
+            if (auto folderView = folderOfRemoveAll(c.path)) {
+                std::string folder(*folderView);
+                for (auto it = conn.paths.lower_bound(folder); it != conn.paths.end() && it->starts_with(folder);) {
+                    remove(*it);
+                    it = conn.paths.erase(it);
+                }
             } else if (conn.paths.erase(c.path)) {
-                auto it = m_subscribers.find(c.path);
-                if (it == m_subscribers.end()) continue;
-                std::erase(it->second, &conn);
-                if (it->second.empty()) m_subscribers.erase(it);
+                remove(c.path);
             }
         }
     }

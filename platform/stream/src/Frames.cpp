@@ -146,6 +146,13 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
+std::optional<std::string_view> folderOfRemoveAll(std::string_view path)
+{
+    constexpr std::string_view kAll = "\\ALL";
+    if (path.size() <= kAll.size() || path.substr(path.size() - kAll.size()) != kAll) return std::nullopt;
+    return path.substr(0, path.size() - kAll.size() + 1);
+}
+
 void encodeLogin(std::string& out, const LoginFrame& f)
 {
     auto at = beginFrame(out, FrameType::Login);

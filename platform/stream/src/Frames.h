@@ -126,6 +126,10 @@ bool decodeData(std::string_view payload, DataView& out);
 
 bool isValidUtf8(std::string_view text);
 
+// Removing a path whose last part is "ALL" removes every subscription in its folder:
+// for such a path, the folder with its trailing backslash; otherwise nullopt.
+std::optional<std::string_view> folderOfRemoveAll(std::string_view path);
+
 // Splits a byte stream into frames.
 class FrameReader
 {

@@ -280,6 +280,9 @@ void TlsChannel::queue(std::string&& bytes)
         m_out = std::move(bytes);
         m_outPos = 0;
     } else {
+        // Drop what was sent before growing (a retried write may see its bytes move).
+        m_out.erase(0, m_outPos);
+        m_outPos = 0;
         m_out.append(bytes);
     }
 }

@@ -548,3 +548,25 @@ TEST(StreamClientServer, CloseAbandonsAnOpenInProgress)
     EXPECT_FALSE(client->IsOpen());
     ::close(listener);
 }
+
+TEST(StreamClientServer, RemovingAllOfAFolderEndsEverySubscriptionInIt)
+{
+    TestServer server(localhostCertificate());
+    EventRecorder events;
+    auto client = makeClient(events, {server.address()});
+    ASSERT_EQ(openError(client.get()), 0);
+    const char* orderA = "\\RealTime\\Wendamo\\KEY1";
+    const char* orderB = "\\RealTime\\Wendamo\\KEY2";
+    for (const char* path : {orderA, orderB, kQuotes}) {
+        HVTRef<HVTError> e(client->AddSubscribeRequest(path, 1, R"({"fids":["P1"]})"));
+        ASSERT_FALSE(e);
+    }
+    HVTRef<HVTError> s1(client->SubmitRequest());
+    ASSERT_TRUE(server.waitSubmits(1));
+    HVTRef<HVTError> e(client->AddSubscribeRequest("\\RealTime\\Wendamo\\ALL", 0, nullptr));
+    HVTRef<HVTError> s2(client->SubmitRequest());
+    ASSERT_TRUE(server.waitSubmits(2));
+    EXPECT_EQ(server.server->connections().at(0).paths, std::vector<std::string>{kQuotes});
+    EXPECT_EQ(server.server->publish(orderA, {{"P1", "x"}}), 0u);
+    EXPECT_EQ(server.server->publish(orderB, {{"P1", "x"}}), 0u);
+}

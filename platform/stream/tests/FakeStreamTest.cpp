@@ -204,3 +204,17 @@ TEST(FakeStream, NoEventAfterCloseReturns)
     injector.join();
     EXPECT_EQ(late.load(), 0);
 }
+
+TEST(FakeStream, RemovingAllOfAFolderEndsEverySubscriptionInIt)
+{
+    FakeStream fake;
+    EventRecorder events;
+    auto client = openClient(fake, events);
+    request(client.get(), kQuotes, 1);
+    request(client.get(), kOrders, 1);
+    request(client.get(), "\\RealTime\\Wendamo\\XYZ", 1);
+    ASSERT_TRUE(submit(client.get()));
+    request(client.get(), "\\RealTime\\Wendamo\\ALL", 0);
+    ASSERT_TRUE(submit(client.get()));
+    EXPECT_EQ(fake.subscribedPaths(0), std::vector<std::string>{kQuotes});
+}

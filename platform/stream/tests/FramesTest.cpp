@@ -209,3 +209,11 @@ TEST(Frames, TextMustBeUtf8)
     encodeSubscribe(out, FrameType::Subscribe, {"bad\xFFpath", std::nullopt});
     EXPECT_FALSE(decodeSubscribe(split(out).second));
 }
+
+TEST(Frames, RemoveAllNamesAFolder)
+{
+    EXPECT_EQ(folderOfRemoveAll("\\RealTime\\Wendamo\\ALL"), std::optional<std::string_view>("\\RealTime\\Wendamo\\"));
+    EXPECT_EQ(folderOfRemoveAll("\\ALL"), std::nullopt);
+    EXPECT_EQ(folderOfRemoveAll("\\RealTime\\Wendamo\\KALL"), std::optional<std::string_view>());
+    EXPECT_EQ(folderOfRemoveAll("\\RealTime\\Wendamo\\ALLX"), std::nullopt);
+}

@@ -62,7 +62,9 @@ public:
     int clientCount() const;
     std::vector<std::string> calls(int client) const;     // "Prepare", "Open", "Close", "Submit", ... in order
     std::vector<Request> requests(int client) const;      // every AddSubscribeRequest that was accepted
-    std::vector<std::string> subscribedPaths(int client) const;   // after the submitted requests, sorted
+    // After the submitted requests, sorted; removing "<folder>\ALL" removes the folder,
+    // as the server does.
+    std::vector<std::string> subscribedPaths(int client) const;
     Settings settingsAtOpen(int client) const;            // the settings of the last Open
     bool isOpen(int client) const;
 

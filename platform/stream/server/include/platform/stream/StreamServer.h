@@ -39,7 +39,9 @@ struct StreamField {
     std::string_view value;
 };
 
-// One subscription request of a submit, in the order the client sent them.
+// One subscription request of a submit, in the order the client sent them. Removing a
+// path whose last part is "ALL" (a folder, a backslash, "ALL") removes every
+// subscription in that folder.
 struct SubscriptionChange {
     bool add = true;
     std::string path;

@@ -1,0 +1,240 @@
+#include "PIdxOriginalData.h"
+
+#include "PHostDataInterface.h"
+#include "PIndexDataManager.h"
+#include "PTimeFunc.h"
+
+#include <wkl/common/PAssert.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+template <class Item>
+bool lessTime(const Item& a, const Item& b)
+{
+    return PTimeFunc::Less()(a.time, b.time);
+}
+
+// The input in time order: unchanged when it already is, else a stably sorted copy.
+template <class Item>
+const std::vector<Item>& inTimeOrder(const std::vector<Item>& input, std::vector<Item>& sorted)
+{
+    if (std::is_sorted(input.begin(), input.end(), lessTime<Item>))
+        return input;
+    sorted = input;
+    std::stable_sort(sorted.begin(), sorted.end(), lessTime<Item>);
+    return sorted;
+}
+
+// Input items older than every stored item go in front, in input order. Returns how
+// many input items that were.
+template <class Item>
+std::size_t leadingRun(const std::vector<Item>& stored, const std::vector<Item>& input)
+{
+    const PTDateTime& first = stored.front().time;
+    std::size_t n = 0;
+    while (n < input.size() && PTimeFunc::Less()(input[n].time, first))
+        ++n;
+    return n;
+}
+
+void notify(const std::set<PIdxDataBase*>& users)
+{
+    if (users.empty())
+        return;
+    const std::vector<PIdxDataBase*> copy(users.begin(), users.end());
+    for (PIdxDataBase* user : copy)
+        user->Invalidate();
+}
+
+} // namespace
+
+PIdxOriginalData::PIdxOriginalData(std::string code, std::string source, std::string market)
+    : m_code(std::move(code)), m_source(std::move(source)), m_market(std::move(market))
+{
+    PIndexDataManager::Instance()->RegisterOriginal(this);
+}
+
+PIdxOriginalData::~PIdxOriginalData()
+{
+    PIndexDataManager::Instance()->UnregisterOriginal(this);
+}
+
+// Bar merge. Equivalent to walking the stored bars with one position: leading older
+// input goes in front; input newer than the last stored bar is appended with all that
+// follows it; any other input bar overwrites the stored bar of the same date-time (all
+// seven fields) or is inserted before the first later one, and the position stays on
+// the written bar (so repeated date-times in the input keep the last). Done as one
+// linear merge instead of repeated inserts.
+void PIdxOriginalData::MergeBars(const std::vector<PTTeckData>& input)
+{
+    if (input.empty())
+        wkl::AssertionFailed("PIdxData", 1556, "!teckDataArray.empty()");
+
+    std::vector<PTTeckData> sortedCopy;
+    const std::vector<PTTeckData>& bars = inTimeOrder(input, sortedCopy);
+
+    if (m_bars.empty()) {
+        m_bars = bars;
+    } else if (PTimeFunc::Less()(m_bars.back().time, bars.front().time)) {
+        m_bars.insert(m_bars.end(), bars.begin(), bars.end());
+    } else {
+        const std::size_t lead = leadingRun(m_bars, bars);
+        if (lead == bars.size()) {
+            m_bars.insert(m_bars.begin(), bars.begin(), bars.end());
+        } else {
+            const PTDateTime last = m_bars.back().time;
+            std::vector<PTTeckData> merged;
+            merged.reserve(m_bars.size() + bars.size());
+            merged.insert(merged.end(), bars.begin(), bars.begin() + static_cast<std::ptrdiff_t>(lead));
+            std::size_t i = 0;
+            std::optional<PTTeckData> written; // the bar at the position, not yet emitted
+            for (std::size_t j = lead; j < bars.size(); ++j) {
+                const PTTeckData& bar = bars[j];
+                if (PTimeFunc::Less()(last, bar.time)) {
+                    if (written)
+                        merged.push_back(*written);
+                    written.reset();
+                    merged.insert(merged.end(), m_bars.begin() + static_cast<std::ptrdiff_t>(i), m_bars.end());
+                    i = m_bars.size();
+                    merged.insert(merged.end(), bars.begin() + static_cast<std::ptrdiff_t>(j), bars.end());
+                    break;
+                }
+                if (written) {
+                    if (PTimeFunc::IsSameTime(written->time, bar.time)) {
+                        *written = bar;
+                        continue;
+                    }
+                    merged.push_back(*written);
+                    written.reset();
+                }
+                while (i < m_bars.size() && PTimeFunc::Less()(m_bars[i].time, bar.time))
+                    merged.push_back(m_bars[i++]);
+                if (i < m_bars.size() && PTimeFunc::IsSameTime(m_bars[i].time, bar.time))
+                    ++i; // overwritten
+                written = bar;
+            }
+            if (written)
+                merged.push_back(*written);
+            merged.insert(merged.end(), m_bars.begin() + static_cast<std::ptrdiff_t>(i), m_bars.end());
+            m_bars.swap(merged);
+        }
+    }
+    notify(m_barUsers);
+}
+
+// Tick merge, on runs of ticks with one date-time (all seven fields). Leading older
+// input goes in front; input newer than the last stored tick is appended with all that
+// follows; any other run erases the stored ticks of its date-time and takes their place
+// (or is inserted before the first later tick).
+void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
+{
+    if (input.empty())
+        wkl::AssertionFailed("PIdxData", 1616, "!tickDataArray.empty()");
+
+    std::vector<PTTickData> sortedCopy;
+    const std::vector<PTTickData>& ticks = inTimeOrder(input, sortedCopy);
+
+    std::size_t firstChanged = 0;
+    if (m_ticks.empty()) {
+        m_ticks = ticks;
+    } else if (PTimeFunc::Less()(m_ticks.back().time, ticks.front().time)) {
+        firstChanged = m_ticks.size();
+        m_ticks.insert(m_ticks.end(), ticks.begin(), ticks.end());
+    } else {
+        const std::size_t lead = leadingRun(m_ticks, ticks);
+        if (lead == ticks.size()) {
+            m_ticks.insert(m_ticks.begin(), ticks.begin(), ticks.end());
+        } else {
+            bool changed = lead > 0;
+            const PTDateTime last = m_ticks.back().time;
+            std::vector<PTTickData> merged;
+            merged.reserve(m_ticks.size() + ticks.size());
+            merged.insert(merged.end(), ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(lead));
+            std::size_t i = 0;
+            std::size_t j = lead;
+            while (j < ticks.size()) {
+                const PTDateTime& time = ticks[j].time;
+                if (PTimeFunc::Less()(last, time)) {
+                    if (!changed) {
+                        changed = true;
+                        firstChanged = m_ticks.size();
+                    }
+                    merged.insert(merged.end(), m_ticks.begin() + static_cast<std::ptrdiff_t>(i), m_ticks.end());
+                    i = m_ticks.size();
+                    merged.insert(merged.end(), ticks.begin() + static_cast<std::ptrdiff_t>(j), ticks.end());
+                    j = ticks.size();
+                    break;
+                }
+                std::size_t runEnd = j + 1;
+                while (runEnd < ticks.size() && PTimeFunc::IsSameTime(ticks[runEnd].time, time))
+                    ++runEnd;
+                while (i < m_ticks.size() && PTimeFunc::Less()(m_ticks[i].time, time))
+                    merged.push_back(m_ticks[i++]);
+                if (!changed) {
+                    changed = true;
+                    firstChanged = merged.size();
+                }
+                while (i < m_ticks.size() && PTimeFunc::IsSameTime(m_ticks[i].time, time))
+                    ++i; // replaced by the run
+                merged.insert(merged.end(), ticks.begin() + static_cast<std::ptrdiff_t>(j),
+                              ticks.begin() + static_cast<std::ptrdiff_t>(runEnd));
+                j = runEnd;
+            }
+            merged.insert(merged.end(), m_ticks.begin() + static_cast<std::ptrdiff_t>(i), m_ticks.end());
+            m_ticks.swap(merged);
+        }
+    }
+    recordTickChange(firstChanged);
+    notify(m_tickUsers);
+}
+
+void PIdxOriginalData::recordTickChange(std::size_t firstChanged)
+{
+    constexpr std::size_t kKept = 64;
+    ++m_tickVersion;
+    if (m_tickChanges.size() == kKept)
+        m_tickChanges.erase(m_tickChanges.begin());
+    m_tickChanges.emplace_back(m_tickVersion, firstChanged);
+}
+
+std::size_t PIdxOriginalData::FirstTickChangedSince(std::uint64_t version) const
+{
+    if (version >= m_tickVersion)
+        return m_ticks.size();
+    if (m_tickChanges.empty() || m_tickChanges.front().first > version + 1)
+        return 0; // older than the log
+    std::size_t first = m_ticks.size();
+    for (auto it = m_tickChanges.rbegin(); it != m_tickChanges.rend() && it->first > version; ++it)
+        first = std::min(first, it->second);
+    return first;
+}
+
+void PIdxOriginalData::RequestBars()
+{
+    PHostDataInterface* host = PIndexDataManager::Instance()->GetHost();
+    if (host == nullptr)
+        return;
+    const PTDateTime oldest = m_bars.empty() ? PTDateTime{} : m_bars.front().time;
+    host->RequestTeckData(m_code, m_source, m_market, PTDateTime{}, oldest);
+}
+
+void PIdxOriginalData::RequestTicks()
+{
+    PHostDataInterface* host = PIndexDataManager::Instance()->GetHost();
+    if (host == nullptr)
+        return;
+    const PTDateTime oldest = m_ticks.empty() ? PTDateTime{} : m_ticks.front().time;
+    host->RequestTickData(m_code, m_source, m_market, PTDateTime{}, oldest);
+}
+
+void PIdxOriginalData::Update()
+{
+    if (m_tickUsers.empty())
+        return;
+    const std::vector<PIdxDataBase*> copy(m_tickUsers.begin(), m_tickUsers.end());
+    for (PIdxDataBase* user : copy)
+        user->Update();
+}

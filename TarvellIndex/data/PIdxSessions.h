@@ -1,0 +1,21 @@
+#pragma once
+
+#include "PTDateTime.h"
+
+#include <string>
+#include <vector>
+
+// The trading days and sessions of a run of ticks, used by the minute bars and by the
+// tick window's intraday line.
+namespace PIdxSessions {
+
+// One entry per calendar day that has ticks, in time order: begin = the day's first
+// tick, end = its last tick plus one minute.
+std::vector<PTTickTime> DaysOfTicks(const std::vector<PTTickData>& ticks, std::size_t first = 0);
+
+// One session per stored session of the market on every day, or, when the cache holds
+// none, the whole calendar day from 00:00 to 00:00 of the next day.
+std::vector<PTTickTime> SessionsOfDays(const std::vector<PTTickTime>& days, const std::string& source,
+                                       const std::string& market);
+
+} // namespace PIdxSessions

@@ -1,0 +1,445 @@
+#include "PIdxTeckData.h"
+
+#include "PIdxSessions.h"
+#include "PIdxTimeArray.h"
+#include "PTimeFunc.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+bool isNewGroup(unsigned type, const PTDateTime& bar, const PTDateTime& before)
+{
+    switch (type) {
+    case PIdxTeckData::Weeks:
+        return !PTimeFunc::IsSameWeek(bar, before);
+    case PIdxTeckData::Months:
+        return !PTimeFunc::IsSameMonth(bar, before);
+    case PIdxTeckData::Seasons:
+        return !PTimeFunc::IsSameSeason(bar, before);
+    case PIdxTeckData::Years:
+        return bar.year != before.year;
+    default:
+        return true;
+    }
+}
+
+// DATE value of a bar: yyyymmdd + 0.5 as the nearest 32-bit float.
+float dateValue(const PTDateTime& t)
+{
+    const double number = static_cast<double>(t.year) * 10000.0 + t.month * 100.0 + t.day + 0.5;
+    return static_cast<float>(number);
+}
+
+} // namespace
+
+// ---- PIdxTeckData ----------------------------------------------------------------------
+
+const PValue& PIdxTeckData::GetDateSeries()
+{
+    RebuildIfDirty();
+    return m_date;
+}
+
+const PValue& PIdxTeckData::GetOpenSeries()
+{
+    RebuildIfDirty();
+    return m_open;
+}
+
+const PValue& PIdxTeckData::GetHighSeries()
+{
+    RebuildIfDirty();
+    return m_high;
+}
+
+const PValue& PIdxTeckData::GetLowSeries()
+{
+    RebuildIfDirty();
+    return m_low;
+}
+
+const PValue& PIdxTeckData::GetCloseSeries()
+{
+    RebuildIfDirty();
+    return m_close;
+}
+
+const PValue& PIdxTeckData::GetVolSeries()
+{
+    RebuildIfDirty();
+    return m_vol;
+}
+
+// ---- PIdxTeckDataSingle ----------------------------------------------------------------
+
+PIdxTeckDataSingle::PIdxTeckDataSingle(PIdxOriginalData* store, unsigned type, unsigned count)
+    : m_store(store), m_type(type), m_count(count)
+{
+    m_key = MakeKey(m_store->GetCode(), m_store->GetSource(), m_store->GetMarket(), m_type, m_count);
+    PIndexDataManager::Instance()->RegisterSingle(m_key, this);
+    if (m_type == Minutes)
+        m_store->AddTickUser(this);
+    else
+        m_store->AddBarUser(this);
+}
+
+PIdxTeckDataSingle::~PIdxTeckDataSingle()
+{
+    if (m_type == Minutes)
+        m_store->RemoveTickUser(this);
+    else
+        m_store->RemoveBarUser(this);
+    PIndexDataManager::Instance()->UnregisterSingle(m_key, this);
+}
+
+std::string PIdxTeckDataSingle::MakeKey(const std::string& code, const std::string& source,
+                                        const std::string& market, unsigned type, unsigned count)
+{
+    char numbers[32];
+    std::snprintf(numbers, sizeof numbers, ".%u.%u", type, count);
+    return PIndexDataManager::StockKey(code, source, market) + numbers;
+}
+
+const std::vector<PTTeckData>& PIdxTeckDataSingle::GetBars()
+{
+    RebuildIfDirty();
+    return m_bars;
+}
+
+PTDateTime PIdxTeckDataSingle::GetCurrentDate() const
+{
+    PTDateTime date;
+    if (PIndexDataManager::Instance()->GetDate(m_store->GetSource(), m_store->GetMarket(), date))
+        return date;
+    const std::vector<PTTickData>& ticks = m_store->GetTicks();
+    return ticks.empty() ? PTDateTime{} : ticks.back().time;
+}
+
+void PIdxTeckDataSingle::RequestMore()
+{
+    m_moreRequested = true;
+    RequestHistory();
+}
+
+void PIdxTeckDataSingle::RequestHistory()
+{
+    if (m_type == Minutes)
+        m_store->RequestTicks();
+    else
+        m_store->RequestBars();
+}
+
+int PIdxTeckDataSingle::GetCount()
+{
+    RebuildIfDirty();
+    return static_cast<int>(m_bars.size());
+}
+
+PTDateTime PIdxTeckDataSingle::GetDate(int position)
+{
+    RebuildIfDirty();
+    if (position < 0 || static_cast<std::size_t>(position) >= m_bars.size())
+        return PTDateTime{};
+    const std::size_t i = static_cast<std::size_t>(position);
+    return m_type == Minutes ? m_bars[i].time : m_bars[m_bars.size() - 1 - i].time;
+}
+
+void PIdxTeckDataSingle::Rebuild()
+{
+    const std::size_t before = m_bars.size();
+    const std::size_t firstChanged = m_type == Minutes ? RebuildMinutes() : RebuildDays();
+    RebuildSeries(firstChanged);
+    m_dirty = false;
+
+    if (m_moreRequested) {
+        if (m_bars.size() > before)
+            m_moreRequested = false;
+        else
+            RequestHistory();
+    } else if (m_bars.empty()) {
+        RequestHistory();
+    }
+}
+
+// Minute bars from every stored tick. Each minute of each session yields one minute
+// record: from its ticks, or flat at the previous close when it has none (minutes
+// before the first tick are skipped); records are grouped by m_count, and a group
+// never crosses a day. A bar carries the time of its last minute.
+//
+// When only ticks changed since the last build (no stored sessions or market date),
+// the bars before the group that holds the first changed tick (or the newest tick of
+// the last build) cannot change: the walk resumes at that group's first minute, with
+// the state the full walk has there.
+std::size_t PIdxTeckDataSingle::RebuildMinutes()
+{
+    const std::vector<PTTickData>& ticks = m_store->GetTicks();
+    const std::string& source = m_store->GetSource();
+    const std::string& market = m_store->GetMarket();
+    PIndexDataManager* cache = PIndexDataManager::Instance();
+    std::vector<PTTickTime> stored;
+    PTDateTime date;
+    const bool withoutMarketData = !cache->GetTradeTimes(source, market, stored) && !cache->GetDate(source, market, date);
+
+    bool resume = false;
+    std::size_t k = 0;
+    if (withoutMarketData && m_builtWithoutMarketData && m_seenTickCount > 0 && !m_groupStart.empty() &&
+        m_store->GetTickVersion() != m_seenTickVersion) {
+        const std::size_t changed = m_store->FirstTickChangedSince(m_seenTickVersion);
+        const std::size_t from = std::min(changed, m_seenTickCount - 1);
+        if (from > 0 && from < ticks.size()) {
+            PTDateTime minute = ticks[from].time;
+            minute.second = minute.millisecond = 0;
+            auto it = std::upper_bound(m_groupStart.begin(), m_groupStart.end(), minute, PTimeFunc::Less());
+            if (it != m_groupStart.begin()) {
+                k = static_cast<std::size_t>(it - m_groupStart.begin()) - 1;
+                resume = true;
+            }
+        }
+    }
+    m_seenTickVersion = m_store->GetTickVersion();
+    m_seenTickCount = ticks.size();
+    m_builtWithoutMarketData = withoutMarketData;
+
+    if (!resume) {
+        m_bars.clear();
+        m_groupStart.clear();
+        if (!ticks.empty())
+            WalkMinutes(PIdxSessions::SessionsOfDays(PIdxSessions::DaysOfTicks(ticks), source, market), 0, 0, 0.0);
+        return 0;
+    }
+
+    const PTDateTime start = m_groupStart[k];
+    m_bars.resize(k);
+    m_groupStart.resize(k);
+    const double previousClose = k > 0 ? m_bars[k - 1].close : 0.0;
+    // Every tick before the group's first minute was consumed by the bars kept.
+    const std::size_t pos = static_cast<std::size_t>(
+        std::lower_bound(ticks.begin(), ticks.end(), start,
+                         [](const PTTickData& tick, const PTDateTime& t) { return PTimeFunc::Less()(tick.time, t); }) -
+        ticks.begin());
+    std::vector<PTTickTime> days = PIdxSessions::DaysOfTicks(ticks, pos);
+    if (days.empty() || !PTimeFunc::IsSameDay(days.front().begin, start))
+        days.insert(days.begin(), PTTickTime{start, start});
+    std::vector<PTTickTime> sessions = PIdxSessions::SessionsOfDays(days, source, market);
+    sessions.front().begin = start;
+    WalkMinutes(sessions, pos, 0, previousClose);
+    return k;
+}
+
+void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, std::size_t pos, unsigned q,
+                                     double previousClose)
+{
+    const std::vector<PTTickData>& ticks = m_store->GetTicks();
+    const PTDateTime current = GetCurrentDate();
+    const PTimeFunc::Less less;
+    for (const PTTickTime& session : sessions) {
+        for (PTDateTime t = session.begin; less(t, session.end); PTimeFunc::AddUnit(t, PTimeFunc::Minute)) {
+            if (less(current, t))
+                break;
+            PTTeckData record;
+            record.time = t;
+            if (pos < ticks.size() && PTimeFunc::IsSameMinute(ticks[pos].time, t)) {
+                const PTTickData& first = ticks[pos];
+                record.open = record.high = record.low = record.close = first.price;
+                record.volume = first.volume;
+                for (++pos; pos < ticks.size() && PTimeFunc::IsSameMinute(ticks[pos].time, t); ++pos) {
+                    const PTTickData& tick = ticks[pos];
+                    record.high = std::max(record.high, tick.price);
+                    record.low = std::min(record.low, tick.price);
+                    record.close = tick.price;
+                    record.volume += tick.volume;
+                }
+            } else if (pos == 0) {
+                continue; // before the first tick
+            } else {
+                record.open = record.high = record.low = record.close = previousClose;
+                record.volume = 0;
+            }
+            previousClose = record.close;
+
+            ++q;
+            if (q > m_count || (q > 1 && !PTimeFunc::IsSameDay(t, m_bars.back().time)))
+                q = 1;
+            if (q == 1) {
+                m_bars.push_back(record);
+                m_groupStart.push_back(t);
+            } else {
+                PTTeckData& bar = m_bars.back();
+                bar.time = t;
+                bar.high = std::max(bar.high, record.high);
+                bar.low = std::min(bar.low, record.low);
+                bar.close = record.close;
+                bar.volume += record.volume;
+            }
+        }
+    }
+}
+
+// Day and longer bars from the stored daily bars, walked from the newest: a bar joins
+// the working group until the group holds m_count periods; an oldest group with fewer
+// periods is dropped. The result is newest first, with the time of day 00:00:00.000,
+// and carries the close and date of the newest daily bar of its group.
+std::size_t PIdxTeckDataSingle::RebuildDays()
+{
+    m_bars.clear();
+    const std::vector<PTTeckData>& daily = m_store->GetBars();
+    unsigned q = 0;
+    PTTeckData working;
+    PTDateTime before;
+    auto append = [this, &working] {
+        working.time = PTimeFunc::StartOfDay(working.time);
+        m_bars.push_back(working);
+    };
+    for (auto it = daily.rbegin(); it != daily.rend(); ++it) {
+        const PTTeckData& bar = *it;
+        if (q == 0) {
+            q = 1;
+            working = bar;
+        } else {
+            if (isNewGroup(m_type, bar.time, before))
+                ++q;
+            if (q > m_count) {
+                append();
+                q = 1;
+                working = bar;
+            } else {
+                working.open = bar.open;
+                working.high = std::max(working.high, bar.high);
+                working.low = std::min(working.low, bar.low);
+                working.volume += bar.volume;
+            }
+        }
+        before = bar.time;
+    }
+    if (q != 0 && q == m_count)
+        append();
+    return 0;
+}
+
+// The six series, oldest bar first. Each rebuild gives them new objects (holders of
+// the old series keep what they have); points of bars before fromBar are copied.
+void PIdxTeckDataSingle::RebuildSeries(std::size_t fromBar)
+{
+    const std::size_t n = m_bars.size();
+    PValue* members[6] = {&m_date, &m_open, &m_high, &m_low, &m_close, &m_vol};
+    std::vector<PTPoint::PTIndexPoint>* series[6];
+    for (int s = 0; s < 6; ++s) {
+        const PValue old = *members[s];
+        series[s] = &members[s]->NewPointArray();
+        series[s]->reserve(n);
+        if (fromBar > 0 && old.IsPointArray()) {
+            const auto& points = old.GetPointArray();
+            series[s]->assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(std::min(fromBar, points.size())));
+        }
+    }
+    for (std::size_t k = series[0]->size(); k < n; ++k) {
+        const PTTeckData& bar = m_type == Minutes ? m_bars[k] : m_bars[n - 1 - k];
+        const std::int32_t i = static_cast<std::int32_t>(k);
+        series[0]->push_back({i, dateValue(bar.time)});
+        series[1]->push_back({i, static_cast<float>(bar.open)});
+        series[2]->push_back({i, static_cast<float>(bar.high)});
+        series[3]->push_back({i, static_cast<float>(bar.low)});
+        series[4]->push_back({i, static_cast<float>(bar.close)});
+        series[5]->push_back({i, static_cast<float>(bar.volume)});
+    }
+}
+
+// ---- PIdxTeckDataMulti -----------------------------------------------------------------
+
+PIdxTeckDataMulti::PIdxTeckDataMulti(const PIndexDataManager::SingleList& singles, PIdxTimeArray* axis)
+    : m_singles(singles), m_axis(axis)
+{
+    m_axis->AddDependent(this);
+    PIndexDataManager::Instance()->RegisterMulti(m_singles, this);
+}
+
+PIdxTeckDataMulti::~PIdxTeckDataMulti()
+{
+    m_axis->RemoveDependent(this);
+    PIndexDataManager::Instance()->UnregisterMulti(m_singles, this);
+}
+
+const std::vector<PTTeckData>& PIdxTeckDataMulti::GetBars()
+{
+    return m_singles.front()->GetBars();
+}
+
+unsigned PIdxTeckDataMulti::GetPeriodType() const
+{
+    return m_singles.front()->GetPeriodType();
+}
+
+unsigned PIdxTeckDataMulti::GetPeriodCount() const
+{
+    return m_singles.front()->GetPeriodCount();
+}
+
+PTDateTime PIdxTeckDataMulti::GetCurrentDate() const
+{
+    return m_singles.front()->GetCurrentDate();
+}
+
+void PIdxTeckDataMulti::RequestMore()
+{
+    m_singles.front()->RequestMore();
+}
+
+int PIdxTeckDataMulti::GetCount()
+{
+    return static_cast<int>(m_axis->GetTimes().size());
+}
+
+PTDateTime PIdxTeckDataMulti::GetDate(int position)
+{
+    const std::vector<PTDateTime>& times = m_axis->GetTimes();
+    if (position < 0 || static_cast<std::size_t>(position) >= times.size())
+        return PTDateTime{};
+    return times[static_cast<std::size_t>(position)];
+}
+
+void PIdxTeckDataMulti::Rebuild()
+{
+    m_dirty = false;
+    const std::vector<PTDateTime>& times = m_axis->GetTimes();
+    PIdxTeckDataSingle& main = *m_singles.front().Get();
+    const std::vector<PTTeckData>& bars = main.GetBars();
+    const bool minutes = main.GetPeriodType() == Minutes;
+
+    m_date = PValue();
+    if (m_singles.size() == 1 && times.size() == bars.size()) {
+        // One instrument whose bars each have their own axis time: bar k sits at
+        // position k, so the series are the single's own (shared, never changed).
+        m_open = main.GetOpenSeries();
+        m_high = main.GetHighSeries();
+        m_low = main.GetLowSeries();
+        m_close = main.GetCloseSeries();
+        m_vol = main.GetVolSeries();
+        return;
+    }
+    auto& open = m_open.NewPointArray();
+    auto& high = m_high.NewPointArray();
+    auto& low = m_low.NewPointArray();
+    auto& close = m_close.NewPointArray();
+    auto& vol = m_vol.NewPointArray();
+    const std::size_t n = bars.size();
+    for (auto* series : {&open, &high, &low, &close, &vol})
+        series->reserve(n);
+
+    std::size_t pos = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const PTTeckData& bar = minutes ? bars[k] : bars[n - 1 - k];
+        while (pos < times.size() && !(minutes ? PTimeFunc::IsSameMinute(times[pos], bar.time)
+                                               : PTimeFunc::IsSameDay(times[pos], bar.time)))
+            ++pos;
+        if (pos == times.size())
+            break;
+        const std::int32_t i = static_cast<std::int32_t>(pos);
+        open.push_back({i, static_cast<float>(bar.open)});
+        high.push_back({i, static_cast<float>(bar.high)});
+        low.push_back({i, static_cast<float>(bar.low)});
+        close.push_back({i, static_cast<float>(bar.close)});
+        vol.push_back({i, static_cast<float>(bar.volume)});
+    }
+}

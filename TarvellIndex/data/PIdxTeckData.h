@@ -1,0 +1,126 @@
+#pragma once
+
+#include "PIdxDataBase.h"
+#include "PIdxOriginalData.h"
+#include "PIndexDataManager.h"
+#include "PTDateTime.h"
+
+#include <PType.h>
+#include <wkl/common/PAutoRefCountedPtr.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class PIdxTimeArray;
+
+// A bar series, offered to the formula engine as six series DATE, OPEN, HIGH, LOW,
+// CLOSE and VOL (points by bar index, bar 0 the oldest). Rebuilt lazily: a read of a
+// dirty series rebuilds it first.
+class PIdxTeckData : public PIdxDataBase {
+public:
+    // Bar types: minutes (from ticks) and weeks, months, seasons, years and days (from
+    // the stored daily bars).
+    enum Type : unsigned { Minutes = 4, Weeks = 10, Months = 11, Seasons = 12, Years = 13, Days = 14 };
+
+    // The bars (for a multi series those of its main instrument): ascending for minute
+    // bars, newest first for day and longer bars.
+    virtual const std::vector<PTTeckData>& GetBars() = 0;
+    virtual unsigned GetPeriodType() const = 0;
+    virtual unsigned GetPeriodCount() const = 0;
+    virtual PTDateTime GetCurrentDate() const = 0;
+    // Asks the host for older history.
+    virtual void RequestMore() = 0;
+    // Number of positions (bars, or times on the axis of a multi series).
+    virtual int GetCount() = 0;
+    // The date-time at a position, 0 the oldest.
+    virtual PTDateTime GetDate(int position) = 0;
+    virtual void Rebuild() = 0;
+
+    const PValue& GetDateSeries();
+    const PValue& GetOpenSeries();
+    const PValue& GetHighSeries();
+    const PValue& GetLowSeries();
+    const PValue& GetCloseSeries();
+    const PValue& GetVolSeries();
+
+protected:
+    void RebuildIfDirty()
+    {
+        if (m_dirty)
+            Rebuild();
+    }
+
+    PValue m_date;
+    PValue m_open;
+    PValue m_high;
+    PValue m_low;
+    PValue m_close;
+    PValue m_vol;
+};
+
+// The bars of one instrument in one period, from its raw store.
+class PIdxTeckDataSingle : public PIdxTeckData {
+public:
+    PIdxTeckDataSingle(PIdxOriginalData* store, unsigned type, unsigned count);
+    ~PIdxTeckDataSingle() override;
+
+    static std::string MakeKey(const std::string& code, const std::string& source, const std::string& market,
+                               unsigned type, unsigned count);
+
+    const std::vector<PTTeckData>& GetBars() override;
+    unsigned GetPeriodType() const override { return m_type; }
+    unsigned GetPeriodCount() const override { return m_count; }
+    PTDateTime GetCurrentDate() const override;
+    void RequestMore() override;
+    int GetCount() override;
+    PTDateTime GetDate(int position) override;
+    void Rebuild() override;
+
+    PIdxOriginalData* GetOriginalData() const { return m_store.Get(); }
+
+private:
+    // Each returns the position of the first bar it changed.
+    std::size_t RebuildMinutes();
+    std::size_t RebuildDays();
+    void WalkMinutes(const std::vector<PTTickTime>& sessions, std::size_t pos, unsigned q, double previousClose);
+    void RebuildSeries(std::size_t fromBar);
+    void RequestHistory();
+
+    wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxOriginalData> m_store;
+    unsigned m_type;
+    unsigned m_count;
+    std::vector<PTTeckData> m_bars;
+    bool m_moreRequested = false;
+    std::string m_key;
+    // Minute bars: the first minute of each bar's group, and what the last build saw of
+    // the raw store, so that new ticks only rebuild from the group they fall into.
+    std::vector<PTDateTime> m_groupStart;
+    std::uint64_t m_seenTickVersion = 0;
+    std::size_t m_seenTickCount = 0;
+    bool m_builtWithoutMarketData = false;
+};
+
+// Several instruments on one time axis: the main instrument's bars placed at the axis
+// positions of their times; the other instruments only shape the axis.
+class PIdxTeckDataMulti : public PIdxTeckData {
+public:
+    PIdxTeckDataMulti(const PIndexDataManager::SingleList& singles, PIdxTimeArray* axis);
+    ~PIdxTeckDataMulti() override;
+
+    const std::vector<PTTeckData>& GetBars() override;
+    unsigned GetPeriodType() const override;
+    unsigned GetPeriodCount() const override;
+    PTDateTime GetCurrentDate() const override;
+    void RequestMore() override;
+    int GetCount() override;
+    PTDateTime GetDate(int position) override;
+    void Rebuild() override;
+
+    const PIndexDataManager::SingleList& GetSingles() const { return m_singles; }
+    PIdxTimeArray* GetTimeArray() const { return m_axis.Get(); }
+
+private:
+    PIndexDataManager::SingleList m_singles;
+    wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxTimeArray> m_axis;
+};

@@ -1,0 +1,126 @@
+#include "PIdxTickData.h"
+
+#include "PIdxSessions.h"
+#include "PIndexDataManager.h"
+#include "PTimeFunc.h"
+
+#include <cmath>
+#include <cstdio>
+
+PIdxTickData::PIdxTickData(PIdxOriginalData* store, unsigned days)
+    : m_store(store), m_days(days == 0 ? 1 : days)
+{
+    m_key = MakeKey(m_store->GetCode(), m_store->GetSource(), m_store->GetMarket(), m_days);
+    PIndexDataManager::Instance()->RegisterTick(m_key, this);
+    m_store->AddTickUser(this);
+}
+
+PIdxTickData::~PIdxTickData()
+{
+    m_store->RemoveTickUser(this);
+    PIndexDataManager::Instance()->UnregisterTick(m_key, this);
+}
+
+std::string PIdxTickData::MakeKey(const std::string& code, const std::string& source, const std::string& market,
+                                  unsigned days)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, ".%u", days);
+    return PIndexDataManager::StockKey(code, source, market) + number;
+}
+
+const std::vector<PTTickData>& PIdxTickData::GetTicks()
+{
+    if (m_dirty)
+        Rebuild();
+    return m_ticks;
+}
+
+float PIdxTickData::GetRefPrice()
+{
+    if (m_dirty)
+        Rebuild();
+    return m_refPrice;
+}
+
+bool PIdxTickData::IsWindowShort()
+{
+    if (m_dirty)
+        Rebuild();
+    return m_windowShort;
+}
+
+PTDateTime PIdxTickData::GetCurrentDate() const
+{
+    PTDateTime date;
+    if (PIndexDataManager::Instance()->GetDate(m_store->GetSource(), m_store->GetMarket(), date))
+        return date;
+    const std::vector<PTTickData>& ticks = m_store->GetTicks();
+    return ticks.empty() ? PTDateTime{} : ticks.back().time;
+}
+
+std::vector<PTTickTime> PIdxTickData::GetSessions()
+{
+    const std::vector<PTTickData>& ticks = GetTicks();
+    std::vector<PTTickTime> days = PIdxSessions::DaysOfTicks(ticks);
+    // Pad to the window's number of days with the days before the first one (or with
+    // the current day when there is no tick).
+    while (days.size() < m_days) {
+        if (!days.empty()) {
+            const PTTickTime first = days.front();
+            days.insert(days.begin(), PTTickTime{PTimeFunc::PrevDay(first.begin), PTimeFunc::PrevDay(first.end)});
+            continue;
+        }
+        const PTDateTime current = GetCurrentDate();
+        if (current.IsZero())
+            break;
+        PTTickTime day;
+        day.begin = PTimeFunc::StartOfDay(current);
+        day.end = day.begin;
+        PTimeFunc::AddUnit(day.end, PTimeFunc::Day);
+        days.push_back(day);
+    }
+    return PIdxSessions::SessionsOfDays(days, m_store->GetSource(), m_store->GetMarket());
+}
+
+// The window: walking from the newest tick back, the ticks of the last m_days days
+// that have ticks (the current day counting as one even before its first tick). The
+// tick where the walk stops gives the reference price.
+void PIdxTickData::Rebuild()
+{
+    m_dirty = false;
+    const std::vector<PTTickData>& ticks = m_store->GetTicks();
+    if (ticks.empty()) {
+        m_ticks.clear();
+        m_windowShort = true;
+        m_store->RequestTicks();
+        return;
+    }
+
+    PTDateTime d = PTimeFunc::StartOfDay(GetCurrentDate());
+    unsigned n = PTimeFunc::Less()(ticks.back().time, d) ? 1 : 0;
+    std::size_t stop = ticks.size(); // index of the tick where the walk stopped
+    for (std::size_t k = ticks.size(); k-- > 0;) {
+        const PTDateTime& t = ticks[k].time;
+        if (k == ticks.size() - 1 || !PTimeFunc::IsSameDay(t, d)) {
+            ++n;
+            if (n > m_days) {
+                stop = k;
+                break;
+            }
+            d = t;
+        }
+    }
+
+    const bool ranThrough = stop == ticks.size();
+    const PTTickData& reference = ranThrough ? ticks.front() : ticks[stop];
+    const float price = static_cast<float>(reference.price);
+    m_refPrice = (price < 0.0f || std::fabs(price) < 1e-10f) ? 1.0f : price;
+
+    const std::size_t first = ranThrough ? 0 : stop + 1;
+    m_ticks.assign(ticks.begin() + static_cast<std::ptrdiff_t>(first), ticks.end());
+
+    m_windowShort = n <= m_days;
+    if (m_windowShort)
+        m_store->RequestTicks();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "PIdxDataBase.h"
+#include "PIdxOriginalData.h"
+#include "PTDateTime.h"
+
+#include <wkl/common/PAutoRefCountedPtr.h>
+
+#include <string>
+#include <vector>
+
+// The ticks of one instrument over its last m_days days (the intraday line), with the
+// reference price: the last price before the window.
+class PIdxTickData : public PIdxDataBase {
+public:
+    PIdxTickData(PIdxOriginalData* store, unsigned days);
+    ~PIdxTickData() override;
+
+    static std::string MakeKey(const std::string& code, const std::string& source, const std::string& market,
+                               unsigned days);
+
+    // The ticks of the window, ascending.
+    const std::vector<PTTickData>& GetTicks();
+    float GetRefPrice();
+    PTDateTime GetCurrentDate() const;
+    // The trading sessions of the window's days (padded to m_days days).
+    std::vector<PTTickTime> GetSessions();
+    // True when the stored ticks cover fewer days than the window asks for.
+    bool IsWindowShort();
+
+    unsigned GetDays() const { return m_days; }
+    PIdxOriginalData* GetOriginalData() const { return m_store.Get(); }
+
+private:
+    void Rebuild();
+
+    wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxOriginalData> m_store;
+    unsigned m_days;
+    std::vector<PTTickData> m_ticks;
+    bool m_windowShort = false;
+    float m_refPrice = 1.0f;
+    std::string m_key;
+};

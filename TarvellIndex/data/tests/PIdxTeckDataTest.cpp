@@ -1,0 +1,401 @@
+#include "DataFixtures.h"
+
+#include "PIdxTeckData.h"
+#include "PIdxTimeArray.h"
+#include "PTimeFunc.h"
+
+#include <random>
+
+using namespace datatest;
+
+namespace {
+
+using SinglePtr = wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxTeckDataSingle>;
+using TeckPtr = wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxTeckData>;
+
+SinglePtr Single(unsigned type, unsigned count, const std::string& code = "EURUSD")
+{
+    return SinglePtr(PIndexDataManager::Instance()->GetTeckDataSingle(code, "Tarvell", code, type, count));
+}
+
+struct MinuteBar {
+    PTDateTime time;
+    double open, high, low, close;
+    std::int64_t volume;
+};
+
+void ExpectBar(const PTTeckData& bar, const MinuteBar& want)
+{
+    EXPECT_EQ(bar.time, want.time);
+    EXPECT_DOUBLE_EQ(bar.open, want.open);
+    EXPECT_DOUBLE_EQ(bar.high, want.high);
+    EXPECT_DOUBLE_EQ(bar.low, want.low);
+    EXPECT_DOUBLE_EQ(bar.close, want.close);
+    EXPECT_EQ(bar.volume, want.volume);
+}
+
+class PIdxTeckDataTest : public DataTest {};
+
+TEST_F(PIdxTeckDataTest, MinuteGapsBecomeFlatBarsBetweenTicksOnly)
+{
+    SinglePtr minutes = Single(PIdxTeckData::Minutes, 1);
+    AddTicks({Tick(T(2013, 6, 4, 9, 0, 10, 1), 1.5, 3), Tick(T(2013, 6, 4, 9, 0, 40, 1), 1.7, 2),
+              Tick(T(2013, 6, 4, 9, 0, 50, 1), 1.4, 1), Tick(T(2013, 6, 4, 9, 2, 30, 1), 1.6, 4)});
+    const auto& bars = minutes->GetBars();
+    ASSERT_EQ(bars.size(), 3u);
+    ExpectBar(bars[0], {T(2013, 6, 4, 9, 0), 1.5, 1.7, 1.4, 1.4, 6});
+    ExpectBar(bars[1], {T(2013, 6, 4, 9, 1), 1.4, 1.4, 1.4, 1.4, 0});
+    ExpectBar(bars[2], {T(2013, 6, 4, 9, 2), 1.6, 1.6, 1.6, 1.6, 4});
+}
+
+TEST_F(PIdxTeckDataTest, DayBeforeANewerTickRunsToMidnight)
+{
+    SinglePtr minutes = Single(PIdxTeckData::Minutes, 1);
+    AddTicks({Tick(T(2013, 6, 4, 9, 0, 10, 1), 1.5), Tick(T(2013, 6, 4, 9, 2, 30, 1), 1.6),
+              Tick(T(2013, 6, 5, 0, 3, 0, 1), 1.8)});
+    const auto& bars = minutes->GetBars();
+    // 09:00..23:59 of the first day (900 minutes), 00:00..00:03 of the next.
+    ASSERT_EQ(bars.size(), 900u + 4u);
+    EXPECT_EQ(bars.front().time, T(2013, 6, 4, 9, 0));
+    EXPECT_EQ(bars[899].time, T(2013, 6, 4, 23, 59));
+    EXPECT_DOUBLE_EQ(bars[899].close, 1.6);
+    EXPECT_EQ(bars[900].time, T(2013, 6, 5, 0, 0));
+    EXPECT_DOUBLE_EQ(bars[900].open, 1.6); // flat until the next day's first tick
+    ExpectBar(bars.back(), {T(2013, 6, 5, 0, 3), 1.8, 1.8, 1.8, 1.8, 0});
+    for (std::size_t i = 1; i < bars.size(); ++i)
+        ASSERT_TRUE(PTimeFunc::Less()(bars[i - 1].time, bars[i].time));
+}
+
+TEST_F(PIdxTeckDataTest, DaysWithoutTicksProduceNoBars)
+{
+    SinglePtr minutes = Single(PIdxTeckData::Minutes, 1);
+    AddTicks({Tick(T(2013, 6, 3, 23, 58, 0, 1), 1.0), Tick(T(2013, 6, 5, 0, 1, 0, 1), 2.0)});
+    const auto& bars = minutes->GetBars();
+    ASSERT_EQ(bars.size(), 4u);
+    EXPECT_EQ(bars[1].time, T(2013, 6, 3, 23, 59));
+    EXPECT_EQ(bars[2].time, T(2013, 6, 5, 0, 0));
+    EXPECT_DOUBLE_EQ(bars[2].close, 1.0);
+    EXPECT_EQ(bars[3].time, T(2013, 6, 5, 0, 1));
+}
+
+TEST_F(PIdxTeckDataTest, FiveMinuteBarsRestartEachDayAndCarryTheLastMinute)
+{
+    SinglePtr five = Single(PIdxTeckData::Minutes, 5);
+    // First day starts at its first tick (09:02); the second day at 00:00.
+    AddTicks({Tick(T(2013, 6, 4, 9, 2, 0, 1), 1.0), Tick(T(2013, 6, 4, 9, 4, 0, 1), 3.0),
+              Tick(T(2013, 6, 4, 9, 6, 0, 1), 0.5), Tick(T(2013, 6, 5, 0, 2, 0, 1), 2.0),
+              Tick(T(2013, 6, 5, 0, 7, 0, 1), 2.5)});
+    const auto& bars = five->GetBars();
+    ASSERT_GE(bars.size(), 3u);
+    ExpectBar(bars[0], {T(2013, 6, 4, 9, 6), 1.0, 3.0, 0.5, 0.5, 0});
+    EXPECT_EQ(bars[1].time, T(2013, 6, 4, 9, 11));
+    // Day one: 09:02..23:59 is 898 minutes, 180 groups (the last of 3 minutes).
+    EXPECT_EQ(bars[179].time, T(2013, 6, 4, 23, 59));
+    ExpectBar(bars[180], {T(2013, 6, 5, 0, 4), 0.5, 2.0, 0.5, 2.0, 0});
+    // The running last group ends at the newest tick.
+    ASSERT_EQ(bars.size(), 182u);
+    ExpectBar(bars[181], {T(2013, 6, 5, 0, 7), 2.0, 2.5, 2.0, 2.5, 0});
+}
+
+TEST_F(PIdxTeckDataTest, StoredSessionsBoundTheMinutesAndNeverRunAway)
+{
+    PIndexDataManager::Instance()->SetTradeTimes("Tarvell", "SESS",
+                                                 {PTTickTime{T(0, 0, 0, 9, 0), T(0, 0, 0, 9, 4)}});
+    SinglePtr minutes = Single(PIdxTeckData::Minutes, 1, "SESS");
+    AddTicks({Tick(T(2013, 6, 4, 9, 1, 0, 1), 1.0), Tick(T(2013, 6, 4, 9, 3, 0, 1), 2.0)}, "SESS");
+    PIndexDataManager::Instance()->SetDate("Tarvell", "SESS", T(2013, 6, 4, 18, 0));
+    const auto& bars = minutes->GetBars();
+    // Session 09:00 to 09:04 plus one minute: 09:01 (first tick) .. 09:04.
+    ASSERT_EQ(bars.size(), 4u);
+    EXPECT_EQ(bars.back().time, T(2013, 6, 4, 9, 4));
+
+    // A session whose end lies before its begin (overnight) yields no minutes at all.
+    PIndexDataManager::Instance()->SetTradeTimes("Tarvell", "SESS",
+                                                 {PTTickTime{T(0, 0, 0, 22, 0), T(0, 0, 0, 5, 0)}});
+    minutes->Invalidate();
+    EXPECT_TRUE(minutes->GetBars().empty());
+}
+
+TEST_F(PIdxTeckDataTest, MonthlyBarsFromDailyBars)
+{
+    SinglePtr months = Single(PIdxTeckData::Months, 1);
+    AddBars({Bar(T(2013, 5, 30, 10, 10, 10, 10), 1.2, 1.0, 1.3, 0.9, 5),
+             Bar(T(2013, 5, 31, 10, 10, 10, 10), 1.25, 1.2, 1.4, 1.1, 7),
+             Bar(T(2013, 6, 3, 10, 10, 10, 10), 1.5, 1.3, 1.6, 1.2, 1)});
+    const auto& bars = months->GetBars(); // newest first
+    ASSERT_EQ(bars.size(), 2u);
+    ExpectBar(bars[0], {T(2013, 6, 3), 1.3, 1.6, 1.2, 1.5, 1});
+    ExpectBar(bars[1], {T(2013, 5, 31), 1.0, 1.4, 0.9, 1.25, 12});
+}
+
+TEST_F(PIdxTeckDataTest, WeeklyGroupsDropTheIncompleteOldestGroup)
+{
+    SinglePtr weeks = Single(PIdxTeckData::Weeks, 2);
+    // Five weeks: Mondays and Fridays from 2013-05-06 (a Monday) on.
+    std::vector<PTTeckData> daily;
+    double price = 1.0;
+    for (PTDateTime monday = T(2013, 5, 6, 10, 10, 10, 10); daily.size() < 10;) {
+        daily.push_back(Bar(monday, price, price, price + 0.5, price - 0.5));
+        price += 1;
+        PTDateTime friday = monday;
+        for (int i = 0; i < 4; ++i)
+            friday = PTimeFunc::NextDay(friday);
+        daily.push_back(Bar(friday, price, price, price + 0.5, price - 0.5));
+        price += 1;
+        for (int i = 0; i < 7; ++i)
+            monday = PTimeFunc::NextDay(monday);
+    }
+    AddBars(daily);
+    const auto& bars = weeks->GetBars();
+    ASSERT_EQ(bars.size(), 2u);
+    // Newest group: weeks 4 and 5 (2013-05-27 .. 2013-06-07).
+    ExpectBar(bars[0], {T(2013, 6, 7), 7.0, 10.5, 6.5, 10.0, 0});
+    ExpectBar(bars[1], {T(2013, 5, 24), 3.0, 6.5, 2.5, 6.0, 0});
+}
+
+TEST_F(PIdxTeckDataTest, DailyYearlyAndSeasonalGrouping)
+{
+    SinglePtr daily = Single(PIdxTeckData::Days, 1);
+    SinglePtr seasons = Single(PIdxTeckData::Seasons, 1);
+    SinglePtr years = Single(PIdxTeckData::Years, 1);
+    AddBars({Bar(T(2012, 12, 31), 1), Bar(T(2013, 3, 29), 2), Bar(T(2013, 4, 1), 3)});
+    ASSERT_EQ(daily->GetBars().size(), 3u);
+    EXPECT_EQ(daily->GetDate(0), T(2012, 12, 31));
+    EXPECT_EQ(daily->GetDate(2), T(2013, 4, 1));
+    EXPECT_EQ(seasons->GetBars().size(), 3u);
+    ASSERT_EQ(years->GetBars().size(), 2u);
+    EXPECT_DOUBLE_EQ(years->GetBars()[0].close, 3);
+    EXPECT_DOUBLE_EQ(years->GetBars()[0].open, 2);
+}
+
+TEST_F(PIdxTeckDataTest, SeriesAreOldestFirstWithDateValues)
+{
+    SinglePtr daily = Single(PIdxTeckData::Days, 1);
+    AddBars({Bar(T(2013, 6, 5, 10, 10, 10, 10), 1.5, 1.25, 1.75, 1.0, 3),
+             Bar(T(2013, 6, 6, 10, 10, 10, 10), 2.5, 2.25, 2.75, 2.0, 4)});
+    const auto& date = daily->GetDateSeries().GetPointArray();
+    const auto& close = daily->GetCloseSeries().GetPointArray();
+    const auto& open = daily->GetOpenSeries().GetPointArray();
+    const auto& vol = daily->GetVolSeries().GetPointArray();
+    ASSERT_EQ(date.size(), 2u);
+    EXPECT_EQ(date[0].index, 0);
+    EXPECT_EQ(date[1].index, 1);
+    // yyyymmdd + 0.5 as a float: odd days round up to the next even number.
+    EXPECT_EQ(date[0].value, 20130606.0f);
+    EXPECT_EQ(date[0].value, date[1].value);
+    EXPECT_FLOAT_EQ(close[0].value, 1.5f);
+    EXPECT_FLOAT_EQ(open[1].value, 2.25f);
+    EXPECT_FLOAT_EQ(vol[1].value, 4.0f);
+    EXPECT_FLOAT_EQ(daily->GetHighSeries().GetPointArray()[0].value, 1.75f);
+    EXPECT_FLOAT_EQ(daily->GetLowSeries().GetPointArray()[1].value, 2.0f);
+}
+
+// A single that counts its rebuilds.
+class CountingSingle : public PIdxTeckDataSingle {
+public:
+    using PIdxTeckDataSingle::PIdxTeckDataSingle;
+    void Rebuild() override
+    {
+        ++rebuilds;
+        PIdxTeckDataSingle::Rebuild();
+    }
+    int rebuilds = 0;
+};
+
+TEST_F(PIdxTeckDataTest, ExactlyOneRebuildPerInvalidation)
+{
+    wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxOriginalData> store(
+        PIndexDataManager::Instance()->GetOriginalData("EURUSD", "Tarvell", "EURUSD"));
+    wkl::PAutoRefCountedPtr_NonCopyConstructible<CountingSingle> single(
+        new CountingSingle(store.Get(), PIdxTeckData::Minutes, 1));
+    EXPECT_EQ(single->rebuilds, 0); // nothing is built before the first read
+    AddTicks({Tick(T(2013, 6, 4, 9, 0, 0, 1), 1.0)});
+    AddTicks({Tick(T(2013, 6, 4, 9, 1, 0, 1), 1.0)});
+    EXPECT_EQ(single->rebuilds, 0);
+    single->GetBars();
+    single->GetCloseSeries();
+    single->GetCount();
+    single->GetDate(0);
+    EXPECT_EQ(single->rebuilds, 1);
+    AddTicks({Tick(T(2013, 6, 4, 9, 2, 0, 1), 1.0)});
+    single->GetOpenSeries();
+    single->GetBars();
+    EXPECT_EQ(single->rebuilds, 2);
+
+    // The multi series over it rebuilds once per invalidation as well: a new series
+    // object appears once, and a copy taken before keeps the old points.
+    TeckPtr multi(PIndexDataManager::Instance()->GetTeckDataMulti({single.Get()}));
+    PValue first = multi->GetCloseSeries();
+    EXPECT_EQ(multi->GetCloseSeries().GetObjectPtr(), first.GetObjectPtr());
+    EXPECT_EQ(first.GetPointArray().size(), 3u);
+    AddTicks({Tick(T(2013, 6, 4, 9, 3, 0, 1), 1.0)});
+    PValue second = multi->GetCloseSeries();
+    EXPECT_NE(second.GetObjectPtr(), first.GetObjectPtr());
+    EXPECT_EQ(multi->GetCloseSeries().GetObjectPtr(), second.GetObjectPtr());
+    EXPECT_EQ(second.GetPointArray().size(), 4u);
+    EXPECT_EQ(first.GetPointArray().size(), 3u);
+    EXPECT_EQ(single->rebuilds, 3);
+}
+
+// New ticks rebuild minute bars only from the group they fall into; the result must be
+// the one a full rebuild gives, whatever the merge did.
+TEST_F(PIdxTeckDataTest, LiveUpdatesMatchAFullRebuild)
+{
+    for (unsigned count : {1u, 3u, 5u}) {
+        SinglePtr single = Single(PIdxTeckData::Minutes, count);
+        std::mt19937 rng(count);
+        PTDateTime newest = T(2013, 6, 3, 9, 0, 0, 1);
+        PTDateTime oldest = newest;
+        AddTicks({Tick(newest, 1.0, 1)});
+        std::uniform_int_distribution<int> op(0, 9), seconds(0, 400), price(0, 100);
+        std::vector<PTTickData> stored{Tick(newest, 1.0, 1)};
+        for (int round = 0; round < 150; ++round) {
+            std::vector<PTTickData> input;
+            const int kind = op(rng);
+            if (kind < 6) { // live ticks after the newest, now and then on the next day
+                const int n = 1 + seconds(rng) % 3;
+                for (int i = 0; i < n; ++i) {
+                    PTDateTime t = newest;
+                    if (seconds(rng) < 8) {
+                        t = PTimeFunc::NextDay(t);
+                    } else {
+                        for (int s = seconds(rng); s > 0; s -= 60)
+                            PTimeFunc::AddUnit(t, PTimeFunc::Minute);
+                    }
+                    t.millisecond = PTimeFunc::IsSameTime(t, newest) ? t.millisecond + 1 : 1;
+                    newest = t;
+                    input.push_back(Tick(t, 1.0 + price(rng) / 100.0, 1));
+                }
+            } else if (kind < 8) { // a stored time again: replaces that run
+                input.push_back(Tick(stored[static_cast<std::size_t>(price(rng)) % stored.size()].time,
+                                     2.0 + price(rng) / 100.0, 2));
+            } else if (kind < 9) { // a tick between stored ones
+                PTDateTime t = stored[static_cast<std::size_t>(price(rng)) % stored.size()].time;
+                t.millisecond = 500 + static_cast<unsigned>(price(rng));
+                input.push_back(Tick(t, 3.0, 3));
+            } else { // older history
+                oldest = PTimeFunc::PrevDay(oldest);
+                input.push_back(Tick(oldest, 0.5, 1));
+            }
+            AddTicks(input);
+            stored = single->GetOriginalData()->GetTicks();
+
+            const std::vector<PTTeckData> live = single->GetBars();
+            const std::vector<PTPoint::PTIndexPoint> liveClose = single->GetCloseSeries().GetPointArray();
+            single->Invalidate(); // no tick changed: a full rebuild
+            const std::vector<PTTeckData>& full = single->GetBars();
+            ASSERT_EQ(live.size(), full.size()) << "count " << count << " round " << round;
+            for (std::size_t i = 0; i < full.size(); ++i) {
+                ASSERT_EQ(live[i].time, full[i].time) << "count " << count << " round " << round << " bar " << i;
+                ASSERT_EQ(live[i].open, full[i].open);
+                ASSERT_EQ(live[i].high, full[i].high);
+                ASSERT_EQ(live[i].low, full[i].low);
+                ASSERT_EQ(live[i].close, full[i].close);
+                ASSERT_EQ(live[i].volume, full[i].volume);
+            }
+            const auto& fullClose = single->GetCloseSeries().GetPointArray();
+            ASSERT_EQ(liveClose.size(), fullClose.size());
+            for (std::size_t i = 0; i < fullClose.size(); ++i) {
+                ASSERT_EQ(liveClose[i].index, fullClose[i].index);
+                ASSERT_EQ(liveClose[i].value, fullClose[i].value);
+            }
+        }
+    }
+}
+
+TEST_F(PIdxTeckDataTest, EmptySeriesAsksTheHostOnceAndRequestMoreRepeatsUntilBarsGrow)
+{
+    SinglePtr daily = Single(PIdxTeckData::Days, 1);
+    SinglePtr minutes = Single(PIdxTeckData::Minutes, 1);
+    EXPECT_TRUE(daily->GetBars().empty());
+    EXPECT_TRUE(minutes->GetBars().empty());
+    EXPECT_EQ(host.bars.size(), 1u);
+    EXPECT_EQ(host.ticks.size(), 1u);
+    EXPECT_TRUE(daily->GetCurrentDate().IsZero());
+
+    AddBars({Bar(T(2013, 6, 5), 1)});
+    daily->GetBars();
+    EXPECT_EQ(host.bars.size(), 1u);
+    daily->RequestMore();
+    EXPECT_EQ(host.bars.size(), 2u);
+    EXPECT_EQ(host.bars.back().to, T(2013, 6, 5));
+    // Data that does not add bars: the request is repeated at the rebuild.
+    AddBars({Bar(T(2013, 6, 5), 2)});
+    daily->GetBars();
+    EXPECT_EQ(host.bars.size(), 3u);
+    // Older bars arrive: the request is satisfied.
+    AddBars({Bar(T(2013, 6, 4), 1)});
+    daily->GetBars();
+    AddBars({Bar(T(2013, 6, 4), 3)});
+    daily->GetBars();
+    EXPECT_EQ(host.bars.size(), 3u);
+}
+
+TEST_F(PIdxTeckDataTest, EquivalentPeriodsShareOneSeries)
+{
+    SinglePtr a = Single(PIdxTeckData::Minutes, 5);
+    SinglePtr b = Single(PIdxTeckData::Minutes, 5);
+    SinglePtr c = Single(PIdxTeckData::Minutes, 3);
+    EXPECT_EQ(a.Get(), b.Get());
+    EXPECT_NE(a.Get(), c.Get());
+    EXPECT_EQ(a->GetOriginalData(), c->GetOriginalData());
+    TeckPtr m1(PIndexDataManager::Instance()->GetTeckDataMulti({a.Get()}));
+    TeckPtr m2(PIndexDataManager::Instance()->GetTeckDataMulti({b.Get()}));
+    EXPECT_EQ(m1.Get(), m2.Get());
+    ExpectAssertion([] { PIndexDataManager::Instance()->GetTeckDataMulti({}); }, "PIdxData", 1324,
+                    "!DataArray.empty()");
+}
+
+TEST_F(PIdxTeckDataTest, MultiSeriesPlacesTheMainInstrumentOnTheUnionAxis)
+{
+    SinglePtr eur = Single(PIdxTeckData::Minutes, 1, "EURUSD");
+    SinglePtr gold = Single(PIdxTeckData::Minutes, 1, "XAUUSD");
+    AddTicks({Tick(T(2013, 6, 4, 9, 1, 0, 1), 1.0), Tick(T(2013, 6, 4, 9, 3, 0, 1), 1.2)}, "EURUSD");
+    AddTicks({Tick(T(2013, 6, 4, 9, 0, 0, 1), 1400), Tick(T(2013, 6, 4, 9, 2, 0, 1), 1401),
+              Tick(T(2013, 6, 4, 9, 5, 0, 1), 1402)},
+             "XAUUSD");
+    TeckPtr multi(PIndexDataManager::Instance()->GetTeckDataMulti({eur.Get(), gold.Get()}));
+    TeckPtr reversed(PIndexDataManager::Instance()->GetTeckDataMulti({gold.Get(), eur.Get()}));
+    EXPECT_NE(multi.Get(), reversed.Get());
+    // Both multis share the time axis of the same set of series.
+    EXPECT_EQ(static_cast<PIdxTeckDataMulti*>(multi.Get())->GetTimeArray(),
+              static_cast<PIdxTeckDataMulti*>(reversed.Get())->GetTimeArray());
+
+    // Axis: 09:00 .. 09:05 (EURUSD 09:01..09:03, XAUUSD 09:00..09:05).
+    ASSERT_EQ(multi->GetCount(), 6);
+    EXPECT_EQ(multi->GetDate(0), T(2013, 6, 4, 9, 0));
+    EXPECT_EQ(multi->GetDate(5), T(2013, 6, 4, 9, 5));
+    EXPECT_TRUE(multi->GetDate(6).IsZero());
+    EXPECT_EQ(multi->GetBars().size(), 3u);
+    const auto& close = multi->GetCloseSeries().GetPointArray();
+    ASSERT_EQ(close.size(), 3u);
+    EXPECT_EQ(close[0].index, 1);
+    EXPECT_EQ(close[2].index, 3);
+    EXPECT_FLOAT_EQ(close[2].value, 1.2f);
+    EXPECT_TRUE(multi->GetDateSeries().IsEmpty());
+    EXPECT_EQ(multi->GetPeriodType(), PIdxTeckData::Minutes);
+    EXPECT_EQ(multi->GetCurrentDate(), T(2013, 6, 4, 9, 3, 0, 1));
+
+    // New data of the other instrument reshapes the axis.
+    AddTicks({Tick(T(2013, 6, 4, 8, 59, 0, 1), 1399)}, "XAUUSD");
+    EXPECT_EQ(multi->GetCount(), 7);
+    EXPECT_EQ(multi->GetCloseSeries().GetPointArray()[0].index, 2);
+}
+
+TEST_F(PIdxTeckDataTest, ReleasingTheLastHolderReleasesTheChain)
+{
+    PIdxTimeArray* axis = nullptr;
+    {
+        SinglePtr single = Single(PIdxTeckData::Days, 1);
+        TeckPtr multi(PIndexDataManager::Instance()->GetTeckDataMulti({single.Get()}));
+        axis = static_cast<PIdxTeckDataMulti*>(multi.Get())->GetTimeArray();
+        ASSERT_NE(axis, nullptr);
+    }
+    // A new request builds new objects: nothing of the old chain is registered.
+    SinglePtr single = Single(PIdxTeckData::Days, 1);
+    EXPECT_EQ(single->GetRefCount(), 1);
+    single = nullptr;
+    EXPECT_EQ(PIndexDataManager::Instance()->FindOriginalData("EURUSD", "Tarvell", "EURUSD"), nullptr);
+}
+
+} // namespace
