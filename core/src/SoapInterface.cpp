@@ -283,3 +283,10 @@ int CSoapInterface::ReLogin()
         return 0;
     }
 }
+
+void CSoapInterface::UpdateLoginPassword(const std::wstring& userId, const std::wstring& newPassword)
+{
+    std::lock_guard<std::recursive_mutex> lock(CallLock());
+    if (userId == m_lastUserId)
+        m_lastPassword = newPassword;
+}

@@ -25,10 +25,21 @@ struct HttpTimeouts
     int receiveMs = 30000;
 };
 
-// Settings of the trading core's web-service client.
+// How the streaming clients (prices and orders) reach the streaming server. 8-bit
+// text as the streaming library takes it. The password is a secret: never logged.
+struct StreamSettings
+{
+    std::string server;   // "host:port"
+    std::string user;
+    std::string password;
+    std::string caFile;   // extra trusted CA (PEM) for a private CA; empty for none
+};
+
+// Settings of the trading core.
 struct CoreSettings
 {
     std::wstring endpointUrl;   // the web service's HTTPS URL
     std::wstring soapNamespace; // the service namespace URI
     HttpSettings http;
+    StreamSettings stream;
 };

@@ -52,6 +52,8 @@ public:
     // Logs in again with the last CheckLogin's credentials on a new HTTP client for the
     // same endpoint: 1 when the broker answers "P", else 0.
     int ReLogin();
+    // After a password change of the logged-in user: ReLogin uses the new password.
+    void UpdateLoginPassword(const std::wstring& userId, const std::wstring& newPassword);
 
 private:
     CSoapRequest request(const char* method) const;

@@ -1,0 +1,354 @@
+#include "core/FidSubscriber.h"
+
+#include "StreamCommon.h"
+
+#include "platform/base/Numbers.h"
+#include "platform/base/Text.h"
+
+#include <algorithm>
+#include <utility>
+
+using namespace HVTCPP;
+using core_detail::streamLine;
+
+namespace {
+
+// The field id of a quote field: the integer value of the last two characters of its name.
+std::int16_t fieldIdOf(std::string_view name)
+{
+    std::string_view tail = name.size() > 2 ? name.substr(name.size() - 2) : name;
+    return static_cast<std::int16_t>(platform::parseLeadingInt(tail));
+}
+
+} // namespace
+
+std::wstring StreamCodeOf(const std::wstring& feedSymbol)
+{
+    return feedSymbol.size() > 5 ? feedSymbol.substr(feedSymbol.size() - 5) : feedSymbol;
+}
+
+CFidSubscriber::CFidSubscriber(IStreamOwner& owner, StreamSettings settings, HVTCreateClientFunc factory)
+    : m_owner(owner), m_settings(std::move(settings)), m_factory(factory ? factory : &HVTDllCreateClient)
+{
+}
+
+CFidSubscriber::~CFidSubscriber()
+{
+    StopDispatch();
+    HVTRef<HVTClient> old;
+    {
+        std::lock_guard<std::mutex> lock(m_clientLock);
+        old = std::move(m_client);
+    }
+    if (old)
+        old->Close();
+}
+
+HVTRef<HVTClient> CFidSubscriber::client()
+{
+    std::lock_guard<std::mutex> lock(m_clientLock);
+    return m_client;
+}
+
+bool CFidSubscriber::Initialize()
+{
+    HVTRef<HVTClient> old;
+    {
+        std::lock_guard<std::mutex> lock(m_clientLock);
+        old = std::move(m_client);
+    }
+    if (old)
+        old->Close();
+    old.reset();
+    HVTRef<HVTClient> created;
+    const bool open = core_detail::createAndOpen(m_factory, this, m_settings, created);
+    std::lock_guard<std::mutex> lock(m_clientLock);
+    m_client = std::move(created);
+    return m_client && open;
+}
+
+bool CFidSubscriber::IsOpen()
+{
+    HVTRef<HVTClient> c = client();
+    return c && c->IsOpen();
+}
+
+int CFidSubscriber::Subscribe()
+{
+    HVTRef<HVTClient> c = client();
+    const std::vector<CContract> contracts = m_owner.StreamContracts();
+    for (const CContract& contract : contracts) {
+        const std::wstring code = StreamCodeOf(contract.feed_symbol);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_streamCodes.try_emplace(code, contract.code);
+        }
+        const std::string path = StreamPaths::kQuotePrefix + platform::wideToUtf8(code);
+        if (c)
+            HVTRef<HVTError>(c->AddSubscribeRequest(path.c_str(), 1, StreamPaths::kQuoteFields));
+        streamLine("Successfully to AddSubscribeRequest:" + path);
+    }
+    HVTRef<HVTError> error(c ? c->SubmitRequest() : nullptr);
+    if (!c || error) {
+        streamLine("Fail to SubmitRequest");
+        return -1;
+    }
+    streamLine("Successfully to SubmitRequest");
+    startDispatch();
+    return 0;
+}
+
+int CFidSubscriber::Unsubscribe()
+{
+    HVTRef<HVTClient> c = client();
+    std::vector<std::wstring> codes;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const auto& entry : m_streamCodes)
+            codes.push_back(entry.first);
+        m_streamCodes.clear();
+    }
+    for (const std::wstring& code : codes) {
+        const std::string path = StreamPaths::kQuotePrefix + platform::wideToUtf8(code);
+        if (c)
+            HVTRef<HVTError>(c->AddSubscribeRequest(path.c_str(), 0, StreamPaths::kQuoteFields));
+        streamLine("Successfully to AddSubscribeRequest:" + path);
+    }
+    if (!c)
+        return -1;
+    HVTRef<HVTError> error(c->SubmitRequest());
+    return error ? -1 : 0;
+}
+
+int CFidSubscriber::Reconnect()
+{
+    HVTRef<HVTClient> c = client();
+    if (!c)
+        return -1;
+    HVTRef<HVTError>(c->Open());
+    if (!c->IsOpen())
+        return -1;
+    if (Subscribe() != 0)
+        return -1;
+    m_owner.OnStreamStatus(1, 0);
+    return 0;
+}
+
+int CFidSubscriber::Stop()
+{
+    StopDispatch();
+    HVTRef<HVTClient> c = client();
+    if (c)
+        c->Close();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_quotes.clear();
+    m_streamCodes.clear();
+    return 0;
+}
+
+void CFidSubscriber::startDispatch()
+{
+    std::lock_guard<std::mutex> threadLock(m_threadLock);
+    if (m_dispatch.joinable()) {
+        // A thread asked to stop from inside its own delivery has not been joined yet.
+        if (!m_stopDispatch.load() || m_dispatch.get_id() == std::this_thread::get_id())
+            return;
+        m_dispatch.join();
+    }
+    m_stopDispatch.store(false);
+    m_runningThreads.fetch_add(1);
+    m_dispatch = std::thread([this] { dispatchLoop(); });
+}
+
+void CFidSubscriber::StopDispatch()
+{
+    std::lock_guard<std::mutex> threadLock(m_threadLock);
+    {
+        std::lock_guard<std::mutex> lock(m_priceLock);
+        m_stopDispatch.store(true);
+        m_queue.clear();
+    }
+    m_priceReady.notify_all();
+    if (m_dispatch.joinable() && m_dispatch.get_id() != std::this_thread::get_id())
+        m_dispatch.join();
+}
+
+void CFidSubscriber::OnStatus(HVTClient*, int, int, const char*) {}
+
+void CFidSubscriber::OnConnectionLost(HVTClient*, HVTError*)
+{
+    m_owner.OnStreamStatus(1, 1);
+}
+
+void CFidSubscriber::OnData(HVTClient*, HVTMessage* message)
+{
+    if (!message)
+        return;
+    const std::wstring key = StreamCodeOf(platform::utf8ToWide(core_detail::messagePath(message)));
+    if (key.empty())
+        return;
+    std::vector<CFidData> records;
+    core_detail::forEachField(message, [&](std::string_view name, std::string_view value) {
+        if (value.empty())
+            return;
+        CFidData& r = records.emplace_back();
+        r.key = key;
+        r.fid = fieldIdOf(name);
+        r.value = platform::utf8ToWide(value);
+    });
+    if (records.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_priceLock);
+        for (CFidData& r : records)
+            m_queue.push_back(std::move(r));
+    }
+    m_priceReady.notify_one();
+}
+
+void CFidSubscriber::dispatchLoop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_dispatchId = std::this_thread::get_id();
+    }
+    std::vector<IWHClientAdapter*> listeners;
+    std::uint64_t version = ~std::uint64_t{0};
+    std::deque<CFidData> batch;
+    while (!m_stopDispatch.load()) {
+        {
+            std::unique_lock<std::mutex> lock(m_priceLock);
+            m_priceReady.wait(lock, [this] { return m_stopDispatch.load() || !m_queue.empty(); });
+            if (m_stopDispatch.load())
+                break;
+            batch.swap(m_queue);
+        }
+        for (; !batch.empty() && !m_stopDispatch.load(); batch.pop_front()) {
+            CFidData& record = batch.front();
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                auto code = m_streamCodes.find(record.key);
+                if (code == m_streamCodes.end())
+                    continue;
+                record.key = code->second;
+                auto& fields = m_quotes[record.key];
+                auto [field, inserted] = fields.try_emplace(record.fid, record.value);
+                if (!inserted && field->second != record.value)
+                    field->second = record.value;
+                if (version != m_listenerVersion) {
+                    listeners = m_listeners;
+                    version = m_listenerVersion;
+                }
+                m_delivering = true;
+                ++m_deliverySeq;
+            }
+            deliver(record, listeners);
+            bool wake = false;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_delivering = false;
+                wake = m_removeWaiters > 0;
+            }
+            if (wake)
+                m_deliveryDone.notify_all();
+        }
+        batch.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_dispatchId = std::thread::id();
+        m_delivering = false;
+    }
+    m_deliveryDone.notify_all();
+    m_runningThreads.fetch_sub(1);
+}
+
+void CFidSubscriber::deliver(const CFidData& record, const std::vector<IWHClientAdapter*>& listeners)
+{
+    m_removedDuringDelivery.clear();
+    for (IWHClientAdapter* listener : listeners) {
+        if (!m_removedDuringDelivery.empty() &&
+            std::find(m_removedDuringDelivery.begin(), m_removedDuringDelivery.end(), listener) !=
+                m_removedDuringDelivery.end())
+            continue;
+        try {
+            listener->ReceiveWHData(&record);
+        } catch (...) {
+            // A listener that fails is dropped; the others still get the record.
+            RemoveAdapter(listener);
+        }
+    }
+}
+
+int CFidSubscriber::AddAdapter(IWHClientAdapter* listener)
+{
+    if (!listener)
+        return 0;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_listeners.push_back(listener);
+    ++m_listenerVersion;
+    return 0;
+}
+
+void CFidSubscriber::RemoveAdapter(IWHClientAdapter* listener)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    const auto before = m_listeners.size();
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+    if (m_listeners.size() != before)
+        ++m_listenerVersion;
+    if (m_dispatchId == std::this_thread::get_id()) {
+        m_removedDuringDelivery.push_back(listener);
+        return;
+    }
+    if (!m_delivering)
+        return;
+    // Wait for the delivery in progress; the next one already uses the new list.
+    const std::uint64_t seq = m_deliverySeq;
+    ++m_removeWaiters;
+    m_deliveryDone.wait(lock, [&] { return !m_delivering || m_deliverySeq != seq; });
+    --m_removeWaiters;
+}
+
+int CFidSubscriber::UpdateAdapter(IWHClientAdapter* listener)
+{
+    if (!listener)
+        return 0;
+    std::vector<CFidData> records;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const auto& [contract, fields] : m_quotes)
+            for (const auto& [fid, value] : fields)
+                records.push_back(CFidData{contract, static_cast<std::int16_t>(fid), value});
+    }
+    for (const CFidData& r : records)
+        listener->ReceiveWHData(&r);
+    return 0;
+}
+
+int CFidSubscriber::UpdateAdapter(const std::wstring& contract, IWHClientAdapter* listener)
+{
+    if (!listener)
+        return 0;
+    std::vector<CFidData> records;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_quotes.find(contract);
+        if (it != m_quotes.end())
+            for (const auto& [fid, value] : it->second)
+                records.push_back(CFidData{contract, static_cast<std::int16_t>(fid), value});
+    }
+    for (const CFidData& r : records)
+        listener->ReceiveWHData(&r);
+    return 0;
+}
+
+std::wstring CFidSubscriber::GetFidValue(const std::wstring& contract, int fid)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_quotes.find(contract);
+    if (it == m_quotes.end())
+        return {};
+    auto field = it->second.find(fid);
+    return field == it->second.end() ? std::wstring() : field->second;
+}

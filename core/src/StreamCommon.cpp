@@ -1,0 +1,51 @@
+#include "StreamCommon.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace core_detail {
+
+using namespace HVTCPP;
+
+void streamLine(std::string_view text)
+{
+    static std::mutex lock;
+    std::string line(text);
+    line += '\n';
+    std::lock_guard<std::mutex> guard(lock);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+bool createAndOpen(HVTCreateClientFunc factory, HVTClientEvents* events, const StreamSettings& settings,
+                   HVTRef<HVTClient>& client)
+{
+    client.reset(factory(events, 0));
+    if (!client)
+        return false;
+    client->Prepare();
+    {
+        HVTRef<HVTClientSettings> s(client->GetSettings());
+        if (s) {
+            s->SetOption(0);
+            s->SetServer(settings.server.c_str());
+            s->SetUser(settings.user.c_str());
+            s->SetPassword(settings.password.c_str());
+            if (!settings.caFile.empty())
+                s->SetCAFile(settings.caFile.c_str());
+        }
+    }
+    HVTRef<HVTError> error(client->Open());
+    streamLine(error ? "Fail to initialize" : "Successfully to initialize");
+    const bool open = client->IsOpen();
+    streamLine(open ? "Server is opened" : "Server is NOT opened");
+    return open;
+}
+
+std::string_view messagePath(HVTMessage* message)
+{
+    const char* path = message->GetPath();
+    return path ? std::string_view(path, message->GetPathLength()) : std::string_view();
+}
+
+} // namespace core_detail

@@ -1,0 +1,904 @@
+#include "core/VukaCore.h"
+
+#include "core/BrokerText.h"
+#include "core/CoreSettingsLoader.h"
+
+#include "WideNumbers.h"
+
+#include "platform/base/AutoResetEvent.h"
+#include "platform/base/Debug.h"
+
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <new>
+#include <thread>
+#include <unistd.h>
+
+using core_detail::leadingDouble;
+using core_detail::leadingInt32;
+
+std::chrono::milliseconds CoreClock::Length(std::chrono::milliseconds nominal)
+{
+    return nominal;
+}
+
+std::chrono::system_clock::time_point CoreClock::Now()
+{
+    return std::chrono::system_clock::now();
+}
+
+// The core as its stream subscribers and its positions see it.
+class CVukaCore::Owner : public IStreamOwner, public IPositionOwner
+{
+public:
+    explicit Owner(CVukaCore& core) : m_core(core) {}
+
+    std::vector<CContract> StreamContracts() override
+    {
+        std::vector<CContract> contracts;
+        std::lock_guard<std::mutex> lock(m_core.m_cacheLock);
+        for (const auto& entry : m_core.m_contracts)
+            contracts.push_back(entry.second);
+        return contracts;
+    }
+    void OnStreamStatus(int which, int state) override { m_core.OnNetStatusChange(which, state); }
+    std::wstring OrderStreamKeys() override { return m_core.m_soap->GetSS2_OrderConfirmKey(m_core.GetUserID()); }
+
+    std::wstring QuoteValue(const std::wstring& contract, int fid) override { return m_core.m_fid->GetFidValue(contract, fid); }
+    std::wstring CurrentAccount() override { return m_core.GetCurAccount(); }
+    int CurrentUserType() override { return m_core.GetUserType(); }
+    double ExchangeRate(const std::wstring& currency) override
+    {
+        std::lock_guard<std::mutex> lock(m_core.m_cacheLock);
+        auto it = m_core.m_rates.find(currency);
+        return it == m_core.m_rates.end() ? 0.0 : it->second;
+    }
+    std::wstring OpenPositionsReply(const std::wstring& account) override { return m_core.m_soap->GetOpenPositions(account); }
+    std::wstring BalanceReply(const std::wstring& account) override { return m_core.m_soap->GetAllBalance(account); }
+    std::wstring MarginReply() override { return m_core.m_soap->GetMarginReq_PerContract(); }
+    void PositionChanged(CPosition* position) override { m_core.OnOpenPositionChange(position); }
+    void SummaryChanged(CSummary* summary) override { m_core.OnSummaryChange(summary); }
+
+private:
+    CVukaCore& m_core;
+};
+
+// The order queue and the three worker threads with their events.
+struct CVukaCore::Workers
+{
+    std::mutex threadLock; // start and stop
+    std::thread order;
+    std::thread heartbeat;
+    std::thread refresh;
+
+    std::mutex queueLock;
+    std::condition_variable queueReady;
+    std::deque<COrder> queue;
+    bool orderStop = false;
+    bool accepting = false; // the order thread runs and takes orders
+
+    platform::AutoResetEvent heartbeatStop;
+    platform::AutoResetEvent refreshStop;
+    platform::AutoResetEvent refreshRequest;
+};
+
+namespace {
+
+std::wstring hostName()
+{
+    char name[257] = {};
+    if (gethostname(name, sizeof(name) - 1) != 0)
+        return {};
+    std::wstring wide;
+    for (const char* p = name; *p; ++p)
+        wide.push_back(static_cast<unsigned char>(*p));
+    return wide;
+}
+
+std::vector<std::wstring> flatFields(const std::wstring& reply)
+{
+    std::vector<std::wstring> fields;
+    for (auto& record : SplitList(reply))
+        for (auto& field : record)
+            fields.push_back(std::move(field));
+    return fields;
+}
+
+void progressStep(ILoginGui* progress, int step)
+{
+    if (progress)
+        progress->OnLoginProgress(step);
+}
+
+int failureStatusOf(int action)
+{
+    switch (action) {
+    case OrderAction::Send: return OrderStatus::SendFailed;
+    case OrderAction::Cancel: return OrderStatus::CancelFailed;
+    case OrderAction::Modify: return OrderStatus::ModifyFailed;
+    default: return 0;
+    }
+}
+
+// The order the status handling queues again when the broker confirms a withdrawal:
+// it only triggers the waiting follow-up and means nothing on its own.
+bool isFollowUpTrigger(const COrder& order)
+{
+    return order.action == OrderAction::Modify && order.status == L"WD";
+}
+
+void joinUnlessSelf(std::thread& thread)
+{
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach(); // stopping from inside its own callback: it ends when that returns
+    else
+        thread.join();
+}
+
+} // namespace
+
+CVukaCore::CVukaCore(CoreSettings settings, CoreDependencies dependencies)
+    : m_settings(std::move(settings)),
+      m_clock(dependencies.clock ? std::move(dependencies.clock) : std::make_shared<CoreClock>()),
+      m_computerName(dependencies.computerName.empty() ? hostName() : std::move(dependencies.computerName)),
+      m_soap(dependencies.webService ? std::move(dependencies.webService)
+                                     : std::make_unique<CSoapInterface>(m_settings.http)),
+      m_owner(std::make_unique<Owner>(*this)),
+      m_positions(std::make_unique<COpenPosition>(*m_owner)),
+      m_summaries(std::make_unique<CSummaryStatus>(*m_owner, *m_positions)),
+      m_fid(std::make_unique<CFidSubscriber>(*m_owner, m_settings.stream, dependencies.streamFactory)),
+      m_orderStream(std::make_unique<COrderSubscriber>(*m_owner, m_settings.stream, dependencies.streamFactory)),
+      m_workers(std::make_unique<Workers>())
+{
+}
+
+CVukaCore::~CVukaCore()
+{
+    StopWorkerThreads();
+    m_fid->Stop();
+    m_orderStream->Close();
+}
+
+// ---- session ----
+
+bool CVukaCore::Initialize(ITraderGui* gui)
+{
+    if (!gui)
+        return false;
+    m_gui.store(gui);
+    if (!m_settings.endpointUrl.empty())
+        m_soap->SetUrl(m_settings.endpointUrl);
+    if (!m_settings.soapNamespace.empty())
+        m_soap->SetNamespace(m_settings.soapNamespace);
+    if (!m_fid->Initialize())
+        return false;
+    if (!m_orderStream->Initialize())
+        return false;
+    m_orderStream->RemoveAdapter(this);
+    m_orderStream->AddAdapter(this);
+    m_fid->RemoveAdapter(m_positions.get());
+    m_fid->AddAdapter(m_positions.get());
+    m_initialized.store(true);
+    return true;
+}
+
+int CVukaCore::Login(const std::wstring& userId, const std::wstring& password, ILoginGui* progress)
+{
+    if (!m_initialized.load())
+        return LoginResult::Unknown;
+    const std::wstring computer = m_computerName.substr(0, 256);
+    const std::wstring reply = m_soap->CheckLogin(userId, password, computer);
+    if (reply != L"P") {
+        if (reply == L"X")
+            return LoginResult::Locked;
+        if (reply == L"F")
+            return LoginResult::Failed;
+        if (reply == L"S")
+            return LoginResult::Suspended;
+        return LoginResult::Unknown;
+    }
+    progressStep(progress, 20);
+    OnNetStatusChange(0, 0);
+
+    progressStep(progress, 30);
+    const std::wstring typeReply = m_soap->GetUserType(userId);
+    const int type = typeReply == L"0" ? UserType::Supervisor
+                     : typeReply == L"2" ? UserType::AccountExecutive
+                                         : UserType::Client;
+    const std::vector<std::wstring> accountFields = flatFields(m_soap->GetAcct(userId));
+    {
+        std::lock_guard<std::mutex> lock(m_cacheLock);
+        m_userId = userId;
+        m_password = password;
+        m_userType = type;
+        m_accounts.clear();
+        for (std::size_t i = 0; i + 4 <= accountFields.size(); i += 4) {
+            CAccount a{accountFields[i], accountFields[i + 1], accountFields[i + 2], accountFields[i + 3]};
+            m_accounts.try_emplace(a.code, a);
+        }
+        if (!m_accounts.empty())
+            m_curAccount = m_accounts.begin()->first;
+    }
+
+    progressStep(progress, 40);
+    const std::vector<std::wstring> contractFields = flatFields(m_soap->GetDefaultContracts());
+    const std::vector<std::wstring> rateFields = flatFields(m_soap->GetExchRate());
+    {
+        std::lock_guard<std::mutex> lock(m_cacheLock);
+        m_contracts.clear();
+        for (std::size_t i = 0; i + 5 <= contractFields.size(); i += 5) {
+            CContract c;
+            c.code = contractFields[i];
+            c.info = contractFields[i + 1];
+            c.pips = leadingDouble(contractFields[i + 2]);
+            c.feed_symbol = contractFields[i + 3];
+            c.lot_size = leadingInt32(contractFields[i + 4]);
+            m_contracts.try_emplace(c.code, c);
+        }
+        m_rates.clear();
+        for (std::size_t i = 0; i + 2 <= rateFields.size(); i += 2)
+            m_rates.try_emplace(rateFields[i], leadingDouble(rateFields[i + 1]));
+    }
+
+    progressStep(progress, 50);
+    std::vector<COrder> recovered;
+    ParseOrderList(m_soap->RecoverOrders(userId), recovered);
+    for (COrder& order : recovered) {
+        const int status = order.GetOrderStatus();
+        OnOrderHistory(status, order);
+        if (ITraderGui* g = gui())
+            g->OnOrderHistory(status, order);
+    }
+
+    progressStep(progress, 70);
+    if (m_fid->Subscribe() != 0)
+        return LoginResult::Suspended;
+    if (m_fid->IsOpen())
+        OnNetStatusChange(1, 0);
+    if (m_orderStream->Subscribe() != 0)
+        return LoginResult::Suspended;
+    if (m_orderStream->IsOpen())
+        OnNetStatusChange(2, 0);
+
+    progressStep(progress, 75);
+    platform::debugOutput("OpenPosiontion Initialize");
+    if (type == UserType::Client)
+        m_positions->Load();
+    platform::debugOutput("Initialize OK!");
+
+    progressStep(progress, 80);
+    m_summaries->Initialize();
+
+    m_online.store(true);
+    StartWorkerThreads();
+    return LoginResult::Ok;
+}
+
+int CVukaCore::Logout(ILoginGui* progress)
+{
+    if (!m_online.exchange(false))
+        return 1;
+    StopWorkerThreads();
+    m_fid->StopDispatch();
+    m_soap->LogOut(GetUserID());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    progressStep(progress, 21);
+    m_fid->Unsubscribe();
+    m_orderStream->Unsubscribe();
+    progressStep(progress, 41);
+    progressStep(progress, 61);
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    m_userType = UserType::Client;
+    m_userId.clear();
+    m_password.clear();
+    m_accounts.clear();
+    m_contracts.clear();
+    m_rates.clear();
+    return 0;
+}
+
+void CVukaCore::Release()
+{
+    StopWorkerThreads();
+    m_fid->Stop();
+    m_orderStream->Close();
+    {
+        std::lock_guard<std::mutex> lock(m_orderCacheLock);
+        m_orders.clear();
+    }
+    delete this;
+}
+
+int CVukaCore::ChangePwd(const std::wstring& userId, const std::wstring& oldPassword, const std::wstring& newPassword)
+{
+    if (m_soap->ChangePwd(userId, oldPassword, newPassword) != L"P")
+        return -1;
+    {
+        std::lock_guard<std::mutex> lock(m_cacheLock);
+        if (userId == m_userId)
+            m_password = newPassword;
+    }
+    m_soap->UpdateLoginPassword(userId, newPassword);
+    return 0;
+}
+
+bool CVukaCore::IsOnline()
+{
+    return m_online.load();
+}
+
+// ---- worker threads ----
+
+void CVukaCore::StartWorkerThreads()
+{
+    Workers& w = *m_workers;
+    std::lock_guard<std::mutex> lock(w.threadLock);
+    if (!w.order.joinable()) {
+        {
+            std::lock_guard<std::mutex> queueLock(w.queueLock);
+            w.orderStop = false;
+            w.accepting = true;
+        }
+        w.order = std::thread([this] { orderLoop(); });
+    }
+    if (!w.heartbeat.joinable()) {
+        w.heartbeatStop.reset();
+        w.heartbeat = std::thread([this] { heartbeatLoop(); });
+    }
+    if (!w.refresh.joinable()) {
+        w.refreshRequest.reset();
+        w.refreshStop.reset();
+        w.refresh = std::thread([this] { refreshLoop(); });
+    }
+}
+
+void CVukaCore::StopWorkerThreads()
+{
+    Workers& w = *m_workers;
+    std::lock_guard<std::mutex> lock(w.threadLock);
+    {
+        std::lock_guard<std::mutex> queueLock(w.queueLock);
+        w.orderStop = true;
+    }
+    w.queueReady.notify_all();
+    if (w.heartbeat.joinable())
+        w.heartbeatStop.set();
+    if (w.refresh.joinable())
+        w.refreshStop.set();
+    joinUnlessSelf(w.order);
+    joinUnlessSelf(w.heartbeat);
+    joinUnlessSelf(w.refresh);
+}
+
+bool CVukaCore::WorkerThreadsRunning() const
+{
+    std::lock_guard<std::mutex> lock(m_workers->threadLock);
+    return m_workers->order.joinable() && m_workers->heartbeat.joinable() && m_workers->refresh.joinable();
+}
+
+void CVukaCore::QueueOrder(const COrder& order)
+{
+    Workers& w = *m_workers;
+    {
+        std::lock_guard<std::mutex> lock(w.queueLock);
+        if (w.accepting) {
+            w.queue.push_back(order);
+            w.queueReady.notify_one();
+            return;
+        }
+    }
+    // No order thread (not logged in, or logging out): nothing would ever send it.
+    if (isFollowUpTrigger(order))
+        return;
+    const int status = failureStatusOf(order.action);
+    if (status != 0) {
+        COrder copy(order);
+        reportFailure(status, copy);
+    }
+}
+
+void CVukaCore::orderLoop()
+{
+    Workers& w = *m_workers;
+    std::map<int, COrder> followUps;
+    for (;;) {
+        COrder order;
+        {
+            std::unique_lock<std::mutex> lock(w.queueLock);
+            w.queueReady.wait(lock, [&] { return w.orderStop || !w.queue.empty(); });
+            if (w.orderStop)
+                break;
+            order = std::move(w.queue.front());
+            w.queue.pop_front();
+        }
+        processOrder(order, followUps);
+    }
+    // Orders still queued and modifications still waiting are reported as failed and
+    // dropped: they must never be sent later under another login.
+    std::deque<COrder> left;
+    {
+        std::lock_guard<std::mutex> lock(w.queueLock);
+        w.accepting = false;
+        left.swap(w.queue);
+    }
+    for (COrder& order : left) {
+        if (isFollowUpTrigger(order))
+            continue;
+        if (const int status = failureStatusOf(order.action))
+            reportFailure(status, order);
+    }
+    for (auto& entry : followUps)
+        reportFailure(OrderStatus::ModifyFailed, entry.second);
+}
+
+void CVukaCore::processOrder(COrder& order, std::map<int, COrder>& followUps)
+{
+    std::wstring user, password;
+    {
+        std::lock_guard<std::mutex> lock(m_cacheLock);
+        user = m_userId;
+        password = m_password;
+    }
+    switch (order.action) {
+    case OrderAction::Send:
+        if (m_soap->InputOrder(order, user, password) <= 0)
+            reportFailure(OrderStatus::SendFailed, order);
+        break;
+    case OrderAction::Cancel:
+        if (m_soap->WithdrawOrder(order.order_no, user) <= 0)
+            reportFailure(OrderStatus::CancelFailed, order);
+        break;
+    case OrderAction::Modify:
+        if (order.status == L"DN") {
+            if (m_soap->Amend_ComboOrder(order, user, password) <= 0)
+                reportFailure(OrderStatus::ModifyFailed, order);
+        } else if (order.status == L"WD") {
+            auto it = followUps.find(order.order_no);
+            if (it == followUps.end())
+                break;
+            COrder next = std::move(it->second);
+            followUps.erase(it);
+            if (m_soap->InputOrder(next, user, password) <= 0)
+                reportFailure(OrderStatus::ModifyFailed, order);
+        } else {
+            const int key = leadingInt32(order.order_code);
+            if (!followUps.try_emplace(key, order).second) {
+                // A modification of this order is already waiting for its withdrawal.
+                reportFailure(OrderStatus::ModifyFailed, order);
+                break;
+            }
+            if (m_soap->WithdrawOrder(order.order_no, user) <= 0) {
+                followUps.erase(key);
+                reportFailure(OrderStatus::ModifyFailed, order);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CVukaCore::reportFailure(int status, COrder& order)
+{
+    OnOrderStatusChange(status, order);
+    if (ITraderGui* g = gui())
+        g->OnOrderStatusChange(status, order);
+}
+
+void CVukaCore::heartbeatLoop()
+{
+    Workers& w = *m_workers;
+    if (w.heartbeatStop.tryWait())
+        return;
+    int passes = 0;
+    for (;;) {
+        if (++passes >= 12) {
+            passes = 0;
+            if (m_soap->GetHeartBeat() == L"T") {
+                OnNetStatusChange(0, 0);
+            } else {
+                OnNetStatusChange(0, 1);
+                m_soap->ReLogin();
+            }
+        }
+        if (w.heartbeatStop.waitFor(m_clock->Length(std::chrono::milliseconds(1000))))
+            return;
+    }
+}
+
+void CVukaCore::refreshLoop()
+{
+    Workers& w = *m_workers;
+    w.refreshRequest.set();
+    if (w.refreshStop.tryWait())
+        return;
+    for (;;) {
+        if (w.refreshRequest.tryWait()) {
+            m_positions->Load();
+            m_summaries->Load();
+        }
+        m_positions->Recalculate(*m_summaries);
+        if (w.refreshStop.waitFor(m_clock->Length(std::chrono::milliseconds(1000))))
+            return;
+    }
+}
+
+// ---- order status ----
+
+int CVukaCore::ReceiveWHData(const CFidData* data)
+{
+    if (!data || data->fid != FieldId::OrderPush)
+        return 0;
+    std::vector<COrder> orders;
+    ParseOrderList(data->value, orders);
+    for (COrder& order : orders) {
+        const int status = order.GetOrderStatus();
+        OnOrderStatusChange(status, order);
+        if (ITraderGui* g = gui())
+            g->OnOrderStatusChange(status, order);
+    }
+    return 1;
+}
+
+int CVukaCore::UpdateOrderCache(COrder& order, int mode)
+{
+    std::lock_guard<std::mutex> lock(m_orderCacheLock);
+    if (mode != 0)
+        return m_orders.erase(order.order_no) ? 1 : 0;
+    const int key = leadingInt32(order.order_code);
+    auto [it, inserted] = m_orders.try_emplace(key, order);
+    if (inserted)
+        return 2;
+    it->second = order;
+    return 3;
+}
+
+void CVukaCore::OnNetStatusChange(int which, int state)
+{
+    if (ITraderGui* g = gui())
+        g->OnNetStatusChange(which, state);
+}
+
+void CVukaCore::OnOrderStatusChange(int status, COrder& order)
+{
+    switch (status) {
+    case 1: case 2: case 3: case 4: case 9: case 10:
+        UpdateOrderCache(order, 0);
+        break;
+    case 5:
+        if (UpdateOrderCache(order, 1)) {
+            order.action = OrderAction::Modify;
+            QueueOrder(order);
+            order.action = OrderAction::None;
+            UpdateOrderCache(order, 0);
+            UpdateOpenPosition();
+        }
+        break;
+    case 6: case 11: case 12:
+        UpdateOrderCache(order, 1);
+        UpdateOrderCache(order, 0);
+        break;
+    case 7:
+        UpdateOrderCache(order, 1);
+        UpdateOrderCache(order, 0);
+        UpdateOpenPosition();
+        break;
+    case 8:
+        UpdateOrderCache(order, 0);
+        UpdateOpenPosition();
+        break;
+    case 13:
+        if (UpdateOrderCache(order, 1)) {
+            UpdateOrderCache(order, 0);
+            UpdateOpenPosition();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CVukaCore::OnOrderHistory(int status, COrder& order)
+{
+    if (status >= 1 && status <= 13)
+        UpdateOrderCache(order, 0);
+}
+
+void CVukaCore::OnOpenPositionChange(CPosition* position)
+{
+    ITraderGui* g = gui();
+    if (g && position) {
+        CPosition copy(*position);
+        g->OnOpenPositionChange(&copy);
+    }
+}
+
+void CVukaCore::OnSummaryChange(CSummary* summary)
+{
+    ITraderGui* g = gui();
+    if (g && summary) {
+        CSummary copy(*summary);
+        g->OnSummaryChange(&copy);
+    }
+}
+
+// ---- orders ----
+
+int CVukaCore::InputOrder(COrder& order)
+{
+    order.action = OrderAction::Send;
+    QueueOrder(order);
+    return 0;
+}
+
+int CVukaCore::CancelOrder(int orderNo)
+{
+    COrder order;
+    order.order_no = orderNo;
+    order.action = OrderAction::Cancel;
+    QueueOrder(order);
+    return 0;
+}
+
+int CVukaCore::ModifyOrder(int orderNo, COrder& order)
+{
+    order.action = OrderAction::Modify;
+    order.order_no = orderNo;
+    QueueOrder(order);
+    return 0;
+}
+
+void CVukaCore::UpdateOpenPosition()
+{
+    m_workers->refreshRequest.set();
+}
+
+void CVukaCore::UpdateWorkingOrder(const std::wstring& account)
+{
+    ITraderGui* g = gui();
+    if (!g)
+        return;
+    std::vector<COrder> orders;
+    {
+        std::lock_guard<std::mutex> lock(m_orderCacheLock);
+        for (const auto& entry : m_orders)
+            if (account == L"ALL" || entry.second.accode == account)
+                orders.push_back(entry.second);
+    }
+    for (COrder& order : orders)
+        g->OnOrderHistory(order.GetOrderStatus(), order);
+}
+
+void CVukaCore::UpdateTradeHistory() {}
+
+bool CVukaCore::GetOrderCache(int orderNo, COrder& order)
+{
+    std::lock_guard<std::mutex> lock(m_orderCacheLock);
+    auto it = m_orders.find(orderNo);
+    if (it == m_orders.end())
+        return false;
+    order = it->second;
+    return true;
+}
+
+// ---- supervisor and web data ----
+
+bool CVukaCore::Supervisor_ApproveOrder(int orderNo, const std::wstring& message)
+{
+    return m_soap->Supervisor_ApproveOrder(orderNo, message);
+}
+
+bool CVukaCore::Supervisor_RejectOrder(int orderNo, const std::wstring& message, const std::wstring& rejectedBy)
+{
+    return m_soap->Supervisor_RejectOrder(orderNo, message, rejectedBy);
+}
+
+bool CVukaCore::Supervisor_ManualApproveOrder(int orderNo, double donePrice)
+{
+    return m_soap->Supervisor_ManualApproveOrder(orderNo, donePrice);
+}
+
+bool CVukaCore::Supervisor_ManualReInputOrder(int orderNo)
+{
+    return m_soap->Supervisor_ManualReInputOrder(orderNo);
+}
+
+std::wstring CVukaCore::GetChartData(int row, const std::wstring& contract, int lastId, int chartType)
+{
+    return m_soap->GetChartData(row, contract, lastId, chartType);
+}
+
+std::wstring CVukaCore::GetChartDataByTime(const std::wstring& from, const std::wstring& to,
+                                           const std::wstring& contract, int chartType)
+{
+    return m_soap->GetChartDataByInterval(from, to, contract, chartType);
+}
+
+std::wstring CVukaCore::GetMarginReq_PerContract()
+{
+    return m_soap->GetMarginReq_PerContract();
+}
+
+std::wstring CVukaCore::GetOpenPositions_BreakDown(const std::wstring& account, const std::wstring& contract)
+{
+    return m_soap->GetOpenPositions_BreakDown(account, contract);
+}
+
+std::wstring CVukaCore::GetOpenPosition_All(const std::wstring& account)
+{
+    return m_soap->GetOpenPositions(account);
+}
+
+std::wstring CVukaCore::GetWDSIP()
+{
+    return m_soap->GetWDSIP();
+}
+
+// ---- streams ----
+
+int CVukaCore::AddAdapter(IWHClientAdapter* listener, const std::wstring&, int)
+{
+    return m_fid->AddAdapter(listener);
+}
+
+int CVukaCore::RemoveAdapter(IWHClientAdapter* listener, int)
+{
+    m_fid->RemoveAdapter(listener);
+    return 0;
+}
+
+int CVukaCore::UpdateAdapter(IWHClientAdapter* listener)
+{
+    return m_fid->UpdateAdapter(listener);
+}
+
+int CVukaCore::UpdateAdapter(const std::wstring& contract, IWHClientAdapter* listener)
+{
+    return m_fid->UpdateAdapter(contract, listener);
+}
+
+std::wstring CVukaCore::GetFidValue(const std::wstring& contract, int fid)
+{
+    return m_fid->GetFidValue(contract, fid);
+}
+
+int CVukaCore::Reconnect(int stream)
+{
+    if (stream == 1)
+        return m_fid->Reconnect();
+    if (stream == 2)
+        return m_orderStream->Reconnect();
+    return 0;
+}
+
+// ---- getters ----
+
+int CVukaCore::GetConnectID(int)
+{
+    return 0;
+}
+
+int CVukaCore::GetUserType()
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    return m_userType;
+}
+
+std::wstring CVukaCore::GetAECode(const std::wstring& account)
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    auto it = m_accounts.find(account);
+    return it == m_accounts.end() ? std::wstring() : it->second.ae_code;
+}
+
+std::wstring CVukaCore::GetPassWord()
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    return m_password;
+}
+
+std::wstring CVukaCore::GetUserID()
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    return m_userId;
+}
+
+std::wstring CVukaCore::GetACName(const std::wstring& account)
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    auto it = m_accounts.find(account);
+    return it == m_accounts.end() ? std::wstring() : it->second.name;
+}
+
+bool CVukaCore::SetCurAccount(const std::wstring& account)
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    if (m_accounts.find(account) == m_accounts.end())
+        return false;
+    m_curAccount = account;
+    return true;
+}
+
+std::wstring CVukaCore::GetCurAccount()
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    return m_curAccount;
+}
+
+double CVukaCore::GetContractPips(const std::wstring& contract)
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    auto it = m_contracts.find(contract);
+    return it == m_contracts.end() ? 0.0 : it->second.pips;
+}
+
+int CVukaCore::GetContractLotSize(const std::wstring& contract)
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    auto it = m_contracts.find(contract);
+    return it == m_contracts.end() ? 0 : it->second.lot_size;
+}
+
+std::wstring CVukaCore::GetServerTime()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(m_clock->Now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof(text), "%m/%d/%Y %H:%M:%S", &local);
+    std::wstring wide;
+    for (const char* p = text; *p; ++p)
+        wide.push_back(static_cast<unsigned char>(*p));
+    return wide;
+}
+
+bool CVukaCore::GetAccountCache(std::map<std::wstring, CAccount>& accounts)
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    if (m_accounts.empty())
+        return false;
+    accounts = m_accounts;
+    return true;
+}
+
+bool CVukaCore::GetContractCache(std::map<std::wstring, CContract>& contracts)
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    if (m_contracts.empty())
+        return false;
+    contracts = m_contracts;
+    return true;
+}
+
+bool CVukaCore::GetPosition(const std::wstring& contract, CPosition& position)
+{
+    return m_positions->Get(contract, position);
+}
+
+bool CVukaCore::GetSummary(const std::wstring& currency, CSummary& summary)
+{
+    return m_summaries->Get(currency, summary);
+}
+
+// ---- factory ----
+
+ITradeCore* CreateTradeCore(const CoreSettings& settings)
+{
+    try {
+        return new CVukaCore(settings);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+ITradeCore* CreateTradeCore()
+{
+    try {
+        return CreateTradeCore(LoadCoreSettings());
+    } catch (...) {
+        return nullptr;
+    }
+}
