@@ -462,6 +462,9 @@ TEST(CoreEndToEndTest, ANewUserOnTheSameCoreGetsNoneOfThePreviousUsersPushes)
     ASSERT_EQ(t.login(L"client2", L"client223"), 0);
     EXPECT_EQ(t.core->GetCurAccount(), L"A1002");
     const std::size_t from = eventCount(t.gui);
+    // Quotes flow again after the new login.
+    ASSERT_TRUE(broker.sim.publishQuote("EUR/USD", 1.5, 1.6));
+    EXPECT_TRUE(t.gui.waitFor([&](const auto&) { return t.core->GetFidValue(L"EUR/USD", 5).substr(0, 3) == L"1.5"; }, 10s));
 
     // The first user's orders change while the second one is logged in: one placed
     // through another web-service client, one pushed on the first user's order path.
