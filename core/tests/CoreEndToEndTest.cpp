@@ -393,7 +393,8 @@ TEST(CoreEndToEndTest, PositionsAndSummariesFollowLoginAndQuotes)
 TEST(CoreEndToEndTest, AFilledOrderChangesThePositionAndTheSummary)
 {
     Broker broker;
-    Terminal t(broker);
+    // The real clock: the fill must show within the refresh period (a second).
+    Terminal t(broker, false);
     ASSERT_EQ(t.login(L"client1", L"client123"), 0);
     COrder order = limitOrder(L"A1001", L"1.00000");
     t.core->InputOrder(order);
@@ -406,13 +407,13 @@ TEST(CoreEndToEndTest, AFilledOrderChangesThePositionAndTheSummary)
     ASSERT_TRUE(t.waitForOrder(OrderStatus::Done, done));
     const double bid = 1.10100, offer = 1.10120;
     ASSERT_TRUE(broker.sim.publishQuote("EUR/USD", bid, offer));
-    auto p = waitForPosition(t, from, L"EUR/USD", bid, offer, 5s, 300000);
+    auto p = waitForPosition(t, from, L"EUR/USD", bid, offer, 2500ms, 300000);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->buy_qty, 300000);
     // The broker rounds the average price to seven decimals.
     EXPECT_NEAR(p->avg_buy, (1.08000 * 200000 + 1.10000 * 100000) / 300000, 1e-6);
     EXPECT_NEAR(p->profit_loss, expectedProfit(*p, bid, offer), 1e-6);
-    ASSERT_TRUE(waitForConsistentSummary(t, from, L"USD", 5s));
+    ASSERT_TRUE(waitForConsistentSummary(t, from, L"USD", 2500ms));
 }
 
 bool waitForNet(Terminal& t, std::size_t from, int which, int state)
