@@ -1,19 +1,16 @@
-// The core against the broker simulator's web service over TLS, with the simulator's
-// order and quote changes published on a streaming server of the real streaming
-// protocol (TLS, login, subscriptions), and a recording terminal.
+// The core against the broker simulator: its web service over TLS and its streaming
+// server (TLS, login, subscriptions) for quotes and order pushes, with a recording
+// terminal.
 #include "support/CoreFakes.h"
 
 #include "core/VukaCore.h"
 
 #include "brokersim/Simulator.h"
 
-#include "platform/stream/StreamServer.h"
-#include "platform/stream/TestCertificates.h"
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <unistd.h>
+#include <cmath>
+#include <optional>
 
 using namespace core_test;
 using namespace std::chrono_literals;
@@ -25,50 +22,19 @@ std::wstring wide(const std::string& s)
     return std::wstring(s.begin(), s.end());
 }
 
-std::string lastFive(const std::string& s)
+brokersim::SimulatorOptions brokerOptions()
 {
-    return s.size() > 5 ? s.substr(s.size() - 5) : s;
+    brokersim::SimulatorOptions o;
+    o.streamUser = "feeduser";
+    o.streamPassword = "feed-pw";
+    return o;
 }
 
-// The broker: its web service, and a streaming server fed by the simulator's state.
+// The broker: the simulator with its web service and its streaming server.
 class Broker
 {
 public:
-    Broker()
-    {
-        sim.start();
-        const auto cert = authority.issueServerCertificate({"localhost"}, {"127.0.0.1"});
-        platform::stream::StreamServerOptions o;
-        o.certificateChainPem = cert.certificatePem;
-        o.privateKeyPem = cert.privateKeyPem;
-        stream = std::make_unique<platform::stream::StreamServer>(o);
-        stream->setLoginCheck([](std::string_view u, std::string_view p) { return u == "feeduser" && p == "feed-pw"; });
-        std::string error;
-        if (!stream->start(&error))
-            throw std::runtime_error(error);
-        caFile = std::filesystem::temp_directory_path() / ("vuka-e2e-ca-" + std::to_string(getpid()) + ".pem");
-        authority.writeCertificateFile(caFile.string());
-        orderListener = sim.state().addOrderListener([this](const brokersim::OrderEvent& e) {
-            const std::string text = e.order.recordText();
-            for (const auto& key : e.streamKeys)
-                stream->publish("\\RealTime\\Wendamo\\" + key, {{"P1", text}});
-        });
-        quoteListener = sim.state().addQuoteListener([this](const brokersim::QuoteEvent& q) {
-            auto c = sim.state().contract(q.contract);
-            if (!c)
-                return;
-            const std::string bid = std::to_string(q.bid), offer = std::to_string(q.offer);
-            stream->publish("\\RealTime\\VUKAFeed\\" + lastFive(c->feedSymbol),
-                            {{"FID05", bid}, {"FID06", offer}, {"FID47", "09:05:00"}});
-        });
-    }
-    ~Broker()
-    {
-        sim.state().removeListener(orderListener);
-        sim.state().removeListener(quoteListener);
-        stream->stop();
-        std::filesystem::remove(caFile);
-    }
+    Broker() : sim(brokerOptions()) { sim.start(); }
 
     CoreSettings settings() const
     {
@@ -76,28 +42,26 @@ public:
         s.endpointUrl = wide(sim.baseUrl());
         s.soapNamespace = wide(sim.serviceNamespace());
         s.http.caFile = sim.caFile().string();
-        s.stream.server = "127.0.0.1:" + std::to_string(stream->port());
+        s.stream.server = sim.streamAddress();
         s.stream.user = "feeduser";
         s.stream.password = "feed-pw";
-        s.stream.caFile = caFile.string();
+        s.stream.caFile = sim.caFile().string();
         return s;
     }
 
     brokersim::Simulator sim;
-    platform::stream::TestCertificateAuthority authority;
-    std::unique_ptr<platform::stream::StreamServer> stream;
-    std::filesystem::path caFile;
-    int orderListener = 0;
-    int quoteListener = 0;
 };
 
 // One terminal: a core with a recording gui, released at the end.
 struct Terminal
 {
-    explicit Terminal(const Broker& broker)
+    // A fast clock runs the worker threads' passes every millisecond; without it they
+    // run at their real period (a second).
+    explicit Terminal(const Broker& broker, bool fastClock = true)
     {
         CoreDependencies deps;
-        deps.clock = std::make_shared<FastClock>();
+        if (fastClock)
+            deps.clock = std::make_shared<FastClock>();
         deps.computerName = L"e2e-desk";
         core = new CVukaCore(broker.settings(), std::move(deps));
         gui.core = core;
@@ -319,10 +283,216 @@ TEST(CoreEndToEndTest, QuotesReachTheCacheAndTheListeners)
     Broker broker;
     Terminal t(broker);
     ASSERT_EQ(t.login(L"client1", L"client123"), 0);
-    broker.sim.state().setQuote("EUR/USD", 1.2, 1.3);
-    ASSERT_TRUE(t.gui.waitFor([&](const auto&) { return !t.core->GetFidValue(L"EUR/USD", 5).empty(); }, 10s));
-    EXPECT_EQ(t.core->GetFidValue(L"EUR/USD", 5).substr(0, 3), L"1.2");
+    ASSERT_TRUE(broker.sim.publishQuote("EUR/USD", 1.2, 1.3));
+    ASSERT_TRUE(t.gui.waitFor([&](const auto&) { return t.core->GetFidValue(L"EUR/USD", 5).substr(0, 3) == L"1.2"; }, 10s));
     EXPECT_EQ(t.core->GetFidValue(L"EUR/USD", 6).substr(0, 3), L"1.3");
+}
+
+// Events recorded after `from` that match.
+std::vector<GuiEvent> eventsSince(const std::vector<GuiEvent>& all, std::size_t from, const std::string& kind)
+{
+    std::vector<GuiEvent> out;
+    for (std::size_t i = from; i < all.size(); ++i)
+        if (all[i].kind == kind)
+            out.push_back(all[i]);
+    return out;
+}
+
+std::size_t eventCount(RecordingGui& gui)
+{
+    std::lock_guard<std::mutex> lock(gui.m);
+    return gui.events.size();
+}
+
+// Waits for a position report of the contract after `from` priced at the mid quote;
+// returns it.
+std::optional<CPosition> waitForPosition(Terminal& t, std::size_t from, const std::wstring& contract, double bid,
+                                         double offer, std::chrono::milliseconds timeout,
+                                         std::optional<int> netQty = std::nullopt)
+{
+    std::optional<CPosition> found;
+    t.gui.waitFor([&](const std::vector<GuiEvent>& all) {
+        for (const auto& e : eventsSince(all, from, "position"))
+            if (e.position.contract == contract && std::fabs(e.position.market_price - (bid + offer) / 2) < 1e-9 &&
+                (!netQty || e.position.net_qty == *netQty)) {
+                found = e.position;
+                return true;
+            }
+        return false;
+    }, timeout);
+    return found;
+}
+
+// The profit of a position at the quote: the closed part at the average prices, the
+// open part at the price it would close at (bid for a long, offer for a short).
+double expectedProfit(const CPosition& p, double bid, double offer)
+{
+    if (p.net_qty > 0)
+        return (p.avg_sell - p.avg_buy) * p.sell_qty + (bid - p.avg_buy) * p.net_qty;
+    if (p.net_qty < 0)
+        return (p.avg_sell - p.avg_buy) * p.buy_qty - (p.avg_sell - offer) * p.net_qty;
+    return (p.avg_sell - p.avg_buy) * p.buy_qty;
+}
+
+// Waits for a summary of the currency after `from` whose profit is the sum of the
+// currency's positions as the core now holds them; returns it.
+std::optional<CSummary> waitForConsistentSummary(Terminal& t, std::size_t from, const std::wstring& currency,
+                                                 std::chrono::milliseconds timeout)
+{
+    std::optional<CSummary> found;
+    t.gui.waitFor([&](const std::vector<GuiEvent>& all) {
+        double profit = 0.0;
+        for (const wchar_t* c : {L"EUR/USD", L"XAU/USD", L"XAG/USD", L"GBP/USD", L"AUD/USD"}) {
+            CPosition p;
+            if (t.core->GetPosition(c, p) && p.currency == currency)
+                profit += p.profit_loss;
+        }
+        for (const auto& e : eventsSince(all, from, "summary"))
+            if (e.summary.currency == currency && std::fabs(e.summary.profit_loss - profit) < 1e-6) {
+                found = e.summary;
+                return true;
+            }
+        return false;
+    }, timeout);
+    return found;
+}
+
+TEST(CoreEndToEndTest, PositionsAndSummariesFollowLoginAndQuotes)
+{
+    Broker broker;
+    const auto contract = broker.sim.state().contract("EUR/USD");
+    ASSERT_TRUE(contract);
+    // The real clock: the reports must come within the refresh period (a second).
+    Terminal t(broker, false);
+    ASSERT_EQ(t.login(L"client1", L"client123"), 0);
+    auto p = waitForPosition(t, 0, L"EUR/USD", contract->bid, contract->offer, 2500ms);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->net_qty, 200000);
+    EXPECT_NEAR(p->profit_loss, expectedProfit(*p, contract->bid, contract->offer), 1e-6);
+    auto usd = waitForConsistentSummary(t, 0, L"USD", 2500ms);
+    ASSERT_TRUE(usd);
+    EXPECT_NEAR(usd->equity, usd->balance_cf + usd->forward_value + usd->adjustment + usd->profit_loss, 1e-6);
+    EXPECT_NEAR(usd->margin_excess, usd->equity - usd->initial_margin, 1e-6);
+    ASSERT_TRUE(t.gui.waitFor([](const auto& all) {
+        for (const auto& e : all)
+            if (e.kind == "summary" && e.summary.currency == kBaseSummary)
+                return true;
+        return false;
+    }, 2500ms));
+
+    // A new quote moves the position's market price and profit, and the summary with it.
+    const std::size_t from = eventCount(t.gui);
+    const double bid = 1.09000, offer = 1.09020;
+    ASSERT_TRUE(broker.sim.publishQuote("EUR/USD", bid, offer));
+    p = waitForPosition(t, from, L"EUR/USD", bid, offer, 2500ms);
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->profit_loss, (bid - 1.08000) * 200000, 1e-6);
+    ASSERT_TRUE(waitForConsistentSummary(t, from, L"USD", 2500ms));
+}
+
+TEST(CoreEndToEndTest, AFilledOrderChangesThePositionAndTheSummary)
+{
+    Broker broker;
+    // The real clock: the fill must show within the refresh period (a second).
+    Terminal t(broker, false);
+    ASSERT_EQ(t.login(L"client1", L"client123"), 0);
+    COrder order = limitOrder(L"A1001", L"1.00000");
+    t.core->InputOrder(order);
+    COrder working;
+    ASSERT_TRUE(t.waitForOrder(OrderStatus::Open, working, L"1.00000"));
+
+    const std::size_t from = eventCount(t.gui);
+    ASSERT_TRUE(broker.sim.state().executeOrder(working.order_no, 1.10000));
+    COrder done;
+    ASSERT_TRUE(t.waitForOrder(OrderStatus::Done, done));
+    const double bid = 1.10100, offer = 1.10120;
+    ASSERT_TRUE(broker.sim.publishQuote("EUR/USD", bid, offer));
+    auto p = waitForPosition(t, from, L"EUR/USD", bid, offer, 2500ms, 300000);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->buy_qty, 300000);
+    // The broker rounds the average price to seven decimals.
+    EXPECT_NEAR(p->avg_buy, (1.08000 * 200000 + 1.10000 * 100000) / 300000, 1e-6);
+    EXPECT_NEAR(p->profit_loss, expectedProfit(*p, bid, offer), 1e-6);
+    ASSERT_TRUE(waitForConsistentSummary(t, from, L"USD", 2500ms));
+}
+
+bool waitForNet(Terminal& t, std::size_t from, int which, int state)
+{
+    return t.gui.waitFor([&](const auto& all) {
+        for (const auto& e : eventsSince(all, from, "net"))
+            if (e.a == which && e.b == state)
+                return true;
+        return false;
+    }, 10s);
+}
+
+TEST(CoreEndToEndTest, ADroppedStreamIsReportedAndReconnectBringsItBack)
+{
+    Broker broker;
+    Terminal t(broker);
+    ASSERT_EQ(t.login(L"client1", L"client123"), 0);
+    ASSERT_EQ(broker.sim.streamConnections().size(), 2u);
+
+    const std::size_t from = eventCount(t.gui);
+    broker.sim.dropStreamConnections();
+    ASSERT_TRUE(waitForNet(t, from, 1, 1));
+    ASSERT_TRUE(waitForNet(t, from, 2, 1));
+
+    const std::size_t back = eventCount(t.gui);
+    EXPECT_EQ(t.core->Reconnect(1), 0);
+    EXPECT_EQ(t.core->Reconnect(2), 0);
+    EXPECT_EQ(t.core->Reconnect(3), 0);
+    ASSERT_TRUE(waitForNet(t, back, 1, 0));
+    ASSERT_TRUE(waitForNet(t, back, 2, 0));
+
+    // Quotes and order pushes flow again.
+    ASSERT_TRUE(broker.sim.publishQuote("EUR/USD", 1.3, 1.4));
+    EXPECT_TRUE(t.gui.waitFor([&](const auto&) { return t.core->GetFidValue(L"EUR/USD", 5).substr(0, 3) == L"1.3"; }, 10s));
+    COrder order = limitOrder(L"A1001", L"1.04000");
+    t.core->InputOrder(order);
+    COrder working;
+    EXPECT_TRUE(t.waitForOrder(OrderStatus::Open, working, L"1.04000"));
+}
+
+TEST(CoreEndToEndTest, ANewUserOnTheSameCoreGetsNoneOfThePreviousUsersPushes)
+{
+    Broker broker;
+    Terminal t(broker);
+    ASSERT_EQ(t.login(L"client1", L"client123"), 0);
+    ASSERT_EQ(t.core->Logout(nullptr), 0);
+    ASSERT_EQ(t.login(L"client2", L"client223"), 0);
+    EXPECT_EQ(t.core->GetCurAccount(), L"A1002");
+    const std::size_t from = eventCount(t.gui);
+    // Quotes flow again after the new login.
+    ASSERT_TRUE(broker.sim.publishQuote("EUR/USD", 1.5, 1.6));
+    EXPECT_TRUE(t.gui.waitFor([&](const auto&) { return t.core->GetFidValue(L"EUR/USD", 5).substr(0, 3) == L"1.5"; }, 10s));
+
+    // The first user's orders change while the second one is logged in: one placed
+    // through another web-service client, one pushed on the first user's order path.
+    Terminal other(broker);
+    ASSERT_EQ(other.login(L"client1", L"client123"), 0);
+    COrder foreign = limitOrder(L"A1001", L"1.05000");
+    other.core->InputOrder(foreign);
+    COrder placed;
+    ASSERT_TRUE(other.waitForOrder(OrderStatus::Open, placed, L"1.05000"));
+    EXPECT_GE(broker.sim.pushOrderToPath("A1001", placed.order_no), 1u);
+
+    // The second user's own order arrives after them on the same connection.
+    COrder own = limitOrder(L"A1002", L"1.06000");
+    t.core->InputOrder(own);
+    COrder pending;
+    ASSERT_TRUE(t.waitForOrder(OrderStatus::PendingApproval, pending, L"1.06000"));
+    ASSERT_TRUE(t.gui.waitFor([&](const auto& all) {
+        for (const auto& e : eventsSince(all, from, "status"))
+            if (e.order.order_no == pending.order_no)
+                return true;
+        return false;
+    }, 10s));
+    COrder cached;
+    EXPECT_FALSE(t.core->GetOrderCache(placed.order_no, cached));
+    std::lock_guard<std::mutex> lock(t.gui.m);
+    for (const auto& e : eventsSince(t.gui.events, from, "status"))
+        EXPECT_EQ(e.order.accode, L"A1002") << e.order.order_no;
 }
 
 } // namespace

@@ -136,6 +136,8 @@ struct GuiEvent
     int b = 0;
     COrder order;
     std::wstring text;
+    CPosition position; // "position" events
+    CSummary summary;   // "summary" events
 };
 
 // Records every callback; with a core set, it also reads the core's caches from inside
@@ -143,11 +145,11 @@ struct GuiEvent
 class RecordingGui : public ITraderGui
 {
 public:
-    void OnNetStatusChange(int which, int state) override { add({"net", which, state, {}, {}}); }
-    void OnOrderHistory(int status, COrder& order) override { add({"history", status, 0, order, {}}); }
-    void OnOrderStatusChange(int status, COrder& order) override { add({"status", status, 0, order, {}}); }
-    void OnOpenPositionChange(CPosition* p) override { add({"position", p->net_qty, 0, {}, p->contract}); }
-    void OnSummaryChange(CSummary* s) override { add({"summary", 0, 0, {}, s->currency}); }
+    void OnNetStatusChange(int which, int state) override { add({"net", which, state, {}, {}, {}, {}}); }
+    void OnOrderHistory(int status, COrder& order) override { add({"history", status, 0, order, {}, {}, {}}); }
+    void OnOrderStatusChange(int status, COrder& order) override { add({"status", status, 0, order, {}, {}, {}}); }
+    void OnOpenPositionChange(CPosition* p) override { add({"position", p->net_qty, 0, {}, p->contract, *p, {}}); }
+    void OnSummaryChange(CSummary* s) override { add({"summary", 0, 0, {}, s->currency, {}, *s}); }
 
     void add(GuiEvent e)
     {
