@@ -3,7 +3,7 @@
 
 #include "platform/stream/HVTClientAPI.h"
 #include "platform/stream/StreamServer.h"
-#include "platform/stream/TestCertificates.h"
+#include "platform/pki/Certificates.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +49,7 @@ public:
 
 // One server and one subscribed client for the whole program.
 struct Setup {
-    TestCertificateAuthority ca;
+    platform::pki::CertificateAuthority ca;
     std::string caFile;
     std::unique_ptr<StreamServer> server;
     CountingEvents events;
@@ -59,11 +59,11 @@ struct Setup {
     {
         char dir[] = "/tmp/hvt-bench-XXXXXX";
         caFile = std::string(mkdtemp(dir)) + "/ca.pem";
-        ca.writeCertificateFile(caFile);
-        auto cert = ca.issueServerCertificate({"localhost"}, {"127.0.0.1"});
+        ca.certificate().writeCertificatePem(caFile);
+        auto cert = ca.issue();
         StreamServerOptions o;
-        o.certificateChainPem = cert.certificatePem;
-        o.privateKeyPem = cert.privateKeyPem;
+        o.certificateChainPem = cert.certificatePem();
+        o.privateKeyPem = cert.privateKeyPem();
         server = std::make_unique<StreamServer>(o);
         server->setLoginCheck([](std::string_view, std::string_view) { return true; });
         std::mutex m;

@@ -11,7 +11,7 @@
 #include "platform/base/Text.h"
 
 #include "TempDir.h"
-#include "TestCerts.h"
+#include "platform/pki/Certificates.h"
 
 #include <gtest/gtest.h>
 
@@ -670,9 +670,9 @@ TEST_F(SimWire, CallsFromSeveralThreadsOnOneClientAreEachAnswered)
 TEST_F(SimWire, CertificatesTheClientMustNotTrustFailEveryAttemptBeforeAnyRequest)
 {
     TempDir dir;
-    const vuka_test::TestCertificateAuthority foreignCa("Foreign Test CA");
+    const platform::pki::CertificateAuthority foreignCa("Foreign Test CA");
     const std::string foreignCaFile = (dir / "foreign-ca.pem").string();
-    ASSERT_TRUE(foreignCa.certificate().writeCertPem(foreignCaFile));
+    ASSERT_TRUE(foreignCa.certificate().writeCertificatePem(foreignCaFile));
 
     struct Case { const char* name; std::string url; std::string caFile; };
     const Case cases[] = {
@@ -701,11 +701,11 @@ TEST_F(SimWire, CertificatesTheClientMustNotTrustFailEveryAttemptBeforeAnyReques
 TEST(SimWireCertificates, ASelfSignedServerIsRejected)
 {
     TempDir dir;
-    const auto selfSigned = vuka_test::makeSelfSigned();
+    const auto selfSigned = platform::pki::makeSelfSigned();
     const auto certFile = dir / "self.pem";
     const auto keyFile = dir / "self.key";
-    ASSERT_TRUE(selfSigned.writeCertPem(certFile.string()));
-    TempDir::write(keyFile, selfSigned.keyPem());
+    ASSERT_TRUE(selfSigned.writeCertificatePem(certFile.string()));
+    TempDir::write(keyFile, selfSigned.privateKeyPem());
 
     brokersim::SimulatorOptions options;
     options.extraListeners = false;

@@ -1,7 +1,7 @@
 #include "core/SoapInterface.h"
 
 #include "TempDir.h"
-#include "TestCerts.h"
+#include "platform/pki/Certificates.h"
 #include "TlsTestServer.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +12,16 @@
 #include <vector>
 
 using namespace vuka_test;
+using namespace platform::pki;
 
 // Web methods called from several threads at once go through one call lock: the server
 // never sees two of them in flight, and each caller gets its own reply.
 TEST(SoapConcurrencyTest, CallsFromManyThreadsAreSerializedAndGetTheirOwnResults)
 {
-    TestCertificateAuthority ca;
+    CertificateAuthority ca;
     TempDir dir;
     const std::string caFile = (dir / "ca.pem").string();
-    ASSERT_TRUE(ca.certificate().writeCertPem(caFile));
+    ASSERT_TRUE(ca.certificate().writeCertificatePem(caFile));
 
     std::atomic<int> inFlight{0};
     std::atomic<int> maxInFlight{0};

@@ -3,7 +3,7 @@
 
 #include "RawSockets.h"
 #include "TempDir.h"
-#include "TestCerts.h"
+#include "platform/pki/Certificates.h"
 #include "TlsTestServer.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <thread>
 
 using namespace vuka_test;
+using namespace platform::pki;
 
 namespace {
 
@@ -24,11 +25,11 @@ const std::string kPath = "/Kendrove/Halvo.asmx";
 // One CA and its files for the whole program: key generation is the slow part.
 struct Pki
 {
-    TestCertificateAuthority ca;
-    TestCertificate server = ca.issue();
+    CertificateAuthority ca;
+    Certificate server = ca.issue();
     TempDir dir;
     std::string caFile = (dir / "ca.pem").string();
-    Pki() { ca.certificate().writeCertPem(caFile); }
+    Pki() { ca.certificate().writeCertificatePem(caFile); }
 };
 
 Pki& pki()
@@ -221,7 +222,7 @@ namespace {
 class SilentTlsServer
 {
 public:
-    explicit SilentTlsServer(const TestCertificate& certificate)
+    explicit SilentTlsServer(const Certificate& certificate)
     {
         m_ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(m_ctx, certificate.cert());
@@ -310,7 +311,7 @@ TEST(TransportTest, ConnectionClosedAfterTheRequestFailsAndTheRequestArrivedOnce
 struct BadCertCase
 {
     const char* name;
-    TestCertificate (*make)();
+    Certificate (*make)();
 };
 
 class BadCertificateTest : public ::testing::TestWithParam<BadCertCase>
@@ -337,20 +338,20 @@ TEST_P(BadCertificateTest, IsRejectedBeforeAnythingIsSent)
 INSTANTIATE_TEST_SUITE_P(Cases, BadCertificateTest,
     ::testing::Values(
         BadCertCase{"expired", [] {
-                        CertOptions o;
+                        CertificateOptions o;
                         o.validFromSeconds = -10 * 86400;
                         o.validUntilSeconds = -86400;
                         return pki().ca.issue(o);
                     }},
         BadCertCase{"wrongHost", [] {
-                        CertOptions o;
+                        CertificateOptions o;
                         o.commonName = "other.example";
                         o.dnsNames = {"other.example"};
                         o.ipAddresses = {"10.9.8.7"};
                         return pki().ca.issue(o);
                     }},
         BadCertCase{"selfSigned", [] { return makeSelfSigned(); }},
-        BadCertCase{"otherCa", [] { return TestCertificateAuthority("Stranger CA").issue(); }}),
+        BadCertCase{"otherCa", [] { return CertificateAuthority("Stranger CA").issue(); }}),
     [](const ::testing::TestParamInfo<BadCertCase>& p) { return std::string(p.param.name); });
 
 TEST(TransportTest, WithoutTheExtraCaTheTestCaIsNotTrusted)

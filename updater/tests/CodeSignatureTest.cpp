@@ -52,19 +52,12 @@ TEST_F(CodeSignatureTest, ValidSignatureOfProgramAndScript)
 TEST_F(CodeSignatureTest, RejectedSignatures)
 {
     testpki::Publisher foreign(testpki::Usage::CodeSigning, "Foreign");
-    testpki::Publisher mail(testpki::Usage::EmailProtection);
-    testpki::Publisher plain(testpki::Usage::NoExtendedUsage);
     // Signers that claim the publisher's name or are chained from its CA but fail otherwise.
-    auto mailCert = testpki::makeCert("Mail", mail.signerKey.get(), publisher.ca.get(), publisher.caKey.get(),
-                                      testpki::Usage::EmailProtection);
-    auto plainCert = testpki::makeCert("Plain", plain.signerKey.get(), publisher.ca.get(),
-                                       publisher.caKey.get(), testpki::Usage::NoExtendedUsage);
-    auto selfKey = testpki::makeKey();
-    auto selfSigned = testpki::makeCert("Test Publisher Code", selfKey.get(), nullptr, nullptr,
-                                        testpki::Usage::CodeSigning);
-    auto secondKey = testpki::makeKey();
-    auto second = testpki::makeCert("Second", secondKey.get(), publisher.ca.get(), publisher.caKey.get(),
-                                    testpki::Usage::CodeSigning);
+    const auto mailCert = publisher.issue("Mail", testpki::Usage::EmailProtection);
+    const auto plainCert = publisher.issue("Plain", testpki::Usage::NoExtendedUsage);
+    const auto selfSigned =
+        platform::pki::makeSelfSigned(testpki::leafOptions("Test Publisher Code", testpki::Usage::CodeSigning));
+    const auto second = publisher.issue("Second", testpki::Usage::CodeSigning);
     std::string tampered = program;
     tampered[tampered.size() - 1] ^= 0x01;
     const std::string good = publisher.sign(program);
@@ -78,21 +71,21 @@ TEST_F(CodeSignatureTest, RejectedSignatures)
     } cases[] = {
         {"one byte tampered", tampered, good, Status::BadContent},
         {"foreign CA", program, foreign.sign(program), Status::NotTrusted},
-        {"self-signed signer", program, testpki::signDetached(program, selfSigned.get(), selfKey.get()),
+        {"self-signed signer", program, testpki::signDetached(program, selfSigned.cert(), selfSigned.key()),
          Status::NotTrusted},
-        {"e-mail purpose", program, testpki::signDetached(program, mailCert.get(), mail.signerKey.get()),
+        {"e-mail purpose", program, testpki::signDetached(program, mailCert.cert(), mailCert.key()),
          Status::WrongPurpose},
-        {"no extended usage", program, testpki::signDetached(program, plainCert.get(), plain.signerKey.get()),
+        {"no extended usage", program, testpki::signDetached(program, plainCert.cert(), plainCert.key()),
          Status::WrongPurpose},
         {"truncated", program, good.substr(0, good.size() / 2), Status::Malformed},
         {"garbage", program, "not a signature", Status::Malformed},
         {"empty", program, "", Status::Missing},
         {"two signers", program,
-         testpki::signDetached(program, publisher.signer.get(), publisher.signerKey.get(),
-                               second.get(), secondKey.get()),
+         testpki::signDetached(program, publisher.signer.cert(), publisher.signer.key(),
+                               second.cert(), second.key()),
          Status::WrongSigners},
         {"sha-512 digest", program,
-         testpki::signDetached(program, publisher.signer.get(), publisher.signerKey.get(), nullptr, nullptr,
+         testpki::signDetached(program, publisher.signer.cert(), publisher.signer.key(), nullptr, nullptr,
                                EVP_sha512()),
          Status::WrongDigest},
     };

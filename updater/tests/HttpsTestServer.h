@@ -18,13 +18,9 @@ public:
     TestWebServer(bool tls, const std::filesystem::path& caFile) : m_tls(tls)
     {
         if (tls) {
-            m_caKey = testpki::makeKey();
-            m_ca = testpki::makeCert("Test Server CA", m_caKey.get(), nullptr, nullptr, testpki::Usage::Ca);
-            m_key = testpki::makeKey();
-            m_cert = testpki::makeCert("127.0.0.1", m_key.get(), m_ca.get(), m_caKey.get(),
-                                       testpki::Usage::ServerAuth);
-            testpki::writeFile(caFile, testpki::toPem(m_ca.get()));
-            m_server = std::make_unique<httplib::SSLServer>(m_cert.get(), m_key.get());
+            m_cert = m_ca.issue(testpki::leafOptions("127.0.0.1", testpki::Usage::ServerAuth));
+            testpki::writeFile(caFile, m_ca.certificate().certificatePem());
+            m_server = std::make_unique<httplib::SSLServer>(m_cert.cert(), m_cert.key());
         } else {
             m_server = std::make_unique<httplib::Server>();
         }
@@ -58,10 +54,8 @@ public:
 
 private:
     bool m_tls;
-    testpki::Key m_caKey;
-    testpki::Cert m_ca;
-    testpki::Key m_key;
-    testpki::Cert m_cert;
+    platform::pki::CertificateAuthority m_ca{"Test Server CA"};
+    platform::pki::Certificate m_cert;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;

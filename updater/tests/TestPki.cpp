@@ -2,10 +2,6 @@
 
 #include <openssl/bio.h>
 #include <openssl/cms.h>
-#include <openssl/ec.h>
-#include <openssl/pem.h>
-#include <openssl/rand.h>
-#include <openssl/x509v3.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -23,91 +19,32 @@ std::string drain(BIO* bio)
     return std::string(data, static_cast<std::size_t>(n));
 }
 
-void addExt(X509* cert, X509* issuer, int nid, const char* value)
-{
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, issuer ? issuer : cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    if (!ext)
-        throw std::runtime_error("extension");
-    X509_add_ext(cert, ext, -1);
-    X509_EXTENSION_free(ext);
-}
-
 } // namespace
 
-Key makeKey()
+platform::pki::CertificateOptions leafOptions(const std::string& commonName, Usage usage)
 {
-    Key key(EVP_EC_gen("P-256"));
-    if (!key)
-        throw std::runtime_error("key");
-    return key;
-}
-
-Cert makeCert(const std::string& commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, Usage usage)
-{
-    Cert cert(X509_new());
-    X509_set_version(cert.get(), 2);
-    unsigned char serial[8];
-    RAND_bytes(serial, sizeof serial);
-    serial[0] &= 0x7f;
-    BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
-    BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
-    BN_free(bn);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
-    X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
-    X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
-    X509_set_pubkey(cert.get(), key);
-    addExt(cert.get(), issuer, NID_subject_key_identifier, "hash");
-    if (issuer)
-        addExt(cert.get(), issuer, NID_authority_key_identifier, "keyid");
+    platform::pki::CertificateOptions options;
+    options.commonName = commonName;
+    options.dnsNames.clear();
+    options.ipAddresses.clear();
+    options.keyUsage = "critical,digitalSignature";
     switch (usage) {
-    case Usage::Ca:
-        addExt(cert.get(), issuer, NID_basic_constraints, "critical,CA:TRUE");
-        addExt(cert.get(), issuer, NID_key_usage, "critical,keyCertSign,cRLSign");
-        break;
     case Usage::CodeSigning:
-        addExt(cert.get(), issuer, NID_basic_constraints, "CA:FALSE");
-        addExt(cert.get(), issuer, NID_key_usage, "critical,digitalSignature");
-        addExt(cert.get(), issuer, NID_ext_key_usage, "codeSigning");
+        options.extendedKeyUsage = "codeSigning";
         break;
     case Usage::EmailProtection:
-        addExt(cert.get(), issuer, NID_basic_constraints, "CA:FALSE");
-        addExt(cert.get(), issuer, NID_key_usage, "critical,digitalSignature");
-        addExt(cert.get(), issuer, NID_ext_key_usage, "emailProtection");
+        options.extendedKeyUsage = "emailProtection";
         break;
     case Usage::NoExtendedUsage:
-        addExt(cert.get(), issuer, NID_basic_constraints, "CA:FALSE");
-        addExt(cert.get(), issuer, NID_key_usage, "critical,digitalSignature");
+        options.extendedKeyUsage.clear();
         break;
     case Usage::ServerAuth:
-        addExt(cert.get(), issuer, NID_basic_constraints, "CA:FALSE");
-        addExt(cert.get(), issuer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
-        addExt(cert.get(), issuer, NID_ext_key_usage, "serverAuth");
-        addExt(cert.get(), issuer, NID_subject_alt_name, "IP:127.0.0.1");
+        options.keyUsage = "critical,digitalSignature,keyEncipherment";
+        options.extendedKeyUsage = "serverAuth";
+        options.ipAddresses = {"127.0.0.1"};
         break;
     }
-    if (X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256()) == 0)
-        throw std::runtime_error("sign");
-    return cert;
-}
-
-std::string toPem(X509* cert)
-{
-    std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
-    PEM_write_bio_X509(bio.get(), cert);
-    return drain(bio.get());
-}
-
-std::string toPem(EVP_PKEY* key)
-{
-    std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
-    PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
-    return drain(bio.get());
+    return options;
 }
 
 std::string signDetached(std::string_view data, X509* cert, EVP_PKEY* key, X509* second,
@@ -129,15 +66,18 @@ std::string signDetached(std::string_view data, X509* cert, EVP_PKEY* key, X509*
 }
 
 Publisher::Publisher(Usage signerUsage, const std::string& name)
-    : caKey(makeKey()), ca(makeCert(name + " CA", caKey.get(), nullptr, nullptr, Usage::Ca)),
-      signerKey(makeKey()),
-      signer(makeCert(name + " Code", signerKey.get(), ca.get(), caKey.get(), signerUsage))
+    : authority(name + " CA"), signer(issue(name + " Code", signerUsage))
 {
+}
+
+platform::pki::Certificate Publisher::issue(const std::string& commonName, Usage usage) const
+{
+    return authority.issue(leafOptions(commonName, usage));
 }
 
 void Publisher::writeCa(const std::filesystem::path& file) const
 {
-    writeFile(file, toPem(ca.get()));
+    writeFile(file, authority.certificate().certificatePem());
 }
 
 std::string elfProgram(std::string_view version, std::string_view tag)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestCerts.h"
+#include "platform/pki/Certificates.h"
 
 #include <httplib.h>
 
@@ -18,7 +18,7 @@ namespace vuka_test {
 class TlsTestServer
 {
 public:
-    explicit TlsTestServer(const TestCertificate& certificate)
+    explicit TlsTestServer(const platform::pki::Certificate& certificate)
         : m_server(std::make_unique<httplib::SSLServer>([certificate](SSL_CTX& ctx) {
               return SSL_CTX_use_certificate(&ctx, certificate.cert()) == 1 &&
                      SSL_CTX_use_PrivateKey(&ctx, certificate.key()) == 1;

@@ -3,7 +3,7 @@
 #include "EventRecorder.h"
 #include "platform/stream/HVTClientAPI.h"
 #include "platform/stream/StreamServer.h"
-#include "platform/stream/TestCertificates.h"
+#include "platform/pki/Certificates.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 
 using namespace HVTCPP;
 using namespace platform::stream;
+using namespace platform::pki;
 using platform::stream::test::EventRecorder;
 using std::chrono::milliseconds;
 
@@ -31,15 +32,15 @@ const char* const kFieldList = R"({"fids":["FID05","FID06"]})";
 
 // One private CA for the whole suite, its certificate in a file for the CA setting.
 struct Pki {
-    TestCertificateAuthority ca{"Stream Test CA"};
-    TestCertificateAuthority otherCa{"Unrelated CA"};
+    CertificateAuthority ca{"Stream Test CA"};
+    CertificateAuthority otherCa{"Unrelated CA"};
     std::string caFile;
 
     Pki()
     {
         char dir[] = "/tmp/hvt-test-XXXXXX";
         caFile = std::string(mkdtemp(dir)) + "/ca.pem";
-        ca.writeCertificateFile(caFile);
+        ca.certificate().writeCertificatePem(caFile);
     }
     ~Pki()
     {
@@ -54,16 +55,26 @@ Pki& pki()
     return instance;
 }
 
+// A server certificate from ca for the given names.
+Certificate serverCertificate(const CertificateAuthority& ca, std::vector<std::string> dnsNames,
+                              std::vector<std::string> ipAddresses)
+{
+    CertificateOptions options;
+    options.dnsNames = std::move(dnsNames);
+    options.ipAddresses = std::move(ipAddresses);
+    return ca.issue(options);
+}
+
 // A started server whose submits can be awaited.
 class TestServer
 {
 public:
-    explicit TestServer(const TestCertificate& cert, milliseconds pingInterval = milliseconds(5000),
+    explicit TestServer(const Certificate& cert, milliseconds pingInterval = milliseconds(5000),
                         milliseconds pingTimeout = milliseconds(15000))
     {
         StreamServerOptions o;
-        o.certificateChainPem = cert.certificatePem;
-        o.privateKeyPem = cert.privateKeyPem;
+        o.certificateChainPem = cert.certificatePem();
+        o.privateKeyPem = cert.privateKeyPem();
         o.pingInterval = pingInterval;
         o.pingTimeout = pingTimeout;
         o.loginTimeout = milliseconds(2000);
@@ -94,9 +105,9 @@ private:
     int m_submits = 0;
 };
 
-TestCertificate localhostCertificate()
+Certificate localhostCertificate()
 {
-    return pki().ca.issueServerCertificate({"localhost"}, {"127.0.0.1", "::1"});
+    return serverCertificate(pki().ca, {"localhost"}, {"127.0.0.1", "::1"});
 }
 
 struct ClientOptions {
@@ -207,16 +218,16 @@ TEST(StreamClientServer, CertificateOrHostThatDoesNotVerifyFailsOpen)
 {
     struct Case {
         const char* name;
-        TestCertificate cert;
+        Certificate cert;
         std::string caFile;
         std::string host;
     };
     const Case cases[] = {
-        {"issued by an untrusted CA", pki().otherCa.issueServerCertificate({"localhost"}, {"127.0.0.1"}),
+        {"issued by an untrusted CA", serverCertificate(pki().otherCa, {"localhost"}, {"127.0.0.1"}),
          pki().caFile, "localhost"},
-        {"issued for another host", pki().ca.issueServerCertificate({"stream.example"}, {}), pki().caFile,
+        {"issued for another host", serverCertificate(pki().ca, {"stream.example"}, {}), pki().caFile,
          "localhost"},
-        {"issued for another IP address", pki().ca.issueServerCertificate({"localhost"}, {"127.0.0.2"}),
+        {"issued for another IP address", serverCertificate(pki().ca, {"localhost"}, {"127.0.0.2"}),
          pki().caFile, "127.0.0.1"},
         {"private CA not configured", localhostCertificate(), "", "localhost"},
     };
@@ -519,8 +530,8 @@ TEST(StreamClientServer, ServerDropsAClientThatFallsTooFarBehind)
 {
     StreamServerOptions o;
     auto cert = localhostCertificate();
-    o.certificateChainPem = cert.certificatePem;
-    o.privateKeyPem = cert.privateKeyPem;
+    o.certificateChainPem = cert.certificatePem();
+    o.privateKeyPem = cert.privateKeyPem();
     o.maxQueuedBytes = 256 * 1024;
     StreamServer server(o);
     server.setLoginCheck([](std::string_view, std::string_view) { return true; });
