@@ -35,42 +35,22 @@ CFidSubscriber::CFidSubscriber(IStreamOwner& owner, StreamSettings settings, HVT
 CFidSubscriber::~CFidSubscriber()
 {
     StopDispatch();
-    HVTRef<HVTClient> old;
-    {
-        std::lock_guard<std::mutex> lock(m_clientLock);
-        old = std::move(m_client);
-    }
-    if (old)
-        old->Close();
+    m_client.release();
 }
 
 HVTRef<HVTClient> CFidSubscriber::client()
 {
-    std::lock_guard<std::mutex> lock(m_clientLock);
-    return m_client;
+    return m_client.get();
 }
 
 bool CFidSubscriber::Initialize()
 {
-    HVTRef<HVTClient> old;
-    {
-        std::lock_guard<std::mutex> lock(m_clientLock);
-        old = std::move(m_client);
-    }
-    if (old)
-        old->Close();
-    old.reset();
-    HVTRef<HVTClient> created;
-    const bool open = core_detail::createAndOpen(m_factory, this, m_settings, created);
-    std::lock_guard<std::mutex> lock(m_clientLock);
-    m_client = std::move(created);
-    return m_client && open;
+    return m_client.initialize(m_factory, this, m_settings);
 }
 
 bool CFidSubscriber::IsOpen()
 {
-    HVTRef<HVTClient> c = client();
-    return c && c->IsOpen();
+    return m_client.isOpen();
 }
 
 int CFidSubscriber::Subscribe()

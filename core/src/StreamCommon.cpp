@@ -1,5 +1,7 @@
 #include "StreamCommon.h"
 
+#include "core/FidSubscriber.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -49,3 +51,39 @@ std::string_view messagePath(HVTMessage* message)
 }
 
 } // namespace core_detail
+
+using namespace HVTCPP;
+
+HVTRef<HVTClient> StreamClientSlot::get()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_client;
+}
+
+void StreamClientSlot::release()
+{
+    HVTRef<HVTClient> old;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        old = std::move(m_client);
+    }
+    if (old)
+        old->Close();
+}
+
+bool StreamClientSlot::initialize(HVTCreateClientFunc factory, HVTClientEvents* events,
+                                  const StreamSettings& settings)
+{
+    release();
+    HVTRef<HVTClient> created;
+    const bool open = core_detail::createAndOpen(factory, events, settings, created);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_client = std::move(created);
+    return m_client && open;
+}
+
+bool StreamClientSlot::isOpen()
+{
+    HVTRef<HVTClient> c = get();
+    return c && c->IsOpen();
+}

@@ -47,6 +47,25 @@ inline constexpr const char* kOrderAll = "\\RealTime\\Wendamo\\ALL";
 // that names a contract's quote subscription.
 VUKA_CORE_API std::wstring StreamCodeOf(const std::wstring& feedSymbol);
 
+// The one streaming client of a subscriber. It is replaced and read under its own lock,
+// so a callback or another thread never sees a half-replaced client; a replaced client is
+// closed outside the lock (closing joins the library's thread, which may be calling us).
+class VUKA_CORE_API StreamClientSlot
+{
+public:
+    HVTCPP::HVTRef<HVTCPP::HVTClient> get();
+    // Closes and drops the current client, then creates, configures and opens a new one.
+    // False when the factory gave no client or it does not report itself open.
+    bool initialize(HVTCreateClientFunc factory, HVTCPP::HVTClientEvents* events, const StreamSettings& settings);
+    // Closes and drops the current client, if any.
+    void release();
+    bool isOpen();
+
+private:
+    std::mutex m_lock;
+    HVTCPP::HVTRef<HVTCPP::HVTClient> m_client;
+};
+
 // The price stream: subscribes the quotes of every contract, queues every pushed quote
 // field and, on its own dispatch thread, merges it into the quote cache and hands it to
 // every registered listener. Listeners are called from a snapshot of the list, never
@@ -105,8 +124,7 @@ private:
     StreamSettings m_settings;
     HVTCreateClientFunc m_factory;
 
-    std::mutex m_clientLock;
-    HVTCPP::HVTRef<HVTCPP::HVTClient> m_client;
+    StreamClientSlot m_client;
 
     // Subscriber lock: quote cache, stream-code map, listener list, delivery state.
     mutable std::mutex m_lock;
@@ -168,8 +186,7 @@ private:
     StreamSettings m_settings;
     HVTCreateClientFunc m_factory;
 
-    std::mutex m_clientLock;
-    HVTCPP::HVTRef<HVTCPP::HVTClient> m_client;
+    StreamClientSlot m_client;
 
     mutable std::mutex m_lock;
     std::vector<IWHClientAdapter*> m_listeners;
