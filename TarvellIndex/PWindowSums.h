@@ -95,3 +95,24 @@ private:
     double m_s = 0;
     double m_q = 0;
 };
+
+// Walks the windows of `window` points over `in` and writes one point for each point from
+// `first` on: its index and value(sums, n, i), where n is the number of points in the
+// window ending at i. Writes nothing when the window is longer than the series or `first`
+// lies past its end.
+template <bool Squares, bool Shifted, class Value>
+void MapWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t window, std::size_t first,
+                std::vector<PTPoint::PTIndexPoint>& out, Value&& value)
+{
+    if (window > in.size() || first >= in.size())
+        return;
+    out.resize(in.size() - first);
+    PTPoint::PTIndexPoint* o = out.data();
+    PWindowSums<Squares, Shifted> sums(in, window);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        sums.step(i);
+        if (i < first)
+            continue;
+        *o++ = {in[i].index, value(sums, sums.count(i), i)};
+    }
+}

@@ -31,44 +31,24 @@ template <Measure M>
 void dispersion(const Points& in, std::uint32_t window, Points& out)
 {
     constexpr bool sample = M == Measure::Var || M == Measure::Std;
-    if (window > in.size())
-        return;
     const std::size_t first = window == 0 ? (sample ? 1 : 0) : window - 1;
-    if (first >= in.size())
-        return;
-    out.resize(in.size() - first);
-    PTPoint::PTIndexPoint* o = out.data();
-    PWindowSums<true, true> sums(in, window);
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        sums.step(i);
-        if (i < first)
-            continue;
-        const std::size_t n = sums.count(i);
-        *o++ = {in[i].index, measured<M>(sums.devSq(n), n)};
-    }
+    MapWindows<true, true>(in, window, first, out, [](auto& sums, std::size_t n, std::size_t) {
+        return measured<M>(sums.devSq(n), n);
+    });
 }
 
 // Mean absolute deviation from the window's mean, the deviations summed afresh over the
 // window at every point.
 void aveDev(const Points& in, std::uint32_t window, Points& out)
 {
-    if (window > in.size())
-        return;
     const std::size_t first = window == 0 ? 0 : window - 1;
-    out.resize(in.size() - first);
-    PTPoint::PTIndexPoint* o = out.data();
-    PWindowSums<false, true> sums(in, window);
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        sums.step(i);
-        if (i < first)
-            continue;
-        const std::size_t n = sums.count(i);
+    MapWindows<false, true>(in, window, first, out, [&in](auto& sums, std::size_t n, std::size_t i) {
         const double mean = sums.mean(n);
         double deviations = 0;
         for (std::size_t k = i + 1 - n; k <= i; ++k)
             deviations += std::fabs(static_cast<double>(in[k].value) - mean);
-        *o++ = {in[i].index, static_cast<float>(deviations / static_cast<double>(n))};
-    }
+        return static_cast<float>(deviations / static_cast<double>(n));
+    });
 }
 
 } // namespace

@@ -12,19 +12,10 @@ using Points = std::vector<PTPoint::PTIndexPoint>;
 template <bool Average>
 void sumOrMean(const Points& in, std::uint32_t window, Points& out)
 {
-    if (window > in.size())
-        return;
     const std::size_t first = window == 0 ? 0 : window - 1;
-    out.resize(in.size() - first);
-    PTPoint::PTIndexPoint* o = out.data();
-    PWindowSums<false, false> sums(in, window);
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        sums.step(i);
-        if (i < first)
-            continue;
-        const std::size_t n = sums.count(i);
-        *o++ = {in[i].index, static_cast<float>(Average ? sums.mean(n) : sums.sum(n))};
-    }
+    MapWindows<false, false>(in, window, first, out, [](auto& sums, std::size_t n, std::size_t) {
+        return static_cast<float>(Average ? sums.mean(n) : sums.sum(n));
+    });
 }
 
 // Y = Y + (x - Y) * alpha over every point, Y starting at y.
