@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <cwchar>
+#include <map>
 #include <thread>
 
 using namespace core_test;
@@ -533,6 +535,76 @@ TEST(CoreThreadTest, RefreshThreadLoadsAndRecomputesFromQuotes)
     const auto loads = h.broker->calls("GetOpenPositions").size();
     h.core->UpdateOpenPosition();
     ASSERT_TRUE(h.broker->waitForCalls("GetOpenPositions", loads + 1));
+}
+
+// A fast clock that counts the passes each thread has waited.
+class PassCountingClock : public FastClock
+{
+public:
+    std::chrono::milliseconds Length(std::chrono::milliseconds nominal) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ++passes[std::this_thread::get_id()];
+        return FastClock::Length(nominal);
+    }
+    int passesOf(std::thread::id thread)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return passes[thread];
+    }
+
+    std::mutex m;
+    std::map<std::thread::id, int> passes;
+};
+
+TEST(CoreThreadTest, HeartbeatRunsOnEveryTwelfthPassExactly)
+{
+    auto clock = std::make_shared<PassCountingClock>();
+    Harness h(clock);
+    std::mutex m;
+    std::vector<int> passesAtCall; // passes the heartbeat thread had finished at each call
+    h.broker->onInvoke = [&](const std::string& method) {
+        if (method != "GetHeartBeat")
+            return;
+        std::lock_guard<std::mutex> lock(m);
+        passesAtCall.push_back(clock->passesOf(std::this_thread::get_id()));
+    };
+    ASSERT_EQ(h.login(), 0);
+    ASSERT_TRUE(h.broker->waitForCalls("GetHeartBeat", 3));
+    ASSERT_EQ(h.core->Logout(nullptr), 0);
+    std::lock_guard<std::mutex> lock(m);
+    ASSERT_GE(passesAtCall.size(), 3u);
+    // The first call in the twelfth pass (eleven waits behind it), then every twelve.
+    EXPECT_EQ(passesAtCall[0], 11);
+    EXPECT_EQ(passesAtCall[1], 23);
+    EXPECT_EQ(passesAtCall[2], 35);
+}
+
+TEST(CoreThreadTest, SeveralRefreshRequestsInOnePassCauseOneReload)
+{
+    auto clock = std::make_shared<PassCountingClock>();
+    Harness h(clock);
+    const std::thread::id self = std::this_thread::get_id();
+    std::atomic<std::thread::id> refreshThread{};
+    h.broker->onInvoke = [&](const std::string& method) {
+        if (method == "GetOpenPositions" && std::this_thread::get_id() != self)
+            refreshThread = std::this_thread::get_id();
+    };
+    ASSERT_EQ(h.login(), 0);
+    // Login loads once, the refresh thread's first pass once more.
+    ASSERT_TRUE(h.broker->waitForCalls("GetOpenPositions", 2));
+    h.broker->hold("GetOpenPositions");
+    h.core->UpdateOpenPosition();
+    ASSERT_TRUE(h.broker->waitForCalls("GetOpenPositions", 3)); // the refresh thread waits in the reload
+    for (int i = 0; i < 3; ++i)
+        h.core->UpdateOpenPosition();
+    const int passes = clock->passesOf(refreshThread.load());
+    h.broker->open("GetOpenPositions");
+    // Let the refresh thread run several more passes.
+    for (int i = 0; i < 500 && clock->passesOf(refreshThread.load()) < passes + 10; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(clock->passesOf(refreshThread.load()), passes + 10);
+    EXPECT_EQ(h.broker->calls("GetOpenPositions").size(), 4u);
 }
 
 TEST(CoreThreadTest, ReleaseStopsEveryThreadOnlineOrNot)
