@@ -565,7 +565,17 @@ void CVukaCore::OnNetStatusChange(int which, int state)
 void CVukaCore::OnOrderStatusChange(int status, COrder& order)
 {
     switch (status) {
-    case 1: case 2: case 3: case 4: case 9: case 10:
+    case 1: case 2: case 3: case 4: case 9:
+        UpdateOrderCache(order, 0);
+        break;
+    case 10:
+        // A combined order is withdrawn with both legs ("WD"/"WD"). When a modification
+        // withdrew it, its replacement waits for exactly this push, as for status 5.
+        if (UpdateOrderCache(order, 1)) {
+            order.action = OrderAction::Modify;
+            QueueOrder(order);
+            order.action = OrderAction::None;
+        }
         UpdateOrderCache(order, 0);
         break;
     case 5:

@@ -291,7 +291,7 @@ TEST(CoreOrderTest, OrderStatusChangeEffectTable)
 {
     const std::vector<StatusCase> cases = {
         {1, false, true, 0},  {2, true, true, 0},   {3, false, true, 0},  {4, true, true, 0},
-        {9, false, true, 0},  {10, false, true, 0}, {5, true, true, 1},   {5, false, false, 0},
+        {9, false, true, 0},  {10, false, true, 0}, {10, true, true, 0}, {5, true, true, 1},   {5, false, false, 0},
         {6, false, true, 0},  {6, true, true, 0},   {11, false, true, 0}, {12, true, true, 0},
         {7, false, true, 1},  {8, false, true, 1},  {13, false, false, 0}, {13, true, true, 1},
         {0, false, false, 0}, {14, true, true, 0},  {15, false, false, 0}, {16, true, true, 0},
@@ -383,29 +383,40 @@ TEST(CoreOrderTest, SendAndCancelFailuresAreReported)
 
 TEST(CoreOrderTest, ModifyWithdrawsFirstAndSendsTheNewOrderWhenTheWithdrawalIsPushed)
 {
-    Harness h;
-    ASSERT_EQ(h.login(), 0);
-    h.push(orderRecord(77, L"OP", L"XX"));
-    COrder modified;
-    ASSERT_TRUE(h.core->GetOrderCache(77, modified));
-    modified.price = L"1.2500";
-    h.core->ModifyOrder(77, modified);
-    EXPECT_EQ(modified.action, 3);
-    ASSERT_TRUE(h.broker->waitForCalls("WithdrawOrder", 1));
-    // A second modification while the first waits fails.
-    COrder again = modified;
-    h.core->ModifyOrder(77, again);
-    ASSERT_TRUE(h.gui.waitForStatus(16));
-    EXPECT_EQ(h.broker->calls("WithdrawOrder").size(), 1u);
-    EXPECT_TRUE(h.broker->calls("InputOrder").empty());
+    // A plain order is withdrawn as "WD"/"XX" (status 5), a combined order with both
+    // legs as "WD"/"WD" (status 10): either one releases the waiting replacement.
+    for (const wchar_t* withdrawnSub : {L"XX", L"WD"}) {
+        SCOPED_TRACE(std::string(withdrawnSub, withdrawnSub + 2));
+        Harness h;
+        ASSERT_EQ(h.login(), 0);
+        h.push(orderRecord(77, L"OP", L"XX"));
+        COrder modified;
+        ASSERT_TRUE(h.core->GetOrderCache(77, modified));
+        modified.price = L"1.2500";
+        h.core->ModifyOrder(77, modified);
+        EXPECT_EQ(modified.action, 3);
+        ASSERT_TRUE(h.broker->waitForCalls("WithdrawOrder", 1));
+        // A second modification while the first waits fails.
+        COrder again = modified;
+        h.core->ModifyOrder(77, again);
+        ASSERT_TRUE(h.gui.waitForStatus(16));
+        EXPECT_EQ(h.broker->calls("WithdrawOrder").size(), 1u);
+        EXPECT_TRUE(h.broker->calls("InputOrder").empty());
 
-    h.push(orderRecord(77, L"WD", L"XX"));
-    ASSERT_TRUE(h.broker->waitForCalls("InputOrder", 1));
-    EXPECT_EQ(FakeBroker::param(h.broker->calls("InputOrder")[0], "price"), "1.2500");
-    COrder cached;
-    ASSERT_TRUE(h.core->GetOrderCache(77, cached));
-    EXPECT_EQ(cached.status, L"WD");
-    EXPECT_EQ(cached.action, 0);
+        h.push(orderRecord(77, L"WD", withdrawnSub));
+        ASSERT_TRUE(h.broker->waitForCalls("InputOrder", 1));
+        EXPECT_EQ(FakeBroker::param(h.broker->calls("InputOrder")[0], "price"), "1.2500");
+        COrder cached;
+        ASSERT_TRUE(h.core->GetOrderCache(77, cached));
+        EXPECT_EQ(cached.status, L"WD");
+        EXPECT_EQ(cached.sub_status, withdrawnSub);
+        EXPECT_EQ(cached.action, 0);
+        // A repeated withdrawal push sends nothing more.
+        h.push(orderRecord(77, L"WD", withdrawnSub));
+        h.core->CancelOrder(1); // a marker: once it is processed, so was any trigger before it
+        ASSERT_TRUE(h.broker->waitForCalls("WithdrawOrder", 2));
+        EXPECT_EQ(h.broker->calls("InputOrder").size(), 1u);
+    }
 }
 
 TEST(CoreOrderTest, ModifyWhoseWithdrawFailsIsReportedAndNeverSent)
