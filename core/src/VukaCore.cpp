@@ -290,13 +290,24 @@ int CVukaCore::Logout(ILoginGui* progress)
     m_orderStream->Unsubscribe();
     progressStep(progress, 41);
     progressStep(progress, 61);
-    std::lock_guard<std::mutex> lock(m_cacheLock);
-    m_userType = UserType::Client;
-    m_userId.clear();
-    m_password.clear();
-    m_accounts.clear();
-    m_contracts.clear();
-    m_rates.clear();
+    // Everything learnt for this user goes, so that the next user (on the same core)
+    // can never read it: the threads that fill these caches have stopped above.
+    {
+        std::lock_guard<std::mutex> lock(m_cacheLock);
+        m_userType = UserType::Client;
+        m_userId.clear();
+        m_password.clear();
+        m_curAccount.clear();
+        m_accounts.clear();
+        m_contracts.clear();
+        m_rates.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_orderCacheLock);
+        m_orders.clear();
+    }
+    m_positions->Clear();
+    m_summaries->Clear();
     return 0;
 }
 

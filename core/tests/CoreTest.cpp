@@ -204,7 +204,7 @@ TEST(CoreSessionTest, LogoutResetsTheUserAndRemovesTheSubscriptions)
     EXPECT_EQ(h.core->GetUserType(), 1);
     EXPECT_EQ(h.core->GetUserID(), L"");
     EXPECT_EQ(h.core->GetPassWord(), L"");
-    EXPECT_EQ(h.core->GetCurAccount(), L"AC1");
+    EXPECT_EQ(h.core->GetCurAccount(), L"");
     std::map<std::wstring, CAccount> accounts;
     EXPECT_FALSE(h.core->GetAccountCache(accounts));
     std::map<std::wstring, CContract> contracts;
@@ -221,6 +221,116 @@ TEST(CoreSessionTest, LogoutResetsTheUserAndRemovesTheSubscriptions)
     EXPECT_EQ(h.core->GetWhirlo().DispatchThreadCount(), 1);
     h.fake.injectData("\\RealTime\\VUKAFeed\\URUSD", {{2, {{"FID05", "1.2100"}}}});
     ASSERT_TRUE(h.gui.waitFor([&](const auto&) { return h.core->GetFidValue(L"EUR/USD", 5) == L"1.2100"; }));
+}
+
+// Everything the core learnt for one user, read through every getter.
+struct UserView
+{
+    std::wstring user, account, aeCode;
+    int userType = -1;
+    std::size_t accounts = 0, contracts = 0;
+    bool order11 = false, order21 = false;
+    std::size_t replayed = 0;
+    bool position = false, summary = false, base = false;
+    double usdRate = 0.0, xauMargin = 0.0;
+};
+
+UserView viewOf(Harness& h)
+{
+    UserView v;
+    v.user = h.core->GetUserID();
+    v.account = h.core->GetCurAccount();
+    v.aeCode = h.core->GetAECode(L"AC1");
+    v.userType = h.core->GetUserType();
+    std::map<std::wstring, CAccount> accounts;
+    if (h.core->GetAccountCache(accounts))
+        v.accounts = accounts.size();
+    std::map<std::wstring, CContract> contracts;
+    if (h.core->GetContractCache(contracts))
+        v.contracts = contracts.size();
+    COrder o;
+    v.order11 = h.core->GetOrderCache(11, o);
+    v.order21 = h.core->GetOrderCache(21, o);
+    {
+        std::lock_guard<std::mutex> lock(h.gui.m);
+        h.gui.events.clear();
+    }
+    h.core->UpdateWorkingOrder(L"ALL");
+    v.replayed = h.gui.of("history").size();
+    CPosition p;
+    v.position = h.core->GetPosition(L"EUR/USD", p);
+    CSummary s;
+    v.summary = h.core->GetSummary(L"USD", s);
+    v.base = h.core->GetSummary(kBaseSummary, s);
+    v.xauMargin = h.core->GetSummaryStatus().XauMargin();
+    return v;
+}
+
+TEST(CoreSessionTest, LogoutForgetsEverythingOfTheUserBeforeTheNextLogin)
+{
+    Harness h;
+    h.broker->setReply("RecoverOrders", orderRecord(11, L"OP", L"XX"));
+    h.broker->setReply("GetOpenPositions", L"EUR/USD~:~10000~:~0~:~10000~:~1.2000~:~0~:~~%~");
+    h.broker->setReply("GetAllBalance", L"BASE_HKD~:~0~:~0~:~0~:~x~:~~%~USD~:~1000~:~0~:~0~:~x~:~~%~");
+    ASSERT_EQ(h.login(L"trader1", L"pw"), 0);
+    h.push(orderRecord(12, L"PA", L"XX"));
+    const UserView first = viewOf(h);
+    EXPECT_EQ(first.user, L"trader1");
+    EXPECT_TRUE(first.order11);
+    EXPECT_EQ(first.replayed, 2u);
+    EXPECT_TRUE(first.position);
+    EXPECT_TRUE(first.summary);
+    EXPECT_DOUBLE_EQ(first.xauMargin, 1500.0);
+
+    ASSERT_EQ(h.core->Logout(nullptr), 0);
+    const UserView out = viewOf(h);
+    EXPECT_EQ(out.user, L"");
+    EXPECT_EQ(out.account, L"");
+    EXPECT_EQ(out.aeCode, L"");
+    EXPECT_EQ(out.accounts, 0u);
+    EXPECT_EQ(out.contracts, 0u);
+    EXPECT_FALSE(out.order11);
+    EXPECT_EQ(out.replayed, 0u);
+    EXPECT_FALSE(out.position);
+    EXPECT_FALSE(out.summary);
+    EXPECT_FALSE(out.base);
+    EXPECT_DOUBLE_EQ(out.xauMargin, 0.0);
+    EXPECT_DOUBLE_EQ(h.core->GetSummaryStatus().XagMargin(), 0.0);
+
+    // The second user has no accounts, orders, positions, balances, rates or margins:
+    // nothing of the first one may show through, not even while the login runs.
+    h.broker->setReply("GetAcct", L"");
+    h.broker->setReply("RecoverOrders", orderRecord(21, L"OP", L"XX", L"1.3000", L"AC7"));
+    h.broker->setReply("GetExchRate", L"");
+    h.broker->setReply("GetMarginReq_PerContract", L"");
+    h.broker->setReply("GetOpenPositions", L"");
+    h.broker->setReply("GetAllBalance", L"");
+    h.broker->onInvoke = [&](const std::string& method) {
+        if (method == "RecoverOrders") {
+            COrder o;
+            EXPECT_FALSE(h.core->GetOrderCache(11, o));
+            CPosition p;
+            EXPECT_FALSE(h.core->GetPosition(L"EUR/USD", p));
+        }
+    };
+    ASSERT_EQ(h.login(L"trader2", L"pw2"), 0);
+    h.broker->onInvoke = nullptr;
+    const UserView second = viewOf(h);
+    EXPECT_EQ(second.user, L"trader2");
+    EXPECT_EQ(second.account, L"");
+    EXPECT_EQ(second.accounts, 0u);
+    EXPECT_FALSE(second.order11);
+    EXPECT_TRUE(second.order21);
+    EXPECT_EQ(second.replayed, 1u);
+    EXPECT_FALSE(second.position);
+    EXPECT_FALSE(second.summary);
+    EXPECT_DOUBLE_EQ(second.xauMargin, 0.0);
+    // No rate of the first user: the consolidation of a new USD balance uses none.
+    h.broker->setReply("GetAllBalance", L"BASE_HKD~:~0~:~0~:~0~:~x~:~~%~USD~:~1000~:~0~:~0~:~x~:~~%~");
+    h.core->GetSummaryStatus().Load();
+    CSummary usd;
+    ASSERT_TRUE(h.core->GetSummary(L"USD", usd));
+    EXPECT_DOUBLE_EQ(usd.rate, 0.0);
 }
 
 TEST(CoreSessionTest, GettersAndReconnect)
