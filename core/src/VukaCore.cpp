@@ -2,6 +2,7 @@
 
 #include "core/BrokerText.h"
 #include "core/CoreSettingsLoader.h"
+#include "core/WinHttpClient.h"
 
 #include "WideNumbers.h"
 
@@ -168,6 +169,10 @@ bool CVukaCore::Initialize(ITraderGui* gui)
 {
     if (!gui)
         return false;
+    if (!m_settings.endpointUrl.empty() && !WinHttpClient::IsHttpsUrl(m_settings.endpointUrl)) {
+        platform::debugOutput("CVukaCore: refused: the web-service endpoint must be an https:// URL");
+        return false;
+    }
     m_gui.store(gui);
     if (!m_settings.endpointUrl.empty())
         m_soap->SetUrl(m_settings.endpointUrl);
@@ -189,6 +194,11 @@ int CVukaCore::Login(const std::wstring& userId, const std::wstring& password, I
 {
     if (!m_initialized.load())
         return LoginResult::Unknown;
+    // The password goes out with the first call: only ever over https.
+    if (!WinHttpClient::IsHttpsUrl(m_soap->GetUrl())) {
+        platform::debugOutput("CVukaCore: login refused: the web-service endpoint must be an https:// URL");
+        return LoginResult::Unknown;
+    }
     const std::wstring computer = m_computerName.substr(0, 256);
     const std::wstring reply = m_soap->CheckLogin(userId, password, computer);
     if (reply != L"P") {

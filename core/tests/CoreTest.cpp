@@ -333,6 +333,38 @@ TEST(CoreSessionTest, LogoutForgetsEverythingOfTheUserBeforeTheNextLogin)
     EXPECT_DOUBLE_EQ(usd.rate, 0.0);
 }
 
+TEST(CoreSessionTest, AnEndpointThatIsNotHttpsIsRefusedAndNothingIsSent)
+{
+    for (const wchar_t* url : {L"http://broker.test/Kendrove/Halvo.asmx", L"ftp://broker.test/x",
+                               L"HTTP://broker.test/Kendrove/Halvo.asmx", L"broker.test/Kendrove/Halvo.asmx"}) {
+        SCOPED_TRACE(std::string(url, url + std::wcslen(url)));
+        CoreSettings settings = testSettings();
+        settings.endpointUrl = url;
+        auto b = std::make_unique<FakeBroker>();
+        FakeBroker* broker = b.get();
+        CoreDependencies deps;
+        deps.webService = std::move(b);
+        deps.streamFactory = &HVTFakeCreateClient;
+        deps.clock = std::make_shared<FastClock>();
+        FakeStream fake;
+        auto* core = new CVukaCore(settings, std::move(deps));
+        RecordingGui gui;
+        EXPECT_FALSE(core->Initialize(&gui));
+        EXPECT_EQ(core->Login(L"trader1", L"pw", nullptr), LoginResult::Unknown);
+        EXPECT_TRUE(broker->methods().empty());
+        core->Release();
+    }
+    // An endpoint changed to plain http after a good start is refused by Login too.
+    Harness h;
+    ASSERT_TRUE(h.core->Initialize(&h.gui));
+    h.initialized = true;
+    h.core->GetWebService().SetUrl(L"http://broker.test/Kendrove/Halvo.asmx");
+    EXPECT_EQ(h.login(), LoginResult::Unknown);
+    EXPECT_TRUE(h.broker->methods().empty());
+    h.core->GetWebService().SetUrl(L"https://broker.test/Kendrove/Halvo.asmx");
+    EXPECT_EQ(h.login(), LoginResult::Ok);
+}
+
 TEST(CoreSessionTest, GettersAndReconnect)
 {
     class FixedClock : public FastClock
