@@ -31,6 +31,22 @@ struct UrlFree { void operator()(CURLU* u) const { curl_url_cleanup(u); } };
 struct EasyFree { void operator()(CURL* c) const { curl_easy_cleanup(c); } };
 struct SlistFree { void operator()(curl_slist* l) const { curl_slist_free_all(l); } };
 
+// True when the address names a user or a password ("user:password@host").
+bool carriesCredentials(const std::string& url)
+{
+    std::unique_ptr<CURLU, UrlFree> h(curl_url());
+    if (!h || curl_url_set(h.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return false;
+    for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS}) {
+        char* value = nullptr;
+        if (curl_url_get(h.get(), part, &value, 0) == CURLUE_OK && value) {
+            curl_free(value);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::string> schemeOf(const std::string& url)
 {
     std::unique_ptr<CURLU, UrlFree> h(curl_url());
@@ -124,6 +140,11 @@ std::optional<std::string> CUpdateDownloader::normaliseUrl(const std::string& ur
     }
     if (!scheme || (*scheme != "http" && *scheme != "https"))
         return std::nullopt;
+    // The updater never sends a user name or password taken from an address.
+    if (carriesCredentials(full)) {
+        platform::debugOutput("update address refused: it carries a user name or password");
+        return std::nullopt;
+    }
     return full;
 }
 

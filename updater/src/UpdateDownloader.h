@@ -60,7 +60,8 @@ public:
     const std::filesystem::path& localPath() const { return m_localPath; }
 
     // The address with "http://" put in front when it has no scheme; nullopt when it
-    // cannot be parsed or its scheme is not http or https.
+    // cannot be parsed, its scheme is not http or https, or it names a user or a
+    // password (the updater's downloads carry none).
     static std::optional<std::string> normaliseUrl(const std::string& url);
 
 private:

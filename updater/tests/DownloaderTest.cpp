@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -168,6 +169,16 @@ TEST(DownloaderUrl, SchemeIsCompletedAndOnlyHttpAndHttpsAreUsed)
     EXPECT_FALSE(CUpdateDownloader::normaliseUrl(""));
 }
 
+TEST(DownloaderUrl, AddressesWithAUserOrPasswordAreRefused)
+{
+    for (const char* url : {"https://user:pass@h/x", "http://user:pass@h/x", "https://user@h/x", "https://:pass@h/x",
+                            "user:pass@h/x", "HTTPS://u:p@h:8443/x"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(CUpdateDownloader::normaliseUrl(url));
+    }
+    EXPECT_EQ(CUpdateDownloader::normaliseUrl("https://h/x?user=a@b"), "https://h/x?user=a@b");
+}
+
 TEST_F(DownloaderTest, FileWithLengthArrivesWithPercentProgress)
 {
     auto d = downloader();
@@ -293,6 +304,28 @@ TEST(DownloaderPlainHttp, AddressWithoutSchemeIsFetchedOverHttp)
     d.Stop();
     EXPECT_EQ(d.url().rfind("http://", 0), 0u);
     EXPECT_EQ(TempDir::read(dir / "i.ini"), "[updateList]\ncount=0\n");
+}
+
+TEST(DownloaderPlainHttp, AUserAndPasswordInTheAddressAreNeverSent)
+{
+    TempDir dir;
+    TestWebServer server(false, {});
+    std::atomic<int> requests{0};
+    server.routes().Get("/index.ini", [&](const httplib::Request&, httplib::Response& res) {
+        ++requests;
+        res.set_content("[updateList]\ncount=0\n", "text/plain");
+    });
+    server.start();
+    RecordingOwner owner;
+    CUpdateDownloader d(owner, "VUKAupdate");
+    const std::string port = std::to_string(server.port());
+    EXPECT_FALSE(d.Start("http://user:secret@127.0.0.1:" + port + "/index.ini", dir.path(), "i.ini"));
+    EXPECT_FALSE(d.Start("user:secret@127.0.0.1:" + port + "/index.ini", dir.path(), "i.ini"));
+    d.Stop();
+    server.stop();
+    EXPECT_EQ(requests.load(), 0);
+    EXPECT_TRUE(owner.results.empty());
+    EXPECT_FALSE(fs::exists(dir / "i.ini"));
 }
 
 TEST(DownloaderPlainHttp, LoginIsNeverAskedForOverHttp)
