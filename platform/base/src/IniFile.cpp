@@ -103,22 +103,25 @@ struct IniFile::Doc
         auto data = readWholeFile(path);
         if (!data)
             return;
+        // A line ends at LF, CR LF or a lone CR: a name read from the file never holds a
+        // line break, so whatever is read can be written back.
         std::string_view rest(*data);
         bool first = true;
         while (!rest.empty()) {
-            auto nl = rest.find('\n');
+            const auto nl = rest.find_first_of("\r\n");
             std::string_view text = rest.substr(0, nl);
-            if (nl != std::string_view::npos && !text.empty() && text.back() == '\r') {
-                text.remove_suffix(1);
-                if (first)
+            std::size_t next = std::string_view::npos;
+            if (nl != std::string_view::npos) {
+                const bool pair = rest[nl] == '\r' && nl + 1 < rest.size() && rest[nl + 1] == '\n';
+                if (first && pair)
                     crlf = true;
-            }
-            if (nl != std::string_view::npos)
                 first = false;
+                next = nl + (pair ? 2 : 1);
+            }
             lines.push_back(parseLine(text));
-            if (nl == std::string_view::npos)
+            if (next == std::string_view::npos)
                 break;
-            rest.remove_prefix(nl + 1);
+            rest.remove_prefix(next);
         }
     }
 
@@ -150,8 +153,10 @@ struct IniFile::Doc
         return lastWriteOk;
     }
 
+    // Section names are stored trimmed, so they are looked up trimmed.
     std::optional<std::size_t> findSection(std::string_view section) const
     {
+        section = trimView(section);
         for (std::size_t i = 0; i < lines.size(); ++i)
             if (lines[i].kind == Line::Section && equalsNoCase(lines[i].name, section))
                 return i;
