@@ -18,6 +18,17 @@ namespace vukaupdate {
 
 namespace fs = std::filesystem;
 
+// True when `path` is `folder` or lies below it (both canonical).
+bool liesWithin(const fs::path& folder, const fs::path& path)
+{
+    auto f = folder.begin();
+    auto p = path.begin();
+    for (; f != folder.end(); ++f, ++p)
+        if (p == path.end() || *f != *p)
+            return false;
+    return true;
+}
+
 // The index as the list reads it: each section is read from the file once, and every
 // key is then a lookup (names compare without regard to case; the first of duplicates
 // counts, as IniFile reads them).
@@ -167,6 +178,12 @@ void CUpdateList::ReadUpdateList(const IniReader& ini)
                                      : std::nullopt;
         if (!target || (!publisherCa.empty() && *target == publisherCa)) {
             platform::debugOutput("update index: file position refused: " + e.FilePosition);
+            continue;
+        }
+        // Nothing but the updater's own program may land in the updater's folder: a file
+        // there (qt.conf, a plugin, a library) could decide where it loads native code from.
+        if (!ownPath.empty() && *target != ownPath && liesWithin(ownPath.parent_path(), *target)) {
+            platform::debugOutput("update index: file position in the updater's folder refused: " + e.FilePosition);
             continue;
         }
         if (!ownPath.empty() && *target == ownPath) {
