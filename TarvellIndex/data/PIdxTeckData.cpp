@@ -234,8 +234,13 @@ void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, st
     const std::vector<PTTickData>& ticks = m_store->GetTicks();
     const PTDateTime current = GetCurrentDate();
     const PTimeFunc::Less less;
+    // A session covers at most a day and a half (one that ends after midnight); whatever
+    // its stored times say, the walk over it stops there.
+    constexpr int kMaxSessionMinutes = 36 * 60;
     for (const PTTickTime& session : sessions) {
-        for (PTDateTime t = session.begin; less(t, session.end); PTimeFunc::AddUnit(t, PTimeFunc::Minute)) {
+        int minutes = 0;
+        for (PTDateTime t = session.begin; less(t, session.end) && minutes < kMaxSessionMinutes;
+             PTimeFunc::AddUnit(t, PTimeFunc::Minute), ++minutes) {
             if (less(current, t))
                 break;
             PTTeckData record;

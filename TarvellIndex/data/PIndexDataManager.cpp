@@ -4,10 +4,14 @@
 #include "PIdxTeckData.h"
 #include "PIdxTickData.h"
 #include "PIdxTimeArray.h"
+#include "PTimeFunc.h"
 
 #include <wkl/common/PAssert.h>
 
+#include <platform/base/Debug.h>
+
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 
 PIndexDataManager* PIndexDataManager::Instance()
@@ -61,9 +65,31 @@ void PIndexDataManager::SetDate(const std::string& source, const std::string& ma
         store->Update();
 }
 
-void PIndexDataManager::AddTeckData(const std::string& code, const std::string& source, const std::string& market,
-                                    const std::vector<PTTeckData>& bars)
+namespace {
+
+// The records whose time is a valid date-time (PTimeFunc::IsValid): a date out of range
+// never enters the cache, so the calendar walks over it stay short. `kept` holds the
+// copy when some were refused.
+template <typename Record>
+const std::vector<Record>& withValidTimes(const std::vector<Record>& records, std::vector<Record>& kept,
+                                          const char* what)
 {
+    const auto valid = [](const Record& r) { return PTimeFunc::IsValid(r.time); };
+    if (std::all_of(records.begin(), records.end(), valid))
+        return records;
+    std::copy_if(records.begin(), records.end(), std::back_inserter(kept), valid);
+    platform::debugOutput(std::string("PIndexDataManager: ") + std::to_string(records.size() - kept.size()) + " " +
+                          what + " with a date out of range refused");
+    return kept;
+}
+
+} // namespace
+
+void PIndexDataManager::AddTeckData(const std::string& code, const std::string& source, const std::string& market,
+                                    const std::vector<PTTeckData>& delivered)
+{
+    std::vector<PTTeckData> kept;
+    const std::vector<PTTeckData>& bars = withValidTimes(delivered, kept, "bars");
     // An empty delivery (a history text whose records all were unusable) has nothing
     // to merge.
     if (bars.empty())
@@ -73,8 +99,10 @@ void PIndexDataManager::AddTeckData(const std::string& code, const std::string& 
 }
 
 void PIndexDataManager::AddTickData(const std::string& code, const std::string& source, const std::string& market,
-                                    const std::vector<PTTickData>& ticks)
+                                    const std::vector<PTTickData>& delivered)
 {
+    std::vector<PTTickData> kept;
+    const std::vector<PTTickData>& ticks = withValidTimes(delivered, kept, "ticks");
     if (ticks.empty())
         return;
     if (PIdxOriginalData* store = FindOriginalData(code, source, market))

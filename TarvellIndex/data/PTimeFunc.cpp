@@ -83,29 +83,44 @@ bool PTimeFunc::IsSameWeek(const PTDateTime& a, const PTDateTime& b)
 
 void PTimeFunc::AddUnit(PTDateTime& t, int unit)
 {
+    const PTDateTime before = t;
+    addUnitCarrying(t, unit);
+    if (Less()(t, before))
+        t = before; // the year wrapped around
+}
+
+bool PTimeFunc::IsValid(const PTDateTime& t)
+{
+    return t.year >= 1900 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
+           static_cast<int>(t.day) <= DaysInMonth(t.year, t.month) && t.hour <= 23 && t.minute <= 59 &&
+           t.second <= 59 && t.millisecond <= 999;
+}
+
+void PTimeFunc::addUnitCarrying(PTDateTime& t, int unit)
+{
     switch (unit) {
     case Minute:
         if (++t.minute > 59) {
             t.minute = 0;
-            AddUnit(t, Hour);
+            addUnitCarrying(t, Hour);
         }
         break;
     case Hour:
         if (++t.hour > 23) {
             t.hour = 0;
-            AddUnit(t, Day);
+            addUnitCarrying(t, Day);
         }
         break;
     case Day:
         if (static_cast<int>(++t.day) > DaysInMonth(t.year, t.month)) {
             t.day = 1;
-            AddUnit(t, Month);
+            addUnitCarrying(t, Month);
         }
         break;
     case Month:
         if (++t.month > 12) {
             t.month = 1;
-            AddUnit(t, Year);
+            addUnitCarrying(t, Year);
         }
         break;
     case Year:

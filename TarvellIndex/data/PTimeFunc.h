@@ -56,9 +56,17 @@ public:
 
     // Adds one unit in place (see Unit), carrying into the larger fields. Seconds and
     // milliseconds never change; a month or year step keeps the day even when the new
-    // month is shorter. Any other unit changes nothing.
+    // month is shorter. Any other unit changes nothing, and so does a step past the
+    // last representable year: time never wraps around to year 0.
     static void AddUnit(PTDateTime& t, int unit);
+
+    // A date-time of the years 1900 to 9999 whose every field is in its range (the
+    // day within its month, hour 0-23, minute and second 0-59, millisecond 0-999).
+    static bool IsValid(const PTDateTime& t);
 
     // The same date at 00:00:00.000.
     static PTDateTime StartOfDay(PTDateTime t);
+
+private:
+    static void addUnitCarrying(PTDateTime& t, int unit);
 };

@@ -115,7 +115,9 @@ void BM_OrderRoundTrip(benchmark::State& state)
     deps.webService = std::move(broker);
     deps.streamFactory = &HVTFakeCreateClient;
     deps.computerName = L"bench";
-    auto* core = new CVukaCore(CoreSettings{}, std::move(deps));
+    CoreSettings settings;
+    settings.endpointUrl = L"https://broker.test/Kendrove/Halvo.asmx"; // never reached: the fake answers
+    auto* core = new CVukaCore(settings, std::move(deps));
     core_test::RecordingGui gui;
     if (!core->Initialize(&gui) || core->Login(L"trader1", L"pw", nullptr) != 0) {
         state.SkipWithError("login failed");

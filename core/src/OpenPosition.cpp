@@ -45,6 +45,13 @@ bool COpenPosition::computeProfit(CPosition& p)
 {
     const double bid = leadingDouble(m_owner.QuoteValue(p.contract, FieldId::Bid));
     const double offer = leadingDouble(m_owner.QuoteValue(p.contract, FieldId::Offer));
+    if (bid <= 0.0 || offer <= 0.0) {
+        // Not yet quoted on both sides: the position has no market and carries no
+        // profit, rather than a loss computed at price 0.
+        p.market_price = 0.0;
+        p.profit_loss = 0.0;
+        return true;
+    }
     if (bid > offer)
         return false;
     p.market_price = (bid + offer) * 0.5;
@@ -99,6 +106,12 @@ std::map<std::wstring, CPosition> COpenPosition::Snapshot() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_positions;
+}
+
+void COpenPosition::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_positions.clear();
 }
 
 CSummaryStatus::CSummaryStatus(IPositionOwner& owner, COpenPosition& positions)
@@ -265,4 +278,12 @@ double CSummaryStatus::XauMargin() const
 {
     std::lock_guard<std::mutex> lock(m_positions.m_lock);
     return m_xauMargin;
+}
+
+void CSummaryStatus::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_positions.m_lock);
+    m_summaries.clear();
+    m_xagMargin = 0.0;
+    m_xauMargin = 0.0;
 }

@@ -65,6 +65,30 @@ wchar_t referencedChar(std::wstring_view name)
     return validCodePoint(cp) ? static_cast<wchar_t>(cp) : 0;
 }
 
+// Decodes the references of the text where it stands: a reference is never shorter
+// than the character it stands for.
+void decodeEntitiesInPlace(std::wstring& text)
+{
+    std::size_t amp = text.find(L'&');
+    if (amp == std::wstring::npos)
+        return;
+    std::size_t out = amp;
+    for (std::size_t in = amp; in < text.size();) {
+        if (text[in] == L'&') {
+            const std::size_t semi = text.find(L';', in + 1);
+            if (semi != std::wstring::npos && semi - in <= 11) {
+                if (const wchar_t c = referencedChar(std::wstring_view(text).substr(in + 1, semi - in - 1))) {
+                    text[out++] = c;
+                    in = semi + 1;
+                    continue;
+                }
+            }
+        }
+        text[out++] = text[in++];
+    }
+    text.resize(out);
+}
+
 } // namespace
 
 CSoapRequest::CSoapRequest(std::string method, std::string serviceNamespace)
@@ -158,6 +182,11 @@ std::wstring CSoap::BuildHeaders(const CSoapRequest& request, std::size_t envelo
 
 std::wstring CSoap::ExtractResult(const std::wstring& reply, const std::string& method)
 {
+    return ExtractResult(std::wstring(reply), method);
+}
+
+std::wstring CSoap::ExtractResult(std::wstring&& reply, const std::string& method)
+{
     const std::wstring name = platform::utf8ToWide(method);
     if (reply.find(L"soap:Envelope") == std::wstring::npos || reply.find(L"soap:Body") == std::wstring::npos ||
         reply.find(name + L"Response") == std::wstring::npos)
@@ -170,42 +199,24 @@ std::wstring CSoap::ExtractResult(const std::wstring& reply, const std::string& 
     // The closing tag is looked for after the opening one, so a stray closing tag
     // earlier in the reply cannot give a negative span.
     const std::size_t closeAt = reply.find(L"</" + name + L"Result>", begin);
-    const std::wstring_view result =
-        std::wstring_view(reply).substr(begin, closeAt == std::wstring::npos ? std::wstring::npos : closeAt - begin);
-    return DecodeXmlEntities(result);
+    std::wstring result = std::move(reply);
+    if (closeAt != std::wstring::npos)
+        result.erase(closeAt);
+    result.erase(0, begin);
+    decodeEntitiesInPlace(result);
+    return result;
 }
 
 std::wstring CSoap::DecodeXmlEntities(std::wstring_view text)
 {
-    std::size_t amp = text.find(L'&');
-    if (amp == std::wstring_view::npos)
-        return std::wstring(text);
-    std::wstring out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    while (amp != std::wstring_view::npos) {
-        out.append(text.substr(from, amp - from));
-        const std::size_t semi = text.find(L';', amp + 1);
-        wchar_t c = 0;
-        if (semi != std::wstring_view::npos && semi - amp <= 11)
-            c = referencedChar(text.substr(amp + 1, semi - amp - 1));
-        if (c != 0) {
-            out += c;
-            from = semi + 1;
-        } else {
-            out += L'&';
-            from = amp + 1;
-        }
-        amp = text.find(L'&', from);
-    }
-    out.append(text.substr(from));
+    std::wstring out(text);
+    decodeEntitiesInPlace(out);
     return out;
 }
 
 std::wstring CSoap::Invoke(const CSoapRequest& request)
 {
     std::lock_guard<std::recursive_mutex> lock(m_callLock);
-    m_lastResult.clear();
     if (!m_client)
         return {};
     std::string envelope = BuildEnvelope(request);
@@ -214,6 +225,5 @@ std::wstring CSoap::Invoke(const CSoapRequest& request)
     m_client->SetAdditionalRequestHeaders(BuildHeaders(request, length));
     // Success of the transport is not consulted: the reply's text decides.
     m_client->Send();
-    m_lastResult = ExtractResult(m_client->GetResponseContent(), request.method());
-    return m_lastResult;
+    return ExtractResult(m_client->TakeResponseContent(), request.method());
 }

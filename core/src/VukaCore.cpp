@@ -2,6 +2,7 @@
 
 #include "core/BrokerText.h"
 #include "core/CoreSettingsLoader.h"
+#include "core/WinHttpClient.h"
 
 #include "WideNumbers.h"
 
@@ -168,6 +169,10 @@ bool CVukaCore::Initialize(ITraderGui* gui)
 {
     if (!gui)
         return false;
+    if (!m_settings.endpointUrl.empty() && !WinHttpClient::IsHttpsUrl(m_settings.endpointUrl)) {
+        platform::debugOutput("CVukaCore: refused: the web-service endpoint must be an https:// URL");
+        return false;
+    }
     m_gui.store(gui);
     if (!m_settings.endpointUrl.empty())
         m_soap->SetUrl(m_settings.endpointUrl);
@@ -189,6 +194,11 @@ int CVukaCore::Login(const std::wstring& userId, const std::wstring& password, I
 {
     if (!m_initialized.load())
         return LoginResult::Unknown;
+    // The password goes out with the first call: only ever over https.
+    if (!WinHttpClient::IsHttpsUrl(m_soap->GetUrl())) {
+        platform::debugOutput("CVukaCore: login refused: the web-service endpoint must be an https:// URL");
+        return LoginResult::Unknown;
+    }
     const std::wstring computer = m_computerName.substr(0, 256);
     const std::wstring reply = m_soap->CheckLogin(userId, password, computer);
     if (reply != L"P") {
@@ -290,13 +300,24 @@ int CVukaCore::Logout(ILoginGui* progress)
     m_orderStream->Unsubscribe();
     progressStep(progress, 41);
     progressStep(progress, 61);
-    std::lock_guard<std::mutex> lock(m_cacheLock);
-    m_userType = UserType::Client;
-    m_userId.clear();
-    m_password.clear();
-    m_accounts.clear();
-    m_contracts.clear();
-    m_rates.clear();
+    // Everything learnt for this user goes, so that the next user (on the same core)
+    // can never read it: the threads that fill these caches have stopped above.
+    {
+        std::lock_guard<std::mutex> lock(m_cacheLock);
+        m_userType = UserType::Client;
+        m_userId.clear();
+        m_password.clear();
+        m_curAccount.clear();
+        m_accounts.clear();
+        m_contracts.clear();
+        m_rates.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_orderCacheLock);
+        m_orders.clear();
+    }
+    m_positions->Clear();
+    m_summaries->Clear();
     return 0;
 }
 
@@ -565,7 +586,17 @@ void CVukaCore::OnNetStatusChange(int which, int state)
 void CVukaCore::OnOrderStatusChange(int status, COrder& order)
 {
     switch (status) {
-    case 1: case 2: case 3: case 4: case 9: case 10:
+    case 1: case 2: case 3: case 4: case 9:
+        UpdateOrderCache(order, 0);
+        break;
+    case 10:
+        // A combined order is withdrawn with both legs ("WD"/"WD"). When a modification
+        // withdrew it, its replacement waits for exactly this push, as for status 5.
+        if (UpdateOrderCache(order, 1)) {
+            order.action = OrderAction::Modify;
+            QueueOrder(order);
+            order.action = OrderAction::None;
+        }
         UpdateOrderCache(order, 0);
         break;
     case 5:

@@ -124,6 +124,11 @@ bool WinHttpClient::Send()
     m_attempts = 0;
     if (m_url.empty())
         return false;
+    if (!IsHttpsUrl(m_url)) {
+        // The request carries the user's password: it never goes out in the clear.
+        platform::debugOutput("WinHttpClient: refused: the web service must be an https:// URL");
+        return false;
+    }
     if (!m_curl) {
         initCurlOnce();
         auto curl = std::make_unique<Curl>();
@@ -152,7 +157,23 @@ bool WinHttpClient::Send()
     }
     m_responseText.clear();
     m_responseCharset.clear();
+    m_responseBytes = {};
     return false;
+}
+
+bool WinHttpClient::IsHttpsUrl(std::wstring_view url)
+{
+    static constexpr std::wstring_view scheme = L"https://";
+    if (url.size() < scheme.size())
+        return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        wchar_t c = url[i];
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != scheme[i])
+            return false;
+    }
+    return true;
 }
 
 WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
@@ -163,6 +184,7 @@ WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
     m_rawHeaders.clear();
     m_responseCount = 0;
     m_responseBytes.assign(kInitialBufferSize, 0);
+    m_responseTooLarge = false;
     m_bodyOffset = 0;
     m_requestStarted = false;
 
@@ -192,7 +214,7 @@ WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
     char errorText[CURL_ERROR_SIZE] = {0};
 
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
@@ -209,6 +231,8 @@ WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WinHttpClient::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    // A reply announced larger than the limit is refused before its body is read.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxResponseBytes));
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &onRequestReady);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, &m_requestStarted);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
@@ -279,6 +303,12 @@ WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
         m_responseStatus = status;
         return AttemptResult::Answered;
     }
+    if (m_responseTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        platform::debugOutput("WinHttpClient: refused: the reply is larger than " +
+                              std::to_string(kMaxResponseBytes >> 20) + " MiB");
+        m_responseBytes = {};
+        return AttemptResult::Failed;
+    }
     const char* reason = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
     platform::debugOutput(std::string("WinHttpClient: attempt failed: ") + reason);
     if (m_requestStarted || isHopeless(result))
@@ -291,13 +321,14 @@ void WinHttpClient::decodeResponse()
     m_responseCharset = platform::utf8ToWide(findCharset(m_rawHeaders));
     const std::string_view bytes(m_responseBytes.data(), m_responseCount);
     std::string prefix = platform::wideToUtf8(m_responseCharset.substr(0, 5));
-    if (platform::equalsNoCase(prefix, "utf-8")) {
+    m_responseText.clear();
+    if (platform::equalsNoCase(prefix, "utf-8"))
         m_responseText = platform::utf8ToWide(bytes);
-        if (!m_responseText.empty())
-            return;
-    }
-    // The system's ANSI code page.
-    m_responseText = platform::codePageToWide(bytes, 0);
+    if (m_responseText.empty())
+        m_responseText = platform::codePageToWide(bytes, 0); // the system's ANSI code page
+    // The bytes are not needed once decoded: a large reply is held once, as text.
+    m_responseBufferSize = m_responseBytes.size();
+    m_responseBytes = {};
 }
 
 std::size_t WinHttpClient::onHeader(char* data, std::size_t size, std::size_t count, void* self)
@@ -317,6 +348,10 @@ std::size_t WinHttpClient::onBody(char* data, std::size_t size, std::size_t coun
     auto* client = static_cast<WinHttpClient*>(self);
     const std::size_t n = size * count;
     const std::size_t needed = client->m_responseCount + n;
+    if (needed > kMaxResponseBytes) {
+        client->m_responseTooLarge = true;
+        return 0; // ends the transfer with a write error
+    }
     if (needed > client->m_responseBytes.size()) {
         std::size_t capacity = std::max(client->m_responseBytes.size(), kInitialBufferSize);
         while (capacity < needed)

@@ -182,6 +182,36 @@ TEST(CoreEndToEndTest, SendModifyAndCancelAnOrder)
         EXPECT_LT(e.a, 14);
 }
 
+TEST(CoreEndToEndTest, ModifyAWorkingCombinedOrder)
+{
+    Broker broker;
+    Terminal t(broker);
+    ASSERT_EQ(t.login(L"client1", L"client123"), 0);
+    COrder order = limitOrder(L"A1001", L"1.00000");
+    order.order_type = OrderType::LimitStopLoss;
+    order.stop_loss_price = L"0.99000";
+    t.core->InputOrder(order);
+    COrder working;
+    ASSERT_TRUE(t.waitForOrder(OrderStatus::Open, working, L"1.00000"));
+    COrder modified;
+    ASSERT_TRUE(t.core->GetOrderCache(working.order_no, modified));
+
+    // The broker withdraws both legs ("WD"/"WD"); the replacement follows.
+    modified.price = L"1.01000";
+    t.core->ModifyOrder(working.order_no, modified);
+    COrder withdrawn;
+    ASSERT_TRUE(t.waitForOrder(OrderStatus::WithdrawnBoth, withdrawn));
+    EXPECT_EQ(withdrawn.order_no, working.order_no);
+    COrder replacement;
+    ASSERT_TRUE(t.waitForOrder(OrderStatus::Open, replacement, L"1.01000"));
+    EXPECT_NE(replacement.order_no, working.order_no);
+    EXPECT_EQ(replacement.order_type, OrderType::LimitStopLoss);
+    EXPECT_EQ(broker.sim.requests("InputOrder").size(), 2u);
+    EXPECT_EQ(broker.sim.requests("WithdrawOrder").size(), 1u);
+    for (const auto& e : t.gui.of("status"))
+        EXPECT_LT(e.a, OrderStatus::SendFailed);
+}
+
 TEST(CoreEndToEndTest, SupervisorApprovesAndRejects)
 {
     Broker broker;

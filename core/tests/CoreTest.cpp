@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <cwchar>
+#include <map>
 #include <thread>
 
 using namespace core_test;
@@ -202,7 +204,7 @@ TEST(CoreSessionTest, LogoutResetsTheUserAndRemovesTheSubscriptions)
     EXPECT_EQ(h.core->GetUserType(), 1);
     EXPECT_EQ(h.core->GetUserID(), L"");
     EXPECT_EQ(h.core->GetPassWord(), L"");
-    EXPECT_EQ(h.core->GetCurAccount(), L"AC1");
+    EXPECT_EQ(h.core->GetCurAccount(), L"");
     std::map<std::wstring, CAccount> accounts;
     EXPECT_FALSE(h.core->GetAccountCache(accounts));
     std::map<std::wstring, CContract> contracts;
@@ -219,6 +221,148 @@ TEST(CoreSessionTest, LogoutResetsTheUserAndRemovesTheSubscriptions)
     EXPECT_EQ(h.core->GetWhirlo().DispatchThreadCount(), 1);
     h.fake.injectData("\\RealTime\\VUKAFeed\\URUSD", {{2, {{"FID05", "1.2100"}}}});
     ASSERT_TRUE(h.gui.waitFor([&](const auto&) { return h.core->GetFidValue(L"EUR/USD", 5) == L"1.2100"; }));
+}
+
+// Everything the core learnt for one user, read through every getter.
+struct UserView
+{
+    std::wstring user, account, aeCode;
+    int userType = -1;
+    std::size_t accounts = 0, contracts = 0;
+    bool order11 = false, order21 = false;
+    std::size_t replayed = 0;
+    bool position = false, summary = false, base = false;
+    double usdRate = 0.0, xauMargin = 0.0;
+};
+
+UserView viewOf(Harness& h)
+{
+    UserView v;
+    v.user = h.core->GetUserID();
+    v.account = h.core->GetCurAccount();
+    v.aeCode = h.core->GetAECode(L"AC1");
+    v.userType = h.core->GetUserType();
+    std::map<std::wstring, CAccount> accounts;
+    if (h.core->GetAccountCache(accounts))
+        v.accounts = accounts.size();
+    std::map<std::wstring, CContract> contracts;
+    if (h.core->GetContractCache(contracts))
+        v.contracts = contracts.size();
+    COrder o;
+    v.order11 = h.core->GetOrderCache(11, o);
+    v.order21 = h.core->GetOrderCache(21, o);
+    {
+        std::lock_guard<std::mutex> lock(h.gui.m);
+        h.gui.events.clear();
+    }
+    h.core->UpdateWorkingOrder(L"ALL");
+    v.replayed = h.gui.of("history").size();
+    CPosition p;
+    v.position = h.core->GetPosition(L"EUR/USD", p);
+    CSummary s;
+    v.summary = h.core->GetSummary(L"USD", s);
+    v.base = h.core->GetSummary(kBaseSummary, s);
+    v.xauMargin = h.core->GetSummaryStatus().XauMargin();
+    return v;
+}
+
+TEST(CoreSessionTest, LogoutForgetsEverythingOfTheUserBeforeTheNextLogin)
+{
+    Harness h;
+    h.broker->setReply("RecoverOrders", orderRecord(11, L"OP", L"XX"));
+    h.broker->setReply("GetOpenPositions", L"EUR/USD~:~10000~:~0~:~10000~:~1.2000~:~0~:~~%~");
+    h.broker->setReply("GetAllBalance", L"BASE_HKD~:~0~:~0~:~0~:~x~:~~%~USD~:~1000~:~0~:~0~:~x~:~~%~");
+    ASSERT_EQ(h.login(L"trader1", L"pw"), 0);
+    h.push(orderRecord(12, L"PA", L"XX"));
+    const UserView first = viewOf(h);
+    EXPECT_EQ(first.user, L"trader1");
+    EXPECT_TRUE(first.order11);
+    EXPECT_EQ(first.replayed, 2u);
+    EXPECT_TRUE(first.position);
+    EXPECT_TRUE(first.summary);
+    EXPECT_DOUBLE_EQ(first.xauMargin, 1500.0);
+
+    ASSERT_EQ(h.core->Logout(nullptr), 0);
+    const UserView out = viewOf(h);
+    EXPECT_EQ(out.user, L"");
+    EXPECT_EQ(out.account, L"");
+    EXPECT_EQ(out.aeCode, L"");
+    EXPECT_EQ(out.accounts, 0u);
+    EXPECT_EQ(out.contracts, 0u);
+    EXPECT_FALSE(out.order11);
+    EXPECT_EQ(out.replayed, 0u);
+    EXPECT_FALSE(out.position);
+    EXPECT_FALSE(out.summary);
+    EXPECT_FALSE(out.base);
+    EXPECT_DOUBLE_EQ(out.xauMargin, 0.0);
+    EXPECT_DOUBLE_EQ(h.core->GetSummaryStatus().XagMargin(), 0.0);
+
+    // The second user has no accounts, orders, positions, balances, rates or margins:
+    // nothing of the first one may show through, not even while the login runs.
+    h.broker->setReply("GetAcct", L"");
+    h.broker->setReply("RecoverOrders", orderRecord(21, L"OP", L"XX", L"1.3000", L"AC7"));
+    h.broker->setReply("GetExchRate", L"");
+    h.broker->setReply("GetMarginReq_PerContract", L"");
+    h.broker->setReply("GetOpenPositions", L"");
+    h.broker->setReply("GetAllBalance", L"");
+    h.broker->onInvoke = [&](const std::string& method) {
+        if (method == "RecoverOrders") {
+            COrder o;
+            EXPECT_FALSE(h.core->GetOrderCache(11, o));
+            CPosition p;
+            EXPECT_FALSE(h.core->GetPosition(L"EUR/USD", p));
+        }
+    };
+    ASSERT_EQ(h.login(L"trader2", L"pw2"), 0);
+    h.broker->onInvoke = nullptr;
+    const UserView second = viewOf(h);
+    EXPECT_EQ(second.user, L"trader2");
+    EXPECT_EQ(second.account, L"");
+    EXPECT_EQ(second.accounts, 0u);
+    EXPECT_FALSE(second.order11);
+    EXPECT_TRUE(second.order21);
+    EXPECT_EQ(second.replayed, 1u);
+    EXPECT_FALSE(second.position);
+    EXPECT_FALSE(second.summary);
+    EXPECT_DOUBLE_EQ(second.xauMargin, 0.0);
+    // No rate of the first user: the consolidation of a new USD balance uses none.
+    h.broker->setReply("GetAllBalance", L"BASE_HKD~:~0~:~0~:~0~:~x~:~~%~USD~:~1000~:~0~:~0~:~x~:~~%~");
+    h.core->GetSummaryStatus().Load();
+    CSummary usd;
+    ASSERT_TRUE(h.core->GetSummary(L"USD", usd));
+    EXPECT_DOUBLE_EQ(usd.rate, 0.0);
+}
+
+TEST(CoreSessionTest, AnEndpointThatIsNotHttpsIsRefusedAndNothingIsSent)
+{
+    for (const wchar_t* url : {L"http://broker.test/Kendrove/Halvo.asmx", L"ftp://broker.test/x",
+                               L"HTTP://broker.test/Kendrove/Halvo.asmx", L"broker.test/Kendrove/Halvo.asmx"}) {
+        SCOPED_TRACE(std::string(url, url + std::wcslen(url)));
+        CoreSettings settings = testSettings();
+        settings.endpointUrl = url;
+        auto b = std::make_unique<FakeBroker>();
+        FakeBroker* broker = b.get();
+        CoreDependencies deps;
+        deps.webService = std::move(b);
+        deps.streamFactory = &HVTFakeCreateClient;
+        deps.clock = std::make_shared<FastClock>();
+        FakeStream fake;
+        auto* core = new CVukaCore(settings, std::move(deps));
+        RecordingGui gui;
+        EXPECT_FALSE(core->Initialize(&gui));
+        EXPECT_EQ(core->Login(L"trader1", L"pw", nullptr), LoginResult::Unknown);
+        EXPECT_TRUE(broker->methods().empty());
+        core->Release();
+    }
+    // An endpoint changed to plain http after a good start is refused by Login too.
+    Harness h;
+    ASSERT_TRUE(h.core->Initialize(&h.gui));
+    h.initialized = true;
+    h.core->GetWebService().SetUrl(L"http://broker.test/Kendrove/Halvo.asmx");
+    EXPECT_EQ(h.login(), LoginResult::Unknown);
+    EXPECT_TRUE(h.broker->methods().empty());
+    h.core->GetWebService().SetUrl(L"https://broker.test/Kendrove/Halvo.asmx");
+    EXPECT_EQ(h.login(), LoginResult::Ok);
 }
 
 TEST(CoreSessionTest, GettersAndReconnect)
@@ -289,7 +433,7 @@ TEST(CoreOrderTest, OrderStatusChangeEffectTable)
 {
     const std::vector<StatusCase> cases = {
         {1, false, true, 0},  {2, true, true, 0},   {3, false, true, 0},  {4, true, true, 0},
-        {9, false, true, 0},  {10, false, true, 0}, {5, true, true, 1},   {5, false, false, 0},
+        {9, false, true, 0},  {10, false, true, 0}, {10, true, true, 0}, {5, true, true, 1},   {5, false, false, 0},
         {6, false, true, 0},  {6, true, true, 0},   {11, false, true, 0}, {12, true, true, 0},
         {7, false, true, 1},  {8, false, true, 1},  {13, false, false, 0}, {13, true, true, 1},
         {0, false, false, 0}, {14, true, true, 0},  {15, false, false, 0}, {16, true, true, 0},
@@ -381,29 +525,40 @@ TEST(CoreOrderTest, SendAndCancelFailuresAreReported)
 
 TEST(CoreOrderTest, ModifyWithdrawsFirstAndSendsTheNewOrderWhenTheWithdrawalIsPushed)
 {
-    Harness h;
-    ASSERT_EQ(h.login(), 0);
-    h.push(orderRecord(77, L"OP", L"XX"));
-    COrder modified;
-    ASSERT_TRUE(h.core->GetOrderCache(77, modified));
-    modified.price = L"1.2500";
-    h.core->ModifyOrder(77, modified);
-    EXPECT_EQ(modified.action, 3);
-    ASSERT_TRUE(h.broker->waitForCalls("WithdrawOrder", 1));
-    // A second modification while the first waits fails.
-    COrder again = modified;
-    h.core->ModifyOrder(77, again);
-    ASSERT_TRUE(h.gui.waitForStatus(16));
-    EXPECT_EQ(h.broker->calls("WithdrawOrder").size(), 1u);
-    EXPECT_TRUE(h.broker->calls("InputOrder").empty());
+    // A plain order is withdrawn as "WD"/"XX" (status 5), a combined order with both
+    // legs as "WD"/"WD" (status 10): either one releases the waiting replacement.
+    for (const wchar_t* withdrawnSub : {L"XX", L"WD"}) {
+        SCOPED_TRACE(std::string(withdrawnSub, withdrawnSub + 2));
+        Harness h;
+        ASSERT_EQ(h.login(), 0);
+        h.push(orderRecord(77, L"OP", L"XX"));
+        COrder modified;
+        ASSERT_TRUE(h.core->GetOrderCache(77, modified));
+        modified.price = L"1.2500";
+        h.core->ModifyOrder(77, modified);
+        EXPECT_EQ(modified.action, 3);
+        ASSERT_TRUE(h.broker->waitForCalls("WithdrawOrder", 1));
+        // A second modification while the first waits fails.
+        COrder again = modified;
+        h.core->ModifyOrder(77, again);
+        ASSERT_TRUE(h.gui.waitForStatus(16));
+        EXPECT_EQ(h.broker->calls("WithdrawOrder").size(), 1u);
+        EXPECT_TRUE(h.broker->calls("InputOrder").empty());
 
-    h.push(orderRecord(77, L"WD", L"XX"));
-    ASSERT_TRUE(h.broker->waitForCalls("InputOrder", 1));
-    EXPECT_EQ(FakeBroker::param(h.broker->calls("InputOrder")[0], "price"), "1.2500");
-    COrder cached;
-    ASSERT_TRUE(h.core->GetOrderCache(77, cached));
-    EXPECT_EQ(cached.status, L"WD");
-    EXPECT_EQ(cached.action, 0);
+        h.push(orderRecord(77, L"WD", withdrawnSub));
+        ASSERT_TRUE(h.broker->waitForCalls("InputOrder", 1));
+        EXPECT_EQ(FakeBroker::param(h.broker->calls("InputOrder")[0], "price"), "1.2500");
+        COrder cached;
+        ASSERT_TRUE(h.core->GetOrderCache(77, cached));
+        EXPECT_EQ(cached.status, L"WD");
+        EXPECT_EQ(cached.sub_status, withdrawnSub);
+        EXPECT_EQ(cached.action, 0);
+        // A repeated withdrawal push sends nothing more.
+        h.push(orderRecord(77, L"WD", withdrawnSub));
+        h.core->CancelOrder(1); // a marker: once it is processed, so was any trigger before it
+        ASSERT_TRUE(h.broker->waitForCalls("WithdrawOrder", 2));
+        EXPECT_EQ(h.broker->calls("InputOrder").size(), 1u);
+    }
 }
 
 TEST(CoreOrderTest, ModifyWhoseWithdrawFailsIsReportedAndNeverSent)
@@ -533,6 +688,76 @@ TEST(CoreThreadTest, RefreshThreadLoadsAndRecomputesFromQuotes)
     const auto loads = h.broker->calls("GetOpenPositions").size();
     h.core->UpdateOpenPosition();
     ASSERT_TRUE(h.broker->waitForCalls("GetOpenPositions", loads + 1));
+}
+
+// A fast clock that counts the passes each thread has waited.
+class PassCountingClock : public FastClock
+{
+public:
+    std::chrono::milliseconds Length(std::chrono::milliseconds nominal) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ++passes[std::this_thread::get_id()];
+        return FastClock::Length(nominal);
+    }
+    int passesOf(std::thread::id thread)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return passes[thread];
+    }
+
+    std::mutex m;
+    std::map<std::thread::id, int> passes;
+};
+
+TEST(CoreThreadTest, HeartbeatRunsOnEveryTwelfthPassExactly)
+{
+    auto clock = std::make_shared<PassCountingClock>();
+    Harness h(clock);
+    std::mutex m;
+    std::vector<int> passesAtCall; // passes the heartbeat thread had finished at each call
+    h.broker->onInvoke = [&](const std::string& method) {
+        if (method != "GetHeartBeat")
+            return;
+        std::lock_guard<std::mutex> lock(m);
+        passesAtCall.push_back(clock->passesOf(std::this_thread::get_id()));
+    };
+    ASSERT_EQ(h.login(), 0);
+    ASSERT_TRUE(h.broker->waitForCalls("GetHeartBeat", 3));
+    ASSERT_EQ(h.core->Logout(nullptr), 0);
+    std::lock_guard<std::mutex> lock(m);
+    ASSERT_GE(passesAtCall.size(), 3u);
+    // The first call in the twelfth pass (eleven waits behind it), then every twelve.
+    EXPECT_EQ(passesAtCall[0], 11);
+    EXPECT_EQ(passesAtCall[1], 23);
+    EXPECT_EQ(passesAtCall[2], 35);
+}
+
+TEST(CoreThreadTest, SeveralRefreshRequestsInOnePassCauseOneReload)
+{
+    auto clock = std::make_shared<PassCountingClock>();
+    Harness h(clock);
+    const std::thread::id self = std::this_thread::get_id();
+    std::atomic<std::thread::id> refreshThread{};
+    h.broker->onInvoke = [&](const std::string& method) {
+        if (method == "GetOpenPositions" && std::this_thread::get_id() != self)
+            refreshThread = std::this_thread::get_id();
+    };
+    ASSERT_EQ(h.login(), 0);
+    // Login loads once, the refresh thread's first pass once more.
+    ASSERT_TRUE(h.broker->waitForCalls("GetOpenPositions", 2));
+    h.broker->hold("GetOpenPositions");
+    h.core->UpdateOpenPosition();
+    ASSERT_TRUE(h.broker->waitForCalls("GetOpenPositions", 3)); // the refresh thread waits in the reload
+    for (int i = 0; i < 3; ++i)
+        h.core->UpdateOpenPosition();
+    const int passes = clock->passesOf(refreshThread.load());
+    h.broker->open("GetOpenPositions");
+    // Let the refresh thread run several more passes.
+    for (int i = 0; i < 500 && clock->passesOf(refreshThread.load()) < passes + 10; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(clock->passesOf(refreshThread.load()), passes + 10);
+    EXPECT_EQ(h.broker->calls("GetOpenPositions").size(), 4u);
 }
 
 TEST(CoreThreadTest, ReleaseStopsEveryThreadOnlineOrNot)

@@ -66,7 +66,12 @@ TEST(OpenPositionTest, ProfitTable)
         {"short", positionRow(L"EUR/USD", 0, 10000, -10000, L"0", L"1.2100"), L"1.2000", L"1.2002", true, 1.2001, 98.0},
         {"flat", positionRow(L"EUR/USD", 5000, 5000, 0, L"1.1", L"1.2"), L"1.5", L"1.6", true, 1.55, 500.0},
         {"crossed quote", positionRow(L"EUR/USD", 10000, 0, 10000, L"1.2", L"0"), L"1.3", L"1.2", false, 0.0, 0.0},
-        {"no quote", positionRow(L"EUR/USD", 10000, 0, 10000, L"1.2", L"0"), L"", L"", true, 0.0, -12000.0},
+        // Until both sides are quoted the position carries no profit, not a loss at price 0.
+        {"no quote", positionRow(L"EUR/USD", 10000, 0, 10000, L"1.2", L"0"), L"", L"", true, 0.0, 0.0},
+        {"no quote short", positionRow(L"EUR/USD", 0, 10000, -10000, L"0", L"1.2"), L"", L"", true, 0.0, 0.0},
+        {"bid only", positionRow(L"EUR/USD", 10000, 0, 10000, L"1.2", L"0"), L"1.21", L"", true, 0.0, 0.0},
+        {"offer only", positionRow(L"EUR/USD", 0, 10000, -10000, L"0", L"1.2"), L"", L"1.21", true, 0.0, 0.0},
+        {"zero quote flat", positionRow(L"EUR/USD", 5000, 5000, 0, L"1.1", L"1.2"), L"0", L"0", true, 0.0, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

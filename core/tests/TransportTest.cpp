@@ -386,7 +386,7 @@ TEST(TransportTest, EmptyOrMalformedUrlOrUnreadableCaFileFailsAtOnce)
     EXPECT_EQ(empty.GetAttemptCount(), 0);
     WinHttpClient malformed(L"ftp://127.0.0.1/x", trusting(), shortTimeouts());
     EXPECT_FALSE(malformed.Send());
-    EXPECT_EQ(malformed.GetAttemptCount(), 1);
+    EXPECT_EQ(malformed.GetAttemptCount(), 0);
     HttpSettings missingCa;
     missingCa.caFile = (pki().dir / "missing.pem").string();
     WinHttpClient unreadable(L"https://127.0.0.1:1/x", missingCa, shortTimeouts());
@@ -629,4 +629,95 @@ TEST(SoapTransportTest, ReLoginReachesTheEndpointAgainAfterItWasLost)
     second.server().Post(kPath, handler);
     ASSERT_TRUE(second.start(port));
     EXPECT_EQ(soap.ReLogin(), 1);
+}
+
+TEST(TransportTest, OnlyHttpsUrlsAreUsedAndNothingGoesOutInTheClear)
+{
+    Seen seen;
+    httplib::Server plain;
+    plain.Post(kPath, [&](const httplib::Request& req, httplib::Response& res) {
+        seen.record(req);
+        res.set_content("answered in the clear", "text/plain");
+    });
+    const int port = plain.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { plain.listen_after_bind(); });
+    while (!plain.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string hostPort = "127.0.0.1:" + std::to_string(port);
+    for (const std::string scheme : {"http://", "HTTP://", "", "ftp://"}) {
+        SCOPED_TRACE(scheme);
+        const std::string url = scheme + hostPort + kPath;
+        WinHttpClient client(std::wstring(url.begin(), url.end()), trusting(), shortTimeouts());
+        client.SetRequestBody("<pwd>secret</pwd>");
+        EXPECT_FALSE(client.Send());
+        EXPECT_EQ(client.GetAttemptCount(), 0);
+        EXPECT_EQ(client.GetResponseContent(), L"");
+    }
+    plain.stop();
+    serving.join();
+    EXPECT_EQ(seen.count(), 0);
+}
+
+TEST(TransportTest, ACapitalHttpsSchemeIsAccepted)
+{
+    TlsTestServer server(pki().server);
+    server.server().Post(kPath, [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    ASSERT_TRUE(server.start());
+    const std::string url = "HTTPS://127.0.0.1:" + std::to_string(server.port()) + kPath;
+    WinHttpClient client(std::wstring(url.begin(), url.end()), trusting(), shortTimeouts());
+    ASSERT_TRUE(client.Send());
+    EXPECT_EQ(client.GetResponseContent(), L"ok");
+}
+
+namespace {
+
+// Serves `length` bytes of 'x' announced with that Content-Length, but closes the
+// connection after `sent` bytes; chunks come from one block made in advance.
+void serveBody(httplib::Server& server, std::size_t length, std::size_t sent)
+{
+    static const std::string block(64 * 1024, 'x');
+    server.Post(kPath, [length, sent](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(length, "text/plain; charset=utf-8",
+                                 [sent](std::size_t offset, std::size_t size, httplib::DataSink& sink) {
+                                     if (offset >= sent)
+                                         return false; // the connection drops here
+                                     const std::size_t n = std::min({size, block.size(), sent - offset});
+                                     return sink.write(block.data(), n);
+                                 });
+    });
+}
+
+} // namespace
+
+TEST(TransportTest, AReadErrorInTheMiddleOfTheBodyFailsTheRequest)
+{
+    TlsTestServer server(pki().server);
+    serveBody(server.server(), 100000, 30000);
+    ASSERT_TRUE(server.start());
+    WinHttpClient client(server.url(), trusting(), shortTimeouts());
+    EXPECT_FALSE(client.Send());
+    EXPECT_EQ(client.GetResponseContent(), L"");
+    EXPECT_EQ(client.GetAttemptCount(), 1); // the request had reached the server
+}
+
+TEST(TransportTest, AReplyLargerThanTheLimitFailsTheRequest)
+{
+    struct Case
+    {
+        std::size_t length;
+        bool answered;
+    };
+    for (const Case c : {Case{WinHttpClient::kMaxResponseBytes + 1, false}, Case{4 * 1024 * 1024, true}}) {
+        SCOPED_TRACE(c.length);
+        TlsTestServer server(pki().server);
+        serveBody(server.server(), c.length, c.length);
+        ASSERT_TRUE(server.start());
+        HttpTimeouts timeouts = shortTimeouts();
+        timeouts.receiveMs = 5000;
+        WinHttpClient client(server.url(), trusting(), timeouts);
+        EXPECT_EQ(client.Send(), c.answered);
+        EXPECT_EQ(client.GetResponseContent().size(), c.answered ? c.length : 0u);
+        EXPECT_EQ(client.GetAttemptCount(), 1);
+    }
 }

@@ -5,6 +5,7 @@
 #include "platform/base/Debug.h"
 
 #include <curl/curl.h>
+#include <curl/header.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,6 +31,67 @@ void ensureCurlGlobal()
 struct UrlFree { void operator()(CURLU* u) const { curl_url_cleanup(u); } };
 struct EasyFree { void operator()(CURL* c) const { curl_easy_cleanup(c); } };
 struct SlistFree { void operator()(curl_slist* l) const { curl_slist_free_all(l); } };
+
+// True when the address names a user or a password ("user:password@host").
+bool carriesCredentials(const std::string& url)
+{
+    std::unique_ptr<CURLU, UrlFree> h(curl_url());
+    if (!h || curl_url_set(h.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return false;
+    for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS}) {
+        char* value = nullptr;
+        if (curl_url_get(h.get(), part, &value, 0) == CURLUE_OK && value) {
+            curl_free(value);
+            return true;
+        }
+    }
+    return false;
+}
+
+// "scheme://host:port" of an address, for telling whether two addresses are one server.
+std::string originOf(const std::string& url)
+{
+    std::unique_ptr<CURLU, UrlFree> h(curl_url());
+    if (!h || curl_url_set(h.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return {};
+    std::string origin;
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* value = nullptr;
+        if (curl_url_get(h.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK || !value)
+            return {};
+        for (const char* c = value; *c; ++c)
+            origin += (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
+        origin += '|';
+        curl_free(value);
+    }
+    return origin;
+}
+
+// The address a redirect's Location header names, resolved against the address that
+// gave it; empty when there is none. Built from the header itself, so that a login
+// given to the current address never becomes part of it.
+std::string redirectTarget(CURL* c, const std::string& current)
+{
+    curl_header* location = nullptr;
+    if (curl_easy_header(c, "Location", 0, CURLH_HEADER, -1, &location) != CURLHE_OK || !location ||
+        !location->value || !*location->value)
+        return {};
+    std::unique_ptr<CURLU, UrlFree> h(curl_url());
+    if (!h || curl_url_set(h.get(), CURLUPART_URL, current.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(h.get(), CURLUPART_URL, location->value, 0) != CURLUE_OK)
+        return {};
+    char* resolved = nullptr;
+    if (curl_url_get(h.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK || !resolved)
+        return {};
+    std::string target = resolved;
+    curl_free(resolved);
+    return target;
+}
+
+bool isRedirect(long code)
+{
+    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
 
 std::optional<std::string> schemeOf(const std::string& url)
 {
@@ -124,7 +186,28 @@ std::optional<std::string> CUpdateDownloader::normaliseUrl(const std::string& ur
     }
     if (!scheme || (*scheme != "http" && *scheme != "https"))
         return std::nullopt;
+    // The updater never sends a user name or password taken from an address.
+    if (carriesCredentials(full)) {
+        platform::debugOutput("update address refused: it carries a user name or password");
+        return std::nullopt;
+    }
     return full;
+}
+
+std::string CUpdateDownloader::redirectRefusal(const std::string& from, const std::string& to, int redirects)
+{
+    if (to.empty())
+        return "redirect without a location";
+    if (redirects > kMaxRedirects)
+        return "too many redirects";
+    const auto scheme = schemeOf(to);
+    if (!scheme || (*scheme != "http" && *scheme != "https"))
+        return "redirect to an address that is not http or https: " + to;
+    if (schemeOf(from).value_or("") == "https" && *scheme != "https")
+        return "redirect leaves https: " + to;
+    if (carriesCredentials(to))
+        return "redirect to an address with a user name or password";
+    return {};
 }
 
 void CUpdateDownloader::Stop()
@@ -199,9 +282,8 @@ void CUpdateDownloader::Run()
     curl_easy_setopt(c, CURLOPT_USERAGENT, m_userAgent.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    // Redirects are followed below, one at a time, so that each target is checked.
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!m_caFile.empty())
@@ -218,6 +300,15 @@ void CUpdateDownloader::Run()
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
     std::optional<Credentials> login;
+    std::string current = m_url;
+    int redirects = 0;
+    const auto restart = [&] {
+        if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
+            return false;
+        t.received = 0;
+        t.started = false;
+        return true;
+    };
     while (true) {
         const CURLcode rc = curl_easy_perform(c);
         if (m_stop) {
@@ -235,15 +326,35 @@ void CUpdateDownloader::Run()
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
         if (code == 200)
             break;
+        if (isRedirect(code)) {
+            const std::string target = redirectTarget(c, current);
+            const std::string refusal = redirectRefusal(current, target, ++redirects);
+            if (!refusal.empty()) {
+                platform::debugOutput("update download failed: " + current + ": " + refusal);
+                Fail();
+                return;
+            }
+            // A login given to one server is not carried to another.
+            if (login && originOf(target) != originOf(current)) {
+                login.reset();
+                curl_easy_setopt(c, CURLOPT_USERNAME, nullptr);
+                curl_easy_setopt(c, CURLOPT_PASSWORD, nullptr);
+            }
+            current = target;
+            curl_easy_setopt(c, CURLOPT_URL, current.c_str());
+            if (!restart()) {
+                Fail();
+                return;
+            }
+            continue;
+        }
         if (code != 401) {
             platform::debugOutput("update download failed: " + m_url + ": status " + std::to_string(code));
             Fail();
             return;
         }
         // A login is asked for and sent only over https, so it never travels in the clear.
-        char* effective = nullptr;
-        curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
-        const std::string where = effective ? effective : m_url;
+        const std::string where = current;
         if (schemeOf(where).value_or("") != "https") {
             platform::debugOutput("update download failed: " + where + ": login requested over http");
             Fail();
@@ -254,17 +365,13 @@ void CUpdateDownloader::Run()
             Fail();
             return;
         }
-        curl_easy_setopt(c, CURLOPT_URL, where.c_str());
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
         curl_easy_setopt(c, CURLOPT_USERNAME, login->user.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, login->password.c_str());
-        if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0) {
+        if (!restart()) {
             Fail();
             return;
         }
-        t.received = 0;
-        t.started = false;
     }
     const bool synced = ::fsync(m_fd) == 0;
     closeFile();

@@ -34,7 +34,8 @@ public:
 
 // Fetches one file at a time over http or https into a folder, on a worker thread.
 // Certificates and host names are always verified; only http and https are followed,
-// also on redirects; a login is only ever sent over https.
+// also on redirects, and a redirect never leaves https; a login is only ever sent
+// over https and only to the address that asked for it.
 class CUpdateDownloader
 {
 public:
@@ -60,8 +61,14 @@ public:
     const std::filesystem::path& localPath() const { return m_localPath; }
 
     // The address with "http://" put in front when it has no scheme; nullopt when it
-    // cannot be parsed or its scheme is not http or https.
+    // cannot be parsed, its scheme is not http or https, or it names a user or a
+    // password (the updater's downloads carry none).
     static std::optional<std::string> normaliseUrl(const std::string& url);
+    // Why a redirect from one address to another is not followed; empty when it is.
+    // A redirect never leaves https, never leaves http and https, and never names a
+    // user or a password.
+    static std::string redirectRefusal(const std::string& from, const std::string& to, int redirects);
+    static constexpr int kMaxRedirects = 10;
 
 private:
     void Run();

@@ -5,36 +5,57 @@
 
 #include "platform/base/Debug.h"
 #include "platform/base/IniFile.h"
+#include "platform/base/Numbers.h"
 #include "platform/base/ProfileStore.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
+#include <climits>
+#include <optional>
+#include <unordered_map>
 
 namespace vukaupdate {
 
 namespace fs = std::filesystem;
 
+// True when `path` is `folder` or lies below it (both canonical).
+bool liesWithin(const fs::path& folder, const fs::path& path)
+{
+    auto f = folder.begin();
+    auto p = path.begin();
+    for (; f != folder.end(); ++f, ++p)
+        if (p == path.end() || *f != *p)
+            return false;
+    return true;
+}
+
+// The index as the list reads it: each section is read from the file once, and every
+// key is then a lookup (names compare without regard to case; the first of duplicates
+// counts, as IniFile reads them).
 class IniReader
 {
 public:
     explicit IniReader(const fs::path& file) : m_ini(file) {}
     std::string text(const std::string& section, const std::string& key) const
     {
-        std::string v = m_ini.readString(section, key);
+        std::string v = value(section, key).value_or(std::string());
         if (v.size() > CUpdateList::kMaxText)
             v.resize(CUpdateList::kMaxText);
         return v;
     }
     int number(const std::string& section, const std::string& key) const
     {
-        return m_ini.readIntLenient(section, key, 0);
+        const auto v = value(section, key);
+        if (!v)
+            return 0;
+        return static_cast<int>(std::clamp<long long>(platform::parseLeadingInt(*v), INT_MIN, INT_MAX));
     }
     // The entry numbers below count that have a key prefix + number, ascending. Entries
     // without that key are skipped by the rules anyway, so a huge count costs nothing.
     std::vector<int> numbers(const std::string& section, const std::string& prefix, int count) const
     {
         std::vector<int> result;
-        for (const std::string& key : m_ini.keys(section)) {
+        for (const std::string& key : read(section).keys) {
             if (key.size() <= prefix.size() || !platform::equalsNoCase(key.substr(0, prefix.size()), prefix))
                 continue;
             const std::string digits = key.substr(prefix.size());
@@ -55,7 +76,36 @@ public:
     }
 
 private:
+    struct Section
+    {
+        std::unordered_map<std::string, std::string> values; // lower-case key -> value
+        std::vector<std::string> keys;                       // file order, each once
+    };
+
+    const Section& read(const std::string& section) const
+    {
+        const std::string name = platform::toLowerAscii(section);
+        auto it = m_sections.find(name);
+        if (it != m_sections.end())
+            return it->second;
+        Section s;
+        for (auto& [key, value] : m_ini.sectionValues(section))
+            if (s.values.emplace(platform::toLowerAscii(key), value).second)
+                s.keys.push_back(key);
+        return m_sections.emplace(name, std::move(s)).first->second;
+    }
+
+    std::optional<std::string> value(const std::string& section, const std::string& key) const
+    {
+        const Section& s = read(section);
+        auto it = s.values.find(platform::toLowerAscii(platform::trimView(key)));
+        if (it == s.values.end())
+            return std::nullopt;
+        return it->second;
+    }
+
     platform::IniFile m_ini;
+    mutable std::unordered_map<std::string, Section> m_sections;
 };
 
 CUpdateList::CUpdateList(UpdateListContext context, RowAdder addRow)
@@ -128,6 +178,12 @@ void CUpdateList::ReadUpdateList(const IniReader& ini)
                                      : std::nullopt;
         if (!target || (!publisherCa.empty() && *target == publisherCa)) {
             platform::debugOutput("update index: file position refused: " + e.FilePosition);
+            continue;
+        }
+        // Nothing but the updater's own program may land in the updater's folder: a file
+        // there (qt.conf, a plugin, a library) could decide where it loads native code from.
+        if (!ownPath.empty() && *target != ownPath && liesWithin(ownPath.parent_path(), *target)) {
+            platform::debugOutput("update index: file position in the updater's folder refused: " + e.FilePosition);
             continue;
         }
         if (!ownPath.empty() && *target == ownPath) {

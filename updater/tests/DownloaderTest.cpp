@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -168,6 +169,43 @@ TEST(DownloaderUrl, SchemeIsCompletedAndOnlyHttpAndHttpsAreUsed)
     EXPECT_FALSE(CUpdateDownloader::normaliseUrl(""));
 }
 
+TEST(DownloaderUrl, AddressesWithAUserOrPasswordAreRefused)
+{
+    for (const char* url : {"https://user:pass@h/x", "http://user:pass@h/x", "https://user@h/x", "https://:pass@h/x",
+                            "user:pass@h/x", "HTTPS://u:p@h:8443/x"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(CUpdateDownloader::normaliseUrl(url));
+    }
+    EXPECT_EQ(CUpdateDownloader::normaliseUrl("https://h/x?user=a@b"), "https://h/x?user=a@b");
+}
+
+TEST(DownloaderUrl, RedirectsNeverLeaveHttps)
+{
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        int redirects;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"https://h/a", "https://other/b", 1, true},
+        {"http://h/a", "https://h/b", 1, true},
+        {"http://h/a", "http://h/b", 1, true},
+        {"https://h/a", "http://h/b", 1, false},
+        {"https://h/a", "HTTP://h/b", 1, false},
+        {"https://h/a", "ftp://h/b", 1, false},
+        {"https://h/a", "https://user:pass@h/b", 1, false},
+        {"https://h/a", "", 1, false},
+        {"https://h/a", "https://h/b", CUpdateDownloader::kMaxRedirects, true},
+        {"https://h/a", "https://h/b", CUpdateDownloader::kMaxRedirects + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        EXPECT_EQ(CUpdateDownloader::redirectRefusal(c.from, c.to, c.redirects).empty(), c.followed);
+    }
+}
+
 TEST_F(DownloaderTest, FileWithLengthArrivesWithPercentProgress)
 {
     auto d = downloader();
@@ -202,6 +240,65 @@ TEST_F(DownloaderTest, RedirectsAreFollowedOnlyToHttpOrHttps)
     ASSERT_EQ(owner.waitResult(2), false);
     d->Stop();
     EXPECT_FALSE(fs::exists(dir / "temp" / "b.bin"));
+}
+
+TEST_F(DownloaderTest, ARedirectFromHttpsToHttpIsNotFollowed)
+{
+    TestWebServer plain(false, {});
+    std::atomic<int> plainRequests{0};
+    plain.routes().Get("/nolength", [&](const httplib::Request&, httplib::Response& res) {
+        ++plainRequests;
+        res.set_content("in the clear", "application/octet-stream");
+    });
+    plain.start();
+    server.routes().Get("/to-plain", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(plain.url("/nolength"));
+    });
+    auto d = downloader();
+    ASSERT_TRUE(d->Start(server.url("/to-plain"), dir / "temp", "p.bin"));
+    ASSERT_EQ(owner.waitResult(), false);
+    d->Stop();
+    plain.stop();
+    EXPECT_EQ(plainRequests.load(), 0);
+    EXPECT_FALSE(fs::exists(dir / "temp" / "p.bin"));
+}
+
+TEST_F(DownloaderTest, ALoginGoesWithARedirectOnlyOnTheSameServer)
+{
+    TestWebServer other(true, dir / "other-ca.pem");
+    std::atomic<int> loginsElsewhere{0};
+    other.routes().Get("/file", [&](const httplib::Request& req, httplib::Response& res) {
+        loginsElsewhere += req.has_header("Authorization") ? 1 : 0;
+        res.set_content("from the other server", "text/plain");
+    });
+    other.start();
+    testpki::writeFile(dir / "both-ca.pem", TempDir::read(dir / "server-ca.pem") + TempDir::read(dir / "other-ca.pem"));
+    // Behind the login: a redirect on the same server, then one to the other server.
+    server.routes().Get("/secret-moved", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Authorization") != kBasicUserPass) {
+            res.status = 401;
+            res.set_header("WWW-Authenticate", "Basic realm=\"updates\"");
+            return;
+        }
+        res.set_redirect("/secret-here");
+    });
+    server.routes().Get("/secret-here", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Authorization") != kBasicUserPass) {
+            res.status = 401;
+            return;
+        }
+        res.set_redirect(other.url("/file"));
+    });
+    owner.answers = {Credentials{"user", "pass"}};
+    auto d = downloader();
+    d->setCaFile(dir / "both-ca.pem");
+    ASSERT_TRUE(d->Start(server.url("/secret-moved"), dir / "temp", "m.bin"));
+    ASSERT_EQ(owner.waitResult(), true);
+    d->Stop();
+    other.stop();
+    EXPECT_EQ(owner.askedUrls.size(), 1u);
+    EXPECT_EQ(loginsElsewhere.load(), 0);
+    EXPECT_EQ(TempDir::read(dir / "temp" / "m.bin"), "from the other server");
 }
 
 TEST_F(DownloaderTest, NotFoundDeletesThePartialFile)
@@ -293,6 +390,28 @@ TEST(DownloaderPlainHttp, AddressWithoutSchemeIsFetchedOverHttp)
     d.Stop();
     EXPECT_EQ(d.url().rfind("http://", 0), 0u);
     EXPECT_EQ(TempDir::read(dir / "i.ini"), "[updateList]\ncount=0\n");
+}
+
+TEST(DownloaderPlainHttp, AUserAndPasswordInTheAddressAreNeverSent)
+{
+    TempDir dir;
+    TestWebServer server(false, {});
+    std::atomic<int> requests{0};
+    server.routes().Get("/index.ini", [&](const httplib::Request&, httplib::Response& res) {
+        ++requests;
+        res.set_content("[updateList]\ncount=0\n", "text/plain");
+    });
+    server.start();
+    RecordingOwner owner;
+    CUpdateDownloader d(owner, "VUKAupdate");
+    const std::string port = std::to_string(server.port());
+    EXPECT_FALSE(d.Start("http://user:secret@127.0.0.1:" + port + "/index.ini", dir.path(), "i.ini"));
+    EXPECT_FALSE(d.Start("user:secret@127.0.0.1:" + port + "/index.ini", dir.path(), "i.ini"));
+    d.Stop();
+    server.stop();
+    EXPECT_EQ(requests.load(), 0);
+    EXPECT_TRUE(owner.results.empty());
+    EXPECT_FALSE(fs::exists(dir / "i.ini"));
 }
 
 TEST(DownloaderPlainHttp, LoginIsNeverAskedForOverHttp)

@@ -128,6 +128,17 @@ TEST_F(UpdateListTest, ThePublisherCaIsNeverReplaced)
     EXPECT_TRUE(select("ca.pem", "Update\\publisher-ca.pem", "", 0).empty());
 }
 
+TEST_F(UpdateListTest, NothingButTheUpdaterItselfIsPlacedInTheUpdatersFolder)
+{
+    // A file there could decide where the updater loads native code from.
+    for (const char* position : {"Update\\qt.conf", "Update\\platforms\\libqxcb.so", "Update\\libQt6Core.so.6",
+                                 "update\\..\\Update\\qt.conf"}) {
+        SCOPED_TRACE(position);
+        EXPECT_TRUE(select("x", position, "", 0).empty());
+    }
+    EXPECT_EQ(select("qt.conf", "qt.conf", "", 0).size(), 1u); // the installation folder itself is not the updater's
+}
+
 TEST_F(UpdateListTest, OwnNewVersionIsParkedAndSetsTag)
 {
     const auto files = select("VUKAupdate", "Update\\VUKAupdate", "1.0.2.4", 1);

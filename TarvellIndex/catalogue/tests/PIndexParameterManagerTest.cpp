@@ -41,6 +41,19 @@ TEST_F(PIndexParameterManagerTest, FirstStartWithoutFileHasNoValuesAndSavesCount
     EXPECT_EQ(TempDir::read(iniPath()), "[index params]\ncount=0\n");
 }
 
+TEST_F(PIndexParameterManagerTest, EveryLoadedNameCanBeSavedAgain)
+{
+    // A carriage return inside a line ends it: "LO\rNG=30" holds the names "LO" (no
+    // value, not a key) and "NG".
+    TempDir::write(iniPath(), "[index params]\ncount=1\n[index params.0]\nID=17\nLO\rNG=30\n[ index params.0 ]\nM=9\n");
+    PIndexParameterManager store(iniPath());
+    ASSERT_EQ(store.GetValues().count(17), 1u);
+    ASSERT_TRUE(store.Save());
+    PIndexParameterManager again(iniPath());
+    EXPECT_EQ(again.GetValues(), store.GetValues());
+    EXPECT_EQ(again.GetValues().at(17).at("NG"), 30);
+}
+
 TEST_F(PIndexParameterManagerTest, SaveWritesTypesInAscendingOrderAndNamesInByteOrder)
 {
     // Stored RSI first, MACD second: the file still numbers MACD (17) before RSI (31).

@@ -116,6 +116,36 @@ TEST_F(PIdxTeckDataTest, StoredSessionsBoundTheMinutesAndNeverRunAway)
     EXPECT_TRUE(minutes->GetBars().empty());
 }
 
+TEST_F(PIdxTeckDataTest, TicksAndBarsWithDatesOutOfRangeAreRefused)
+{
+    // A session running to 24:30 and ticks whose date fields are out of range: only the
+    // sane tick enters the cache, and the minutes of its day end at midnight.
+    PIndexDataManager::Instance()->SetTradeTimes("Tarvell", "WILD",
+                                                 {PTTickTime{T(0, 0, 0, 9, 0), T(0, 0, 0, 24, 30)}});
+    SinglePtr minutes = Single(PIdxTeckData::Minutes, 1, "WILD");
+    const std::uint32_t all = 0xFFFFFFFFu;
+    AddTicks({Tick(T(2013, 6, 4, 9, 1, 0, 1), 1.0), Tick(T(all, 12, 31, 23, 59), 2.0),
+              Tick(T(all, all, all, all, all, all, all), 2.0), Tick(T(2013, 13, 4, 9, 0), 3.0),
+              Tick(T(2013, 6, 31, 9, 0), 3.0), Tick(T(2013, 6, 4, 24, 0), 3.0), Tick(T(2013, 6, 4, 9, 60), 3.0),
+              Tick(T(2013, 6, 4, 9, 5, 60), 3.0), Tick(T(2013, 6, 4, 9, 5, 0, 1000), 3.0), Tick(T(0, 1, 1), 3.0)},
+             "WILD");
+    PIndexDataManager::Instance()->SetDate("Tarvell", "WILD", T(2013, 6, 5, 12, 0));
+    PIdxOriginalData* store = PIndexDataManager::Instance()->FindOriginalData("WILD", "Tarvell", "WILD");
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->GetTicks().size(), 1u);
+    const auto& bars = minutes->GetBars();
+    ASSERT_EQ(bars.size(), 899u); // 09:01 .. 23:59
+    EXPECT_EQ(bars.back().time, T(2013, 6, 4, 23, 59));
+
+    // Bars are refused the same way; the sane ones stay.
+    SinglePtr days = Single(PIdxTeckData::Days, 1);
+    AddBars({Bar(T(2013, 6, 3), 1.0), Bar(T(all, 12, 31), 2.0), Bar(T(2013, 2, 29), 2.0), Bar(T(2013, 6, 4), 1.5)});
+    const auto& daily = days->GetBars();
+    ASSERT_EQ(daily.size(), 2u);
+    EXPECT_DOUBLE_EQ(daily[0].close, 1.5);
+    EXPECT_DOUBLE_EQ(daily[1].close, 1.0);
+}
+
 TEST_F(PIdxTeckDataTest, MonthlyBarsFromDailyBars)
 {
     SinglePtr months = Single(PIdxTeckData::Months, 1);

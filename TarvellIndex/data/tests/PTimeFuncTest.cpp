@@ -114,6 +114,31 @@ TEST(PTimeFunc, AddUnitCarries)
     }
 }
 
+TEST(PTimeFunc, AddUnitNeverWrapsAround)
+{
+    // At the last representable year a step keeps the time where it is instead of
+    // wrapping to year 0: time never runs backwards.
+    const std::uint32_t top = 0xFFFFFFFFu;
+    for (int unit : {PTimeFunc::Minute, PTimeFunc::Hour, PTimeFunc::Day, PTimeFunc::Month, PTimeFunc::Year}) {
+        PTDateTime t = D(top, 12, 31, 23, 59, 30, 5);
+        const PTDateTime before = t;
+        PTimeFunc::AddUnit(t, unit);
+        EXPECT_FALSE(PTimeFunc::Less()(t, before)) << "unit " << unit;
+        EXPECT_EQ(t.year, top) << "unit " << unit;
+    }
+}
+
+TEST(PTimeFunc, IsValidDateTime)
+{
+    EXPECT_TRUE(PTimeFunc::IsValid(D(2013, 6, 4, 23, 59, 59, 999)));
+    EXPECT_TRUE(PTimeFunc::IsValid(D(2012, 2, 29)));
+    EXPECT_TRUE(PTimeFunc::IsValid(D(1900, 1, 1)));
+    for (const PTDateTime& t : {D(2013, 2, 29), D(2013, 13, 1), D(2013, 0, 1), D(2013, 6, 0), D(2013, 6, 31),
+                                D(2013, 6, 4, 24), D(2013, 6, 4, 9, 60), D(2013, 6, 4, 9, 5, 60), D(2013, 6, 4, 9, 5, 0, 1000),
+                                D(0, 1, 1), D(1899, 12, 31), D(10000, 1, 1), D(0xFFFFFFFFu, 12, 31)})
+        EXPECT_FALSE(PTimeFunc::IsValid(t)) << t.year << "-" << t.month << "-" << t.day << " " << t.hour << ":" << t.minute;
+}
+
 // Every day from 1900 to 2100 against the standard library's calendar.
 TEST(PTimeFunc, CalendarSweepAgainstStdChrono)
 {

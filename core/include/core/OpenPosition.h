@@ -52,6 +52,8 @@ public:
     void Recalculate(CSummaryStatus& summaries);
     bool Get(const std::wstring& contract, CPosition& position) const;
     std::map<std::wstring, CPosition> Snapshot() const;
+    // Forgets every position (at logout: they belong to the user who leaves).
+    void Clear();
 
 private:
     friend class CSummaryStatus;
@@ -76,6 +78,8 @@ public:
     bool Get(const std::wstring& currency, CSummary& summary) const;
     double XagMargin() const;
     double XauMargin() const;
+    // Forgets every summary and the margins (at logout).
+    void Clear();
 
 private:
     friend class COpenPosition;

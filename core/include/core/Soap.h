@@ -63,6 +63,8 @@ public:
     // The result text of `method` in a reply (empty when the reply is not the method's
     // SOAP response).
     static std::wstring ExtractResult(const std::wstring& reply, const std::string& method);
+    // The same, cut out of the reply in place: a large reply is never copied.
+    static std::wstring ExtractResult(std::wstring&& reply, const std::string& method);
     // Replaces the five predefined entities and numeric character references.
     static std::wstring DecodeXmlEntities(std::wstring_view text);
 
@@ -82,6 +84,5 @@ private:
     std::string m_xsi;
     std::string m_xsd;
     std::string m_soap;
-    std::wstring m_lastResult;
     mutable std::recursive_mutex m_callLock;
 };

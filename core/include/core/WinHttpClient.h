@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Posts one request body with extra header lines to one URL and hands back the reply
@@ -23,6 +24,9 @@ class VUKA_CORE_API WinHttpClient
 public:
     static constexpr int kMaxAttempts = 3;
     static constexpr std::size_t kInitialBufferSize = 10240;
+    // The largest reply body taken; a larger one fails the request. Far above any real
+    // reply (100,000 recovered orders are about 30 MB).
+    static constexpr std::size_t kMaxResponseBytes = std::size_t{32} << 20;
 
     explicit WinHttpClient(std::wstring url, HttpSettings settings = {}, HttpTimeouts timeouts = {});
     ~WinHttpClient();
@@ -34,14 +38,20 @@ public:
     void SetAdditionalRequestHeaders(std::wstring headers);
 
     // Posts the request. True when a complete response was read (whatever its HTTP
-    // status); the response text is empty after a failure.
+    // status); the response text is empty after a failure. Only https URLs are used:
+    // any other scheme fails at once and nothing is sent.
     bool Send();
 
+    // True for a URL whose scheme is https (any case).
+    static bool IsHttpsUrl(std::wstring_view url);
+
     std::wstring GetResponseContent() const { return m_responseText; }
+    // Hands the response text over without a copy; the client's text is empty after.
+    std::wstring TakeResponseContent() { return std::move(m_responseText); }
     std::wstring GetResponseCharset() const { return m_responseCharset; }
     long GetResponseStatus() const { return m_responseStatus; }
     // Size of the body buffer after the last request: 10240 bytes, doubled as needed.
-    std::size_t GetResponseBufferSize() const { return m_responseBytes.size(); }
+    std::size_t GetResponseBufferSize() const { return m_responseBufferSize; }
     // Attempts the last request made.
     int GetAttemptCount() const { return m_attempts; }
 
@@ -74,6 +84,8 @@ private:
     std::wstring m_responseCharset;
     std::vector<char> m_responseBytes;
     std::size_t m_responseCount = 0;
+    std::size_t m_responseBufferSize = 0; // the buffer's size once the body was read
+    bool m_responseTooLarge = false;
     std::wstring m_responseText;
     long m_responseStatus = 0;
     int m_attempts = 0;

@@ -44,6 +44,8 @@ public:
 
     std::wstring Invoke(const CSoapRequest& request) override
     {
+        if (onInvoke)
+            onInvoke(request.method());
         std::unique_lock<std::mutex> lock(m);
         log.push_back(request);
         cv.notify_all();
@@ -113,6 +115,9 @@ public:
                 return v;
         return "<none>";
     }
+
+    // Called on the calling thread before each call is recorded (set before login).
+    std::function<void(const std::string& method)> onInvoke;
 
 private:
     std::mutex m;

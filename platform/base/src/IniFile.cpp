@@ -8,6 +8,8 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 
@@ -83,10 +85,48 @@ std::string flattenValue(std::string_view value)
 
 } // namespace
 
+// Where the names of a document stand, built in one pass over its lines when a lookup
+// needs it and dropped when lines are inserted or removed (a value changed in place
+// keeps it): each read is then a lookup, not a scan of the file.
+struct NameIndex
+{
+    std::unordered_map<std::string, std::size_t> sections; // lower-case name -> first header
+    std::unordered_map<std::string, std::size_t> keys;     // lower "section\nkey" -> first line in the first section
+    std::vector<std::string> sectionOrder;                 // file order, first of duplicates
+
+    static std::string keyOf(std::string_view lowerSection, std::string_view key)
+    {
+        std::string k(lowerSection);
+        k += '\n'; // never part of a name
+        k += toLowerAscii(key);
+        return k;
+    }
+
+    explicit NameIndex(const std::vector<Line>& lines)
+    {
+        std::string current; // lower-case name of the section being read, when it is the first of its name
+        bool first = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Line& line = lines[i];
+            if (line.kind == Line::Section) {
+                std::string lower = toLowerAscii(line.name);
+                first = sections.emplace(lower, i).second;
+                if (first) {
+                    sectionOrder.push_back(line.name);
+                    current = std::move(lower);
+                }
+            } else if (line.kind == Line::Key && first) {
+                keys.emplace(keyOf(current, line.name), i);
+            }
+        }
+    }
+};
+
 struct IniFile::Doc
 {
     std::mutex* mutex = nullptr;
     std::vector<Line> lines;
+    mutable std::optional<NameIndex> index;
     FileStamp stamp;
     bool loaded = false;
     bool crlf = false;
@@ -94,31 +134,42 @@ struct IniFile::Doc
     bool dirty = false;
     bool lastWriteOk = true;
 
+    const NameIndex& names() const
+    {
+        if (!index)
+            index.emplace(lines);
+        return *index;
+    }
+
     void load(const std::filesystem::path& path)
     {
         lines.clear();
+        index.reset();
         crlf = false;
         stamp = stampOf(path);
         loaded = true;
         auto data = readWholeFile(path);
         if (!data)
             return;
+        // A line ends at LF, CR LF or a lone CR: a name read from the file never holds a
+        // line break, so whatever is read can be written back.
         std::string_view rest(*data);
         bool first = true;
         while (!rest.empty()) {
-            auto nl = rest.find('\n');
+            const auto nl = rest.find_first_of("\r\n");
             std::string_view text = rest.substr(0, nl);
-            if (nl != std::string_view::npos && !text.empty() && text.back() == '\r') {
-                text.remove_suffix(1);
-                if (first)
+            std::size_t next = std::string_view::npos;
+            if (nl != std::string_view::npos) {
+                const bool pair = rest[nl] == '\r' && nl + 1 < rest.size() && rest[nl + 1] == '\n';
+                if (first && pair)
                     crlf = true;
-            }
-            if (nl != std::string_view::npos)
                 first = false;
+                next = nl + (pair ? 2 : 1);
+            }
             lines.push_back(parseLine(text));
-            if (nl == std::string_view::npos)
+            if (next == std::string_view::npos)
                 break;
-            rest.remove_prefix(nl + 1);
+            rest.remove_prefix(next);
         }
     }
 
@@ -150,12 +201,14 @@ struct IniFile::Doc
         return lastWriteOk;
     }
 
+    // Section names are stored trimmed, so they are looked up trimmed.
     std::optional<std::size_t> findSection(std::string_view section) const
     {
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].kind == Line::Section && equalsNoCase(lines[i].name, section))
-                return i;
-        return std::nullopt;
+        const auto& sections = names().sections;
+        auto it = sections.find(toLowerAscii(trimView(section)));
+        if (it == sections.end())
+            return std::nullopt;
+        return it->second;
     }
 
     // One past the last line of the section that starts at `header`.
@@ -169,14 +222,9 @@ struct IniFile::Doc
 
     const Line* findKey(std::string_view section, std::string_view key) const
     {
-        auto header = findSection(section);
-        if (!header)
-            return nullptr;
-        std::string_view k = trimView(key);
-        for (std::size_t i = *header + 1, end = sectionEnd(*header); i < end; ++i)
-            if (lines[i].kind == Line::Key && equalsNoCase(lines[i].name, k))
-                return &lines[i];
-        return nullptr;
+        const auto& keys = names().keys;
+        auto it = keys.find(NameIndex::keyOf(toLowerAscii(trimView(section)), trimView(key)));
+        return it == keys.end() ? nullptr : &lines[it->second];
     }
 };
 
@@ -301,6 +349,7 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
             insertAt = i + 1;
         }
         d.lines.insert(d.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), parseLine(k + "=" + v));
+        d.index.reset();
         return l.changed();
     }
     if (!d.lines.empty() && !trimView(d.lines.back().raw).empty())
@@ -309,6 +358,7 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
     headerLine.append(trimView(section)).append("]");
     d.lines.push_back(parseLine(headerLine));
     d.lines.push_back(parseLine(k + "=" + v));
+    d.index.reset();
     return l.changed();
 }
 
@@ -343,6 +393,8 @@ bool IniFile::eraseKey(std::string_view section, std::string_view key)
             any = true;
         }
     }
+    if (any)
+        d.index.reset();
     return any ? l.changed() : true;
 }
 
@@ -355,6 +407,7 @@ bool IniFile::eraseSection(std::string_view section)
         std::size_t end = d.sectionEnd(*header);
         d.lines.erase(d.lines.begin() + static_cast<std::ptrdiff_t>(*header),
                       d.lines.begin() + static_cast<std::ptrdiff_t>(end));
+        d.index.reset();
         any = true;
     }
     return any ? l.changed() : true;
@@ -375,27 +428,21 @@ bool IniFile::valueExists(std::string_view section, std::string_view key) const
 std::vector<std::string> IniFile::sections() const
 {
     Locked l(*this);
-    std::vector<std::string> out;
-    for (const Line& line : l.doc().lines) {
-        if (line.kind != Line::Section)
-            continue;
-        bool seen = std::any_of(out.begin(), out.end(),
-                                [&](const std::string& s) { return equalsNoCase(s, line.name); });
-        if (!seen)
-            out.push_back(line.name);
-    }
-    return out;
+    return l.doc().names().sectionOrder;
 }
 
 std::vector<std::string> IniFile::keys(std::string_view section) const
 {
+    Locked l(*this);
+    const Doc& d = l.doc();
     std::vector<std::string> out;
-    for (auto& [key, value] : sectionValues(section)) {
-        bool seen = std::any_of(out.begin(), out.end(),
-                                [&](const std::string& s) { return equalsNoCase(s, key); });
-        if (!seen)
-            out.push_back(key);
-    }
+    auto header = d.findSection(section);
+    if (!header)
+        return out;
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = *header + 1, end = d.sectionEnd(*header); i < end; ++i)
+        if (d.lines[i].kind == Line::Key && seen.insert(toLowerAscii(d.lines[i].name)).second)
+            out.push_back(d.lines[i].name);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/base/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -87,6 +88,39 @@ long long parseLeadingInt(std::string_view text)
     return static_cast<long long>(value);
 }
 
+namespace {
+
+// The power of ten of the first significant digit of an unsigned decimal number with
+// an optional exponent ("0.05" gives -2, "12e3" gives 4). Only called for a number that
+// does not fit a double, so it has a significant digit.
+long long decimalExponent(std::string_view number)
+{
+    const std::size_t e = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = number.substr(e + 1);
+        bool negative = false;
+        if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+            negative = digits.front() == '-';
+            digits.remove_prefix(1);
+        }
+        for (char c : digits)
+            exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000LL); // saturates
+        if (negative)
+            exponent = -exponent;
+    }
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos)
+        return exponent;
+    const long long position = first < point ? static_cast<long long>(point - first) - 1
+                                             : -static_cast<long long>(first - point);
+    return exponent + position;
+}
+
+} // namespace
+
 double parseLeadingDouble(std::string_view text)
 {
     std::size_t i = 0;
@@ -128,10 +162,9 @@ double parseLeadingDouble(std::string_view text)
     double value = 0.0;
     auto r = std::from_chars(number.data(), number.data() + number.size(), value);
     if (r.ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone on overflow or underflow; strtod semantics.
-        bool tiny = number.find_first_of("eE") != std::string_view::npos &&
-                    number.find("e-") != std::string_view::npos;
-        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        // from_chars leaves the value alone on overflow or underflow; strtod semantics:
+        // too small gives 0, too large infinity.
+        value = decimalExponent(number) < 0 ? 0.0 : std::numeric_limits<double>::infinity();
     }
     return negative ? -value : value;
 }

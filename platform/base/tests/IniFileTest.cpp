@@ -5,6 +5,8 @@
 
 #include <clocale>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 using platform::IniFile;
 
@@ -228,4 +230,53 @@ TEST(IniFile, FailedWriteIsReported)
     EXPECT_FALSE(ini.writeInt("S", "k", 2));
     EXPECT_FALSE(ini.lastWriteOk());
     EXPECT_EQ(TempDir::read(dir / "plain"), "not a folder");
+}
+
+TEST(IniFile, ASectionNameWithBlanksAroundItIsOneSection)
+{
+    TempDir dir;
+    IniFile ini(dir / "a.ini");
+    for (int round = 0; round < 3; ++round)
+        ASSERT_TRUE(ini.writeInt(" Sec ", "k", round));
+    EXPECT_EQ(ini.readInt(" Sec ", "k", -1), 2);
+    EXPECT_EQ(ini.readInt("sec", "k", -1), 2);
+    EXPECT_EQ(ini.readInt("\tSEC  ", "k", -1), 2);
+    EXPECT_TRUE(ini.sectionExists(" Sec"));
+    EXPECT_EQ(ini.keys(" sec "), std::vector<std::string>{"k"});
+    EXPECT_EQ(ini.sections(), std::vector<std::string>{"Sec"});
+    EXPECT_EQ(TempDir::read(dir / "a.ini"), "[Sec]\nk=2\n");
+    ASSERT_TRUE(ini.eraseKey(" Sec ", "k"));
+    ASSERT_TRUE(ini.eraseSection(" Sec "));
+    EXPECT_FALSE(ini.sectionExists("Sec"));
+}
+
+// Every name the reader reports can be written back and read again unchanged.
+TEST(IniFile, WhatIsReadCanBeWrittenBack)
+{
+    const char* files[] = {
+        "[a]\nkey\rname=1\n",            // a lone CR ends a line, as LF and CR LF do
+        "[sec\rtion]\nk=2\n",
+        "[s]\r\rk=3\r\n",
+        "[s]\n k \r k2 = 4\n",
+        "[ s ]\n  spaced key  =  5  \n",
+    };
+    for (const char* text : files) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        TempDir dir;
+        TempDir::write(dir / "r.ini", text);
+        IniFile ini(dir / "r.ini");
+        std::vector<std::tuple<std::string, std::string, std::string>> entries;
+        for (const std::string& section : ini.sections())
+            for (const auto& [key, value] : ini.sectionValues(section))
+                entries.emplace_back(section, key, value);
+        ASSERT_FALSE(entries.empty());
+        for (const auto& [section, key, value] : entries) {
+            EXPECT_EQ(ini.readString(section, key, "<none>"), value);
+            EXPECT_TRUE(ini.writeString(section, key, value + "x")) << section << "/" << key;
+            EXPECT_EQ(ini.readString(section, key), value + "x");
+        }
+        IniFile again(dir / "r.ini");
+        for (const auto& [section, key, value] : entries)
+            EXPECT_EQ(again.readString(section, key), value + "x");
+    }
 }

@@ -77,6 +77,31 @@ TEST_F(CommaLocale, LeadingParse)
     EXPECT_EQ(parseLeadingInt("-99999999999999999999"), std::numeric_limits<long long>::min());
 }
 
+TEST_F(CommaLocale, LeadingParseBeyondTheRangeOfADouble)
+{
+    // Too small for a double gives 0 (of its sign), too large infinity, whatever the
+    // exponent's letter case and however the magnitude is written.
+    const std::string tinyByDigits = "0." + std::string(400, '0') + "1";
+    const std::string hugeByDigits = "1" + std::string(400, '0');
+    struct Case
+    {
+        std::string text;
+        double d;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"1E-400", 0.0},        {"1e-400", 0.0},   {"2.5E-330x", 0.0}, {"-1E-400", -0.0},
+        {tinyByDigits, 0.0},    {"1E+400", inf},   {"1e400", inf},     {"-1E400", -inf},
+        {hugeByDigits, inf},    {"0.001E-330", 0.0}, {"1000E-300", 1e-297},
+        {"0." + std::string(400, '0') + "1E+800", inf}, {"1" + std::string(400, '0') + "E-800", 0.0},
+    };
+    for (const auto& c : cases) {
+        const double v = parseLeadingDouble(c.text);
+        EXPECT_EQ(v, c.d) << c.text;
+        EXPECT_EQ(std::signbit(v), std::signbit(c.d)) << c.text;
+    }
+}
+
 TEST_F(CommaLocale, WholeTextParse)
 {
     EXPECT_EQ(parseInt(" 42 "), 42);

@@ -133,6 +133,24 @@ TEST(BrokerSimProgram, ConfigFileReplacesTheUsers)
     std::filesystem::remove_all(dir);
 }
 
+TEST(BrokerSimProgram, TheReadmeCommandRunsWithTheExampleConfiguration)
+{
+    // As the README gives it: the example configuration, ports chosen by the system.
+    const auto dir = std::filesystem::temp_directory_path() / ("broker-sim-example-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    Program program({"--port", "0", "--admin-port", "0", "--state-dir", dir.string(), "--config",
+                     BROKER_SIM_EXAMPLE_CONFIG});
+    const auto v = program.readStartLines();
+    ASSERT_TRUE(v.count("base-url") && v.count("ca-file")) << "the program did not start";
+    EXPECT_EQ(v.at("namespace"), "http://127.0.0.1/Kendrove/");
+    // The example's users, with the values written in it (no comment taken as a value).
+    EXPECT_EQ(postHeartbeat(v, "trader1", "change-me"), "P");
+    EXPECT_EQ(postHeartbeat(v, "boss", "change-me-too"), "P");
+    EXPECT_EQ(postHeartbeat(v, "client1", "client123"), "F");
+    EXPECT_EQ(program.terminate(SIGTERM), 0);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(BrokerSimProgram, StreamsQuotesToTheConfiguredLogin)
 {
     using namespace HVTCPP;
