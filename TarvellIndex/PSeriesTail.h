@@ -20,6 +20,16 @@ std::size_t PositionOfBar(const std::vector<Point>& series, int from)
         series.begin());
 }
 
+// Room for n points and some more. A series that grows by a point at a time (a new bar)
+// is never reallocated to its exact size: a new allocation leaves room for an eighth more
+// points (the next bars of the day go in without a copy), and the room at least doubles.
+template <class Point>
+void ReserveAtLeast(std::vector<Point>& series, std::size_t n)
+{
+    if (series.capacity() < n)
+        series.reserve(std::max(n + n / 8 + 64, 2 * series.capacity()));
+}
+
 // Drops the points from bar `from` on.
 template <class Point>
 void KeepBeforeBar(std::vector<Point>& series, int from)

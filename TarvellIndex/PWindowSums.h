@@ -129,6 +129,7 @@ void MapWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t wind
         trail->clear();
     if (window > in.size() || first >= in.size())
         return;
+    ReserveAtLeast(out, in.size() - first);
     out.resize(in.size() - first);
     PTPoint::PTIndexPoint* o = out.data();
     PWindowSums<Squares, Shifted> sums(in, window);

@@ -47,7 +47,7 @@ bool PFunc_Minus::Evaluate(PFuncContext& context, bool flag)
         const Points& in = keep.GetPointArray();
         int from = 0;
         Points& out = PointwiseOutput<PTPoint::PTIndexPoint>(1, from);
-        out.reserve(in.size());
+        ReserveAtLeast(out, in.size());
         for (std::size_t i = PositionOfBar(in, from); i < in.size(); ++i)
             out.push_back({in[i].index, -in[i].value});
     } else {
@@ -70,7 +70,7 @@ bool PFunc_Not::Evaluate(PFuncContext& context, bool flag)
         const Flags& in = keep.GetBoolArray();
         int from = 0;
         Flags& out = PointwiseOutput<PTBoolPoint>(1, from);
-        out.reserve(in.size());
+        ReserveAtLeast(out, in.size());
         for (std::size_t i = PositionOfBar(in, from); i < in.size(); ++i)
             out.push_back({in[i].index, !in[i].value});
     } else {
@@ -272,7 +272,7 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
         int from = 0;
         if (comparison) {
             Flags& out = PointwiseOutput<PTBoolPoint>(aSeries ? 2 : 3, from);
-            out.reserve(series.size());
+            ReserveAtLeast(out, series.size());
             CompareSeriesNumber(series, PositionOfBar(series, from), number, aSeries, out);
             return true;
         }
@@ -280,7 +280,7 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
         if (!IntOp(1, 1, probe))
             return false;
         Points& out = PointwiseOutput<PTPoint::PTIndexPoint>(aSeries ? 4 : 5, from);
-        out.reserve(series.size());
+        ReserveAtLeast(out, series.size());
         MapSeriesNumber(series, PositionOfBar(series, from), number, aSeries, out);
         return true;
     }
@@ -296,7 +296,7 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
             CompareSeries(x, PositionOfBar(x, from), y, PositionOfBar(y, from), out);
         } else {
             Points& out = PointwiseOutput<PTPoint::PTIndexPoint>(7, from);
-            out.reserve(std::min(x.size(), y.size()));
+            ReserveAtLeast(out, std::min(x.size(), y.size()));
             MapSeries(x, PositionOfBar(x, from), y, PositionOfBar(y, from), out);
         }
         return true;
@@ -319,7 +319,7 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
             return series.empty() ? (m_result.NewBoolArray(), true) : false;
         int from = 0;
         Flags& out = PointwiseOutput<PTBoolPoint>(aFlags ? 8 : 9, from);
-        out.reserve(series.size());
+        ReserveAtLeast(out, series.size());
         for (std::size_t i = PositionOfBar(series, from); i < series.size(); ++i) {
             const auto& p = series[i];
             bool f = false;

@@ -39,7 +39,7 @@ bool PFunc_Ref::Evaluate(PFuncContext& context, bool flag)
         out->clear();
         return true;
     }
-    out->reserve(in.size() - n);
+    ReserveAtLeast(*out, in.size() - n);
     for (std::size_t i = start > n ? start : static_cast<std::size_t>(n); i < in.size(); ++i)
         out->push_back({in[i].index, in[i - n].value});
     return true;

@@ -23,6 +23,7 @@ void smoothWithConstant(const Points& in, std::size_t from, double alpha, double
                         PStateTrail<double>& trail)
 {
     const std::size_t n = in.size();
+    ReserveAtLeast(out, n);
     out.resize(n);
     const PTPoint::PTIndexPoint* p = in.data();
     PTPoint::PTIndexPoint* o = out.data();

@@ -22,7 +22,7 @@ bool PFunc_Abs::Evaluate(PFuncContext& context, bool flag)
         const auto& in = x.GetPointArray();
         int from = 0;
         auto& out = PointwiseOutput<PTPoint::PTIndexPoint>(1, from);
-        out.reserve(in.size());
+        ReserveAtLeast(out, in.size());
         for (std::size_t i = PositionOfBar(in, from); i < in.size(); ++i)
             out.push_back({in[i].index, std::fabs(in[i].value)});
     } else {
@@ -51,7 +51,7 @@ bool PFunc_IntPart::Evaluate(PFuncContext& context, bool flag)
         const auto& in = x.GetPointArray();
         int from = 0;
         auto& out = PointwiseOutput<PTPoint::PTIndexPoint>(1, from);
-        out.reserve(in.size());
+        ReserveAtLeast(out, in.size());
         for (std::size_t i = PositionOfBar(in, from); i < in.size(); ++i)
             out.push_back({in[i].index, std::trunc(in[i].value)});
     } else {

@@ -4,6 +4,8 @@
 #include "PIdxTimeArray.h"
 #include "PTimeFunc.h"
 
+#include <PSeriesTail.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -364,7 +366,7 @@ void PIdxTeckDataSingle::RebuildSeries(std::size_t fromBar)
     }
     for (auto* points : series) {
         points->resize(keep);
-        points->reserve(n);
+        ReserveAtLeast(*points, n);
     }
     RecordSeriesChange(keep);
     for (std::size_t k = series[0]->size(); k < n; ++k) {
