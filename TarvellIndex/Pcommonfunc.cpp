@@ -87,22 +87,53 @@ bool PFunc_Calc::BoolOp(bool, bool, bool&) const { return false; }
 
 namespace {
 
-// The operator loops over series, the operation inlined.
+// The operator loops over series, the operation inlined. They write through a pointer
+// into room made first and cut the series to what was written at the end.
+template <class Point>
+Point* makeRoom(std::vector<Point>& out, std::size_t more, std::size_t& kept)
+{
+    kept = out.size();
+    ReserveAtLeast(out, kept + more);
+    out.resize(kept + more);
+    return out.data() + kept;
+}
+
+template <class Point>
+void cutAt(std::vector<Point>& out, const Point* end)
+{
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
 template <class Op>
 void mapSeriesNumber(const Points& s, std::size_t from, float number, bool seriesFirst, Points& out, Op op)
 {
     const PTPoint::PTIndexPoint* p = s.data();
     const std::size_t n = s.size();
+    if (from >= n)
+        return;
+    std::size_t kept = 0;
+    PTPoint::PTIndexPoint* o = makeRoom(out, n - from, kept);
     float v = 0;
     if (seriesFirst) {
-        for (std::size_t i = from; i < n; ++i)
-            if (op(p[i].value, number, v))
-                out.push_back({p[i].index, v});
+        for (std::size_t i = from; i < n; ++i) {
+            const bool ok = op(p[i].value, number, v);
+            *o = {p[i].index, v};
+            o += ok;
+        }
     } else {
-        for (std::size_t i = from; i < n; ++i)
-            if (op(number, p[i].value, v))
-                out.push_back({p[i].index, v});
+        for (std::size_t i = from; i < n; ++i) {
+            const bool ok = op(number, p[i].value, v);
+            *o = {p[i].index, v};
+            o += ok;
+        }
     }
+    cutAt(out, o);
+}
+
+// True when the points from position i on sit on consecutive bars.
+bool consecutive(const Points& s, std::size_t i)
+{
+    return i >= s.size() || s.back().index - s[i].index == static_cast<std::int64_t>(s.size() - 1 - i);
 }
 
 template <class Point, class Value, class Op>
@@ -110,6 +141,25 @@ void mapSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, s
 {
     const std::size_t nx = x.size();
     const std::size_t ny = y.size();
+    if (i >= nx || j >= ny)
+        return;
+    std::size_t kept = 0;
+    Point* o = makeRoom(out, std::min(nx - i, ny - j), kept);
+    if (consecutive(x, i) && consecutive(y, j)) {
+        // Both on consecutive bars: the common bars pair up position by position.
+        const std::int64_t start = std::max(x[i].index, y[j].index);
+        const std::int64_t end = std::min(x[nx - 1].index, y[ny - 1].index);
+        const PTPoint::PTIndexPoint* a = x.data() + i + (start - x[i].index);
+        const PTPoint::PTIndexPoint* b = y.data() + j + (start - y[j].index);
+        for (std::int64_t k = 0; k <= end - start; ++k) {
+            Value v{};
+            const bool ok = op(a[k].value, b[k].value, v);
+            *o = {a[k].index, v};
+            o += ok;
+        }
+        cutAt(out, o);
+        return;
+    }
     while (i < nx && j < ny) {
         const std::int32_t xi = x[i].index;
         const std::int32_t yj = y[j].index;
@@ -119,22 +169,30 @@ void mapSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, s
             ++j;
         } else {
             Value v{};
-            if (op(x[i].value, y[j].value, v))
-                out.push_back({xi, v});
+            const bool ok = op(x[i].value, y[j].value, v);
+            *o = {xi, v};
+            o += ok;
             ++i;
             ++j;
         }
     }
+    cutAt(out, o);
 }
 
 template <class Op>
 void compareSeriesNumber(const Points& s, std::size_t from, float number, bool seriesFirst, Flags& out, Op op)
 {
+    if (from >= s.size())
+        return;
+    std::size_t kept = 0;
+    PTBoolPoint* o = makeRoom(out, s.size() - from, kept);
     for (std::size_t i = from; i < s.size(); ++i) {
         bool f = false;
-        if (seriesFirst ? op(s[i].value, number, f) : op(number, s[i].value, f))
-            out.push_back({s[i].index, f});
+        const bool ok = seriesFirst ? op(s[i].value, number, f) : op(number, s[i].value, f);
+        *o = {s[i].index, f};
+        o += ok;
     }
+    cutAt(out, o);
 }
 
 // Sums, differences, products and quotients of two floats rounded once to float are the
