@@ -42,16 +42,58 @@ bool PFuncBase::EvaluateSeriesAndCount(PFuncContext& context, bool flag, PValue&
     return true;
 }
 
+bool PFuncBase::Recalculate(PFuncContext& context, bool flag, const PFuncChanges& changes)
+{
+    m_changes = &changes;
+    m_argsFrom = kUnchanged;
+    m_changedFrom = kChangedAll;
+    m_previousPath = m_path;
+    m_path = 0; // the body marks its path again when its result can be continued
+    bool ok = false;
+    try {
+        ok = Evaluate(context, flag);
+    } catch (...) {
+        m_changes = nullptr;
+        m_valid = false;
+        m_path = 0;
+        m_lastResult = PValue();
+        throw;
+    }
+    m_changes = nullptr;
+    m_valid = ok;
+    if (ok) {
+        m_lastResult = m_result;
+    } else {
+        m_path = 0;
+        m_changedFrom = kChangedAll;
+        m_lastResult = PValue();
+    }
+    return ok;
+}
+
 bool PValFunc::Evaluate(PFuncContext&, bool)
 {
+    if (IsRecalculating())
+        m_changedFrom = m_valid ? kUnchanged : kChangedAll;
     return !m_result.IsEmpty();
 }
 
 bool PVarFunc::Evaluate(PFuncContext& context, bool)
 {
     const auto found = context.find(m_name);
-    if (found == context.end())
+    if (found == context.end()) {
+        m_bound = PValue();
         return false;
+    }
+    if (IsRecalculating()) {
+        if (m_valid && found->second.GetObjectPtr() == m_bound.GetObjectPtr() && !m_bound.IsEmpty()) {
+            const auto mark = m_changes->find(m_name);
+            m_changedFrom = mark == m_changes->end() ? kUnchanged : mark->second;
+        } else {
+            m_changedFrom = kChangedAll;
+        }
+        m_bound = found->second;
+    }
     m_result = found->second;
     return true;
 }

@@ -1,18 +1,30 @@
 #pragma once
 
+#include "PSeriesTail.h"
 #include "PType.h"
 
 #include <wkl/common/PAutoRefCountedPtr.h>
 #include <wkl/common/PSingletonHolder.h>
 
+#include <climits>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class PFuncBase;
 using PFuncPtr = wkl::PAutoRefCountedPtr_NonCopyConstructible<PFuncBase>;
 // The named inputs of a formula: data series, parameters, earlier output lines.
 using PFuncContext = std::map<std::string, PValue>;
+// What changed in the context since the previous evaluation: for a named series updated
+// in place, the first bar index from which its points may differ (points, values or the
+// end of the series). A name not listed whose value is still the same object has not
+// changed; a name bound to another object has changed entirely.
+using PFuncChanges = std::map<std::string, int>;
+
+// Change marks of a result: everything may differ; nothing differs.
+inline constexpr int kChangedAll = INT_MIN;
+inline constexpr int kUnchanged = INT_MAX;
 
 // A node of a formula tree: a function whose arguments are further nodes. Evaluate
 // computes the whole subtree from the context and leaves the value in the node's result.
@@ -27,6 +39,16 @@ public:
 
     PValue* GetResult() { return &m_result; }
 
+    // Brings the result up to date after the context changed as `changes` says. A node
+    // whose arguments changed only from some bar on updates its previous series in place
+    // from that bar, from the state it kept; other nodes compute in full. The result is
+    // the one Evaluate gives for the same context. Continues from the previous
+    // Recalculate of this tree (an Evaluate in between makes the next one compute in full).
+    bool Recalculate(PFuncContext& context, bool flag, const PFuncChanges& changes);
+    // After Recalculate: the first bar index from which the result may differ from the
+    // previous one (kUnchanged: not at all; kChangedAll: a new result as a whole).
+    int GetChangedFrom() const { return m_changedFrom; }
+
     void AddArg(const PFuncPtr& node) { m_args.push_back(node); }
     void AddIntArg(int value);
     void AddFloatArg(float value);
@@ -36,10 +58,60 @@ public:
 
 protected:
     // Evaluates argument i: its result when it succeeded, null when it failed.
+    // In a recalculation the argument is recalculated with the same changes, and its
+    // change mark joins those of the arguments before it (ArgsChangedFrom).
     PValue* EvaluateArg(std::size_t i, PFuncContext& context, bool flag)
     {
         PFuncBase* arg = m_args[i].Get();
-        return arg->Evaluate(context, flag) ? arg->GetResult() : nullptr;
+        if (m_changes == nullptr)
+            return arg->Evaluate(context, flag) ? arg->GetResult() : nullptr;
+        if (!arg->Recalculate(context, flag, *m_changes))
+            return nullptr;
+        if (arg->m_changedFrom < m_argsFrom)
+            m_argsFrom = arg->m_changedFrom;
+        return arg->GetResult();
+    }
+
+    // For bodies that can continue their previous series result: true when this is a
+    // recalculation, the previous pass of this node succeeded through the same `path`
+    // (a number the body chooses, not 0), the result still holds the series it made
+    // then, and no argument evaluated so far changed as a whole. `from` is then the
+    // first bar from which an argument may differ (kUnchanged: none did).
+    bool CanContinue(int path, int& from) const
+    {
+        from = m_argsFrom;
+        return m_changes != nullptr && m_valid && m_previousPath == path && from != kChangedAll &&
+               m_result.GetObjectPtr() == m_lastResult.GetObjectPtr();
+    }
+    // Marks the path that made the current result (so that the next recalculation can
+    // continue it) and from which bar it changed (kChangedAll after a full computation).
+    void SetPath(int path, int changedFrom = kChangedAll)
+    {
+        m_path = path;
+        m_changedFrom = changedFrom;
+    }
+    bool IsRecalculating() const { return m_changes != nullptr; }
+
+    // For bodies whose points each depend on the arguments' points of the same bar: the
+    // series to write into and the bar `from` which to compute (start the input cursors
+    // at PositionOfBar(input, from)). In a recalculation that can continue `path` it is
+    // the previous series without its points from `from` on; otherwise a new empty series
+    // and from = kChangedAll (compute everything).
+    template <class Point>
+    std::vector<Point>& PointwiseOutput(int path, int& from)
+    {
+        if (CanContinue(path, from)) {
+            auto& out = resultSeries<Point>();
+            KeepBeforeBar(out, from);
+            SetPath(path, from);
+            return out;
+        }
+        from = kChangedAll;
+        SetPath(path);
+        if constexpr (std::is_same_v<Point, PTBoolPoint>)
+            return m_result.NewBoolArray();
+        else
+            return m_result.NewPointArray();
     }
 
     // The two arguments of a window function: argument 0 evaluated and read as a float
@@ -49,6 +121,27 @@ protected:
 
     std::vector<PFuncPtr> m_args;
     PValue m_result;
+    int m_changedFrom = kChangedAll;
+
+private:
+    template <class Point>
+    std::vector<Point>& resultSeries()
+    {
+        if constexpr (std::is_same_v<Point, PTBoolPoint>)
+            return m_result.GetBoolArray();
+        else
+            return m_result.GetPointArray();
+    }
+
+    const PFuncChanges* m_changes = nullptr; // set while a recalculation runs the body
+    int m_argsFrom = kUnchanged;
+    int m_path = 0;         // the path that made the current result
+    int m_previousPath = 0; // the one that made the previous result
+    bool m_valid = false; // the previous recalculation succeeded
+    PValue m_lastResult;  // its result (holds the object, so identity is reliable)
+
+    friend class PVarFunc;
+    friend class PValFunc;
 };
 
 // A constant leaf: its result is the value given at construction (shared).
@@ -69,6 +162,7 @@ public:
 
 private:
     std::string m_name;
+    PValue m_bound; // the context value of the previous recalculation
 };
 
 class PFuncFactoryBase {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PSeriesTail.h"
 #include "PTPoint.h"
 
 #include <cstdint>
@@ -38,6 +39,22 @@ public:
         add(m_points[i].value);
         if (m_window != 0 && i >= m_window)
             remove(m_points[i - m_window].value);
+    }
+
+    // Everything that step() carries from one position to the next.
+    struct State {
+        std::uint64_t untilRebuild = 0;
+        double shift = 0;
+        double s = 0;
+        double q = 0;
+    };
+    State state() const { return {m_untilRebuild, m_shift, m_s, m_q}; }
+    void restore(const State& state)
+    {
+        m_untilRebuild = state.untilRebuild;
+        m_shift = state.shift;
+        m_s = state.s;
+        m_q = state.q;
     }
 
     // Number of points in the window after step(i).
@@ -96,23 +113,63 @@ private:
     double m_q = 0;
 };
 
+template <bool Squares, bool Shifted>
+using PWindowTrail = PStateTrail<typename PWindowSums<Squares, Shifted>::State>;
+
 // Walks the windows of `window` points over `in` and writes one point for each point from
 // `first` on: its index and value(sums, n, i), where n is the number of points in the
 // window ending at i. Writes nothing when the window is longer than the series or `first`
-// lies past its end.
+// lies past its end. The state after the last positions goes to `trail`.
 template <bool Squares, bool Shifted, class Value>
 void MapWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t window, std::size_t first,
-                std::vector<PTPoint::PTIndexPoint>& out, Value&& value)
+                std::vector<PTPoint::PTIndexPoint>& out, Value&& value,
+                PWindowTrail<Squares, Shifted>* trail = nullptr)
 {
+    if (trail != nullptr)
+        trail->clear();
     if (window > in.size() || first >= in.size())
         return;
+    ReserveAtLeast(out, in.size() - first);
     out.resize(in.size() - first);
     PTPoint::PTIndexPoint* o = out.data();
     PWindowSums<Squares, Shifted> sums(in, window);
-    for (std::size_t i = 0; i < in.size(); ++i) {
+    const std::size_t n = in.size();
+    for (std::size_t i = 0; i < n; ++i) {
         sums.step(i);
+        if (trail != nullptr && PWindowTrail<Squares, Shifted>::wanted(i, n))
+            trail->put(i, sums.state());
         if (i < first)
             continue;
         *o++ = {in[i].index, value(sums, sums.count(i), i)};
     }
+}
+
+// MapWindows brought up to date: `out` holds the points of an earlier walk whose input
+// agreed with `in` before position `from`; the walk resumes after position from - 1
+// with the state kept there. False (nothing changed) when that state was not kept.
+template <bool Squares, bool Shifted, class Value>
+bool ContinueWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t window, std::size_t first,
+                     std::size_t from, std::vector<PTPoint::PTIndexPoint>& out, Value&& value,
+                     PWindowTrail<Squares, Shifted>& trail)
+{
+    if (from == 0 || from > in.size() || window > in.size() || first >= in.size())
+        return false;
+    const auto* state = trail.find(from - 1);
+    if (state == nullptr)
+        return false;
+    PWindowSums<Squares, Shifted> sums(in, window);
+    sums.restore(*state);
+    trail.clear();
+    trail.put(from - 1, *state);
+    const std::size_t n = in.size();
+    out.resize(from > first ? from - first : 0);
+    for (std::size_t i = from; i < n; ++i) {
+        sums.step(i);
+        if (PWindowTrail<Squares, Shifted>::wanted(i, n))
+            trail.put(i, sums.state());
+        if (i < first)
+            continue;
+        out.push_back({in[i].index, value(sums, sums.count(i), i)});
+    }
+    return true;
 }

@@ -45,10 +45,11 @@ bool PFunc_Minus::Evaluate(PFuncContext& context, bool flag)
     } else if (x->IsPointArray()) {
         PValue keep = *x;
         const Points& in = keep.GetPointArray();
-        Points& out = m_result.NewPointArray();
-        out.reserve(in.size());
-        for (const auto& p : in)
-            out.push_back({p.index, -p.value});
+        int from = 0;
+        Points& out = PointwiseOutput<PTPoint::PTIndexPoint>(1, from);
+        ReserveAtLeast(out, in.size());
+        for (std::size_t i = PositionOfBar(in, from); i < in.size(); ++i)
+            out.push_back({in[i].index, -in[i].value});
     } else {
         return false;
     }
@@ -67,10 +68,11 @@ bool PFunc_Not::Evaluate(PFuncContext& context, bool flag)
     } else if (x->IsBoolArray()) {
         PValue keep = *x;
         const Flags& in = keep.GetBoolArray();
-        Flags& out = m_result.NewBoolArray();
-        out.reserve(in.size());
-        for (const auto& p : in)
-            out.push_back({p.index, !p.value});
+        int from = 0;
+        Flags& out = PointwiseOutput<PTBoolPoint>(1, from);
+        ReserveAtLeast(out, in.size());
+        for (std::size_t i = PositionOfBar(in, from); i < in.size(); ++i)
+            out.push_back({in[i].index, !in[i].value});
     } else {
         return false;
     }
@@ -82,6 +84,200 @@ bool PFunc_Calc::IntCompare(int, int, bool&) const { return false; }
 bool PFunc_Calc::FloatOp(float, float, float&) const { return false; }
 bool PFunc_Calc::FloatCompare(float, float, bool&) const { return false; }
 bool PFunc_Calc::BoolOp(bool, bool, bool&) const { return false; }
+
+namespace {
+
+// The operator loops over series, the operation inlined. They write through a pointer
+// into room made first and cut the series to what was written at the end.
+template <class Point>
+Point* makeRoom(std::vector<Point>& out, std::size_t more, std::size_t& kept)
+{
+    kept = out.size();
+    ReserveAtLeast(out, kept + more);
+    out.resize(kept + more);
+    return out.data() + kept;
+}
+
+template <class Point>
+void cutAt(std::vector<Point>& out, const Point* end)
+{
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+template <class Op>
+void mapSeriesNumber(const Points& s, std::size_t from, float number, bool seriesFirst, Points& out, Op op)
+{
+    const PTPoint::PTIndexPoint* p = s.data();
+    const std::size_t n = s.size();
+    if (from >= n)
+        return;
+    std::size_t kept = 0;
+    PTPoint::PTIndexPoint* o = makeRoom(out, n - from, kept);
+    float v = 0;
+    if (seriesFirst) {
+        for (std::size_t i = from; i < n; ++i) {
+            const bool ok = op(p[i].value, number, v);
+            *o = {p[i].index, v};
+            o += ok;
+        }
+    } else {
+        for (std::size_t i = from; i < n; ++i) {
+            const bool ok = op(number, p[i].value, v);
+            *o = {p[i].index, v};
+            o += ok;
+        }
+    }
+    cutAt(out, o);
+}
+
+// True when the points from position i on sit on consecutive bars.
+bool consecutive(const Points& s, std::size_t i)
+{
+    return i >= s.size() || s.back().index - s[i].index == static_cast<std::int64_t>(s.size() - 1 - i);
+}
+
+template <class Point, class Value, class Op>
+void mapSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, std::vector<Point>& out, Op op)
+{
+    const std::size_t nx = x.size();
+    const std::size_t ny = y.size();
+    if (i >= nx || j >= ny)
+        return;
+    std::size_t kept = 0;
+    Point* o = makeRoom(out, std::min(nx - i, ny - j), kept);
+    if (consecutive(x, i) && consecutive(y, j)) {
+        // Both on consecutive bars: the common bars pair up position by position.
+        const std::int64_t start = std::max(x[i].index, y[j].index);
+        const std::int64_t end = std::min(x[nx - 1].index, y[ny - 1].index);
+        const PTPoint::PTIndexPoint* a = x.data() + i + (start - x[i].index);
+        const PTPoint::PTIndexPoint* b = y.data() + j + (start - y[j].index);
+        for (std::int64_t k = 0; k <= end - start; ++k) {
+            Value v{};
+            const bool ok = op(a[k].value, b[k].value, v);
+            *o = {a[k].index, v};
+            o += ok;
+        }
+        cutAt(out, o);
+        return;
+    }
+    while (i < nx && j < ny) {
+        const std::int32_t xi = x[i].index;
+        const std::int32_t yj = y[j].index;
+        if (xi < yj) {
+            ++i;
+        } else if (yj < xi) {
+            ++j;
+        } else {
+            Value v{};
+            const bool ok = op(x[i].value, y[j].value, v);
+            *o = {xi, v};
+            o += ok;
+            ++i;
+            ++j;
+        }
+    }
+    cutAt(out, o);
+}
+
+template <class Op>
+void compareSeriesNumber(const Points& s, std::size_t from, float number, bool seriesFirst, Flags& out, Op op)
+{
+    if (from >= s.size())
+        return;
+    std::size_t kept = 0;
+    PTBoolPoint* o = makeRoom(out, s.size() - from, kept);
+    for (std::size_t i = from; i < s.size(); ++i) {
+        bool f = false;
+        const bool ok = seriesFirst ? op(s[i].value, number, f) : op(number, s[i].value, f);
+        *o = {s[i].index, f};
+        o += ok;
+    }
+    cutAt(out, o);
+}
+
+// Sums, differences, products and quotients of two floats rounded once to float are the
+// same whether they are worked in float, double or long double (the wider formats carry
+// more than twice the float's digits), so the typed loops work in float.
+struct AddOp {
+    bool operator()(float a, float b, float& out) const { out = a + b; return true; }
+};
+struct SubOp {
+    bool operator()(float a, float b, float& out) const { out = a - b; return true; }
+};
+struct MulOp {
+    bool operator()(float a, float b, float& out) const { out = a * b; return true; }
+};
+struct DivOp {
+    // The same bounds as the long double tolerance for every float divisor.
+    bool operator()(float a, float b, float& out) const
+    {
+        if (-1e-10 < b && b < 1e-10)
+            return false;
+        out = a / b;
+        return true;
+    }
+};
+
+} // namespace
+
+void PFunc_Calc::MapSeriesNumber(const Points& series, std::size_t from, float number, bool seriesFirst,
+                                 Points& out) const
+{
+    mapSeriesNumber(series, from, number, seriesFirst, out,
+                    [this](float a, float b, float& v) { return FloatOp(a, b, v); });
+}
+
+void PFunc_Calc::CompareSeriesNumber(const Points& series, std::size_t from, float number, bool seriesFirst,
+                                     Flags& out) const
+{
+    compareSeriesNumber(series, from, number, seriesFirst, out,
+                        [this](float a, float b, bool& f) { return FloatCompare(a, b, f); });
+}
+
+void PFunc_Calc::MapSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Points& out) const
+{
+    mapSeries<PTPoint::PTIndexPoint, float>(x, i, y, j, out,
+                                            [this](float a, float b, float& v) { return FloatOp(a, b, v); });
+}
+
+void PFunc_Calc::CompareSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Flags& out) const
+{
+    mapSeries<PTBoolPoint, bool>(x, i, y, j, out,
+                                 [this](float a, float b, bool& f) { return FloatCompare(a, b, f); });
+}
+
+#define WKL_TYPED_SERIES_LOOPS(Class, Op)                                                               \
+    void Class::MapSeriesNumber(const Points& series, std::size_t from, float number, bool seriesFirst, \
+                                Points& out) const                                                      \
+    {                                                                                                   \
+        mapSeriesNumber(series, from, number, seriesFirst, out, Op());                                  \
+    }                                                                                                   \
+    void Class::MapSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Points& out) const \
+    {                                                                                                   \
+        mapSeries<PTPoint::PTIndexPoint, float>(x, i, y, j, out, Op());                                 \
+    }
+
+WKL_TYPED_SERIES_LOOPS(PFunc_Add, AddOp)
+WKL_TYPED_SERIES_LOOPS(PFunc_Sub, SubOp)
+WKL_TYPED_SERIES_LOOPS(PFunc_Mul, MulOp)
+WKL_TYPED_SERIES_LOOPS(PFunc_Div, DivOp)
+
+#define WKL_TYPED_COMPARE_LOOPS(Class, expr)                                                            \
+    void Class::CompareSeriesNumber(const Points& series, std::size_t from, float number, bool seriesFirst, \
+                                    Flags& out) const                                                   \
+    {                                                                                                   \
+        compareSeriesNumber(series, from, number, seriesFirst, out,                                     \
+                            [](float a, float b, bool& f) { f = (expr); return true; });                 \
+    }                                                                                                   \
+    void Class::CompareSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Flags& out) const \
+    {                                                                                                   \
+        mapSeries<PTBoolPoint, bool>(x, i, y, j, out, [](float a, float b, bool& f) { f = (expr); return true; }); \
+    }
+
+WKL_TYPED_COMPARE_LOOPS(PFunc_Greater, a > b)
+WKL_TYPED_COMPARE_LOOPS(PFunc_NotGreater, !(a > b))
+WKL_TYPED_COMPARE_LOOPS(PFunc_Less, !(a >= b))
+WKL_TYPED_COMPARE_LOOPS(PFunc_NotLess, a >= b)
 
 bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
 {
@@ -124,31 +320,26 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
         return true;
     }
 
+    // Series: every output point comes from the operands' points of its bar, so a
+    // recalculation continues the previous output from the first changed bar.
     const bool aSeries = a.IsPointArray();
     const bool bSeries = b.IsPointArray();
     if ((a.IsNumber() && bSeries) || (aSeries && b.IsNumber())) {
         const float number = asFloat(aSeries ? b : a);
         const Points& series = (aSeries ? a : b).GetPointArray();
+        int from = 0;
         if (comparison) {
-            Flags& out = m_result.NewBoolArray();
-            out.reserve(series.size());
-            for (const auto& p : series) {
-                bool f = false;
-                if (aSeries ? FloatCompare(p.value, number, f) : FloatCompare(number, p.value, f))
-                    out.push_back({p.index, f});
-            }
+            Flags& out = PointwiseOutput<PTBoolPoint>(aSeries ? 2 : 3, from);
+            ReserveAtLeast(out, series.size());
+            CompareSeriesNumber(series, PositionOfBar(series, from), number, aSeries, out);
             return true;
         }
         int probe = 0;
         if (!IntOp(1, 1, probe))
             return false;
-        Points& out = m_result.NewPointArray();
-        out.reserve(series.size());
-        for (const auto& p : series) {
-            float v = 0;
-            if (aSeries ? FloatOp(p.value, number, v) : FloatOp(number, p.value, v))
-                out.push_back({p.index, v});
-        }
+        Points& out = PointwiseOutput<PTPoint::PTIndexPoint>(aSeries ? 4 : 5, from);
+        ReserveAtLeast(out, series.size());
+        MapSeriesNumber(series, PositionOfBar(series, from), number, aSeries, out);
         return true;
     }
     if (aSeries && bSeries) {
@@ -157,38 +348,14 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
         int probe = 0;
         if (!comparison && !IntOp(1, 1, probe))
             return false;
-        std::size_t i = 0;
-        std::size_t j = 0;
+        int from = 0;
         if (comparison) {
-            Flags& out = m_result.NewBoolArray();
-            while (i < x.size() && j < y.size()) {
-                if (x[i].index < y[j].index) {
-                    ++i;
-                } else if (y[j].index < x[i].index) {
-                    ++j;
-                } else {
-                    bool f = false;
-                    if (FloatCompare(x[i].value, y[j].value, f))
-                        out.push_back({x[i].index, f});
-                    ++i;
-                    ++j;
-                }
-            }
+            Flags& out = PointwiseOutput<PTBoolPoint>(6, from);
+            CompareSeries(x, PositionOfBar(x, from), y, PositionOfBar(y, from), out);
         } else {
-            Points& out = m_result.NewPointArray();
-            while (i < x.size() && j < y.size()) {
-                if (x[i].index < y[j].index) {
-                    ++i;
-                } else if (y[j].index < x[i].index) {
-                    ++j;
-                } else {
-                    float v = 0;
-                    if (FloatOp(x[i].value, y[j].value, v))
-                        out.push_back({x[i].index, v});
-                    ++i;
-                    ++j;
-                }
-            }
+            Points& out = PointwiseOutput<PTPoint::PTIndexPoint>(7, from);
+            ReserveAtLeast(out, std::min(x.size(), y.size()));
+            MapSeries(x, PositionOfBar(x, from), y, PositionOfBar(y, from), out);
         }
         return true;
     }
@@ -205,25 +372,39 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
     if ((a.IsBool() && bFlags) || (aFlags && b.IsBool())) {
         const bool single = (aFlags ? b : a).GetBool();
         const Flags& series = (aFlags ? a : b).GetBoolArray();
-        PValue result;
-        Flags& out = result.NewBoolArray();
-        out.reserve(series.size());
-        for (const auto& p : series) {
+        bool probe = false;
+        if (!BoolOp(false, false, probe))
+            return series.empty() ? (m_result.NewBoolArray(), true) : false;
+        int from = 0;
+        Flags& out = PointwiseOutput<PTBoolPoint>(aFlags ? 8 : 9, from);
+        ReserveAtLeast(out, series.size());
+        for (std::size_t i = PositionOfBar(series, from); i < series.size(); ++i) {
+            const auto& p = series[i];
             bool f = false;
-            if (!(aFlags ? BoolOp(p.value, single, f) : BoolOp(single, p.value, f)))
-                return false;
+            (void)(aFlags ? BoolOp(p.value, single, f) : BoolOp(single, p.value, f));
             out.push_back({p.index, f});
         }
-        m_result = result;
         return true;
     }
     if (aFlags && bFlags) {
         const Flags& x = a.GetBoolArray();
         const Flags& y = b.GetBoolArray();
-        PValue result;
-        Flags& out = result.NewBoolArray();
-        std::size_t i = 0;
-        std::size_t j = 0;
+        bool probe = false;
+        if (!BoolOp(false, false, probe)) {
+            // An operation without an answer fails at the first common bar.
+            std::size_t i = 0;
+            std::size_t j = 0;
+            while (i < x.size() && j < y.size() && x[i].index != y[j].index)
+                x[i].index < y[j].index ? ++i : ++j;
+            if (i < x.size() && j < y.size())
+                return false;
+            m_result.NewBoolArray();
+            return true;
+        }
+        int from = 0;
+        Flags& out = PointwiseOutput<PTBoolPoint>(10, from);
+        std::size_t i = PositionOfBar(x, from);
+        std::size_t j = PositionOfBar(y, from);
         while (i < x.size() && j < y.size()) {
             if (x[i].index < y[j].index) {
                 ++i;
@@ -231,14 +412,12 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
                 ++j;
             } else {
                 bool f = false;
-                if (!BoolOp(x[i].value, y[j].value, f))
-                    return false;
+                (void)BoolOp(x[i].value, y[j].value, f);
                 out.push_back({x[i].index, f});
                 ++i;
                 ++j;
             }
         }
-        m_result = result;
         return true;
     }
     return false;
@@ -321,7 +500,11 @@ namespace {
 template <class Point, class Value>
 class Branch {
 public:
-    Branch(const Value* single, const std::vector<Point>* series) : m_single(single), m_series(series) {}
+    // The cursor starts at the first point from bar `from` on.
+    Branch(const Value* single, const std::vector<Point>* series, int from)
+        : m_single(single), m_series(series), m_pos(series == nullptr ? 0 : PositionOfBar(*series, from))
+    {
+    }
 
     // The branch's value at the bar, when it has one.
     bool at(std::int32_t bar, Value& out)
@@ -346,9 +529,11 @@ private:
 };
 
 template <class Point, class Value>
-void pick(const Flags& condition, Branch<Point, Value> whenTrue, Branch<Point, Value> whenFalse, std::vector<Point>& out)
+void pick(const Flags& condition, std::size_t from, Branch<Point, Value> whenTrue, Branch<Point, Value> whenFalse,
+          std::vector<Point>& out)
 {
-    for (const auto& c : condition) {
+    for (std::size_t k = from; k < condition.size(); ++k) {
+        const PTBoolPoint& c = condition[k];
         Value v{};
         // Both cursors move with the condition, whichever side is chosen.
         const bool hasTrue = whenTrue.at(c.index, v);
@@ -389,10 +574,10 @@ bool PFunc_If::Evaluate(PFuncContext& context, bool flag)
         const float tNumber = t.IsNumber() ? asFloat(t) : 0.0f;
         const float eNumber = e.IsNumber() ? asFloat(e) : 0.0f;
         using B = Branch<PTPoint::PTIndexPoint, float>;
-        PValue result;
-        pick(flags, B(&tNumber, t.IsPointArray() ? &t.GetPointArray() : nullptr),
-             B(&eNumber, e.IsPointArray() ? &e.GetPointArray() : nullptr), result.NewPointArray());
-        m_result = result;
+        int from = 0;
+        auto& out = PointwiseOutput<PTPoint::PTIndexPoint>(1, from);
+        pick(flags, PositionOfBar(flags, from), B(&tNumber, t.IsPointArray() ? &t.GetPointArray() : nullptr, from),
+             B(&eNumber, e.IsPointArray() ? &e.GetPointArray() : nullptr, from), out);
         return true;
     }
     const bool tFlag = t.IsBool() || t.IsBoolArray();
@@ -401,10 +586,10 @@ bool PFunc_If::Evaluate(PFuncContext& context, bool flag)
         const bool tSingle = t.IsBool() && t.GetBool();
         const bool eSingle = e.IsBool() && e.GetBool();
         using B = Branch<PTBoolPoint, bool>;
-        PValue result;
-        pick(flags, B(&tSingle, t.IsBoolArray() ? &t.GetBoolArray() : nullptr),
-             B(&eSingle, e.IsBoolArray() ? &e.GetBoolArray() : nullptr), result.NewBoolArray());
-        m_result = result;
+        int from = 0;
+        auto& out = PointwiseOutput<PTBoolPoint>(2, from);
+        pick(flags, PositionOfBar(flags, from), B(&tSingle, t.IsBoolArray() ? &t.GetBoolArray() : nullptr, from),
+             B(&eSingle, e.IsBoolArray() ? &e.GetBoolArray() : nullptr, from), out);
         return true;
     }
     return false;

@@ -29,30 +29,60 @@ public:
 
 protected:
     PFunc_Calc() = default;
+
+    using Points = std::vector<PTPoint::PTIndexPoint>;
+    using Flags = std::vector<PTBoolPoint>;
+    // The loops over series (one virtual call per evaluation): append the result for the
+    // series' points from position `from` on (seriesFirst: the series is the left
+    // operand), or for the bars both series have from positions i and j on. The base
+    // calls FloatOp / FloatCompare per point; the arithmetic and ordering operators
+    // inline their operation.
+    virtual void MapSeriesNumber(const Points& series, std::size_t from, float number, bool seriesFirst,
+                                 Points& out) const;
+    virtual void CompareSeriesNumber(const Points& series, std::size_t from, float number, bool seriesFirst,
+                                     Flags& out) const;
+    virtual void MapSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Points& out) const;
+    virtual void CompareSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Flags& out) const;
 };
+
+#define WKL_TYPED_SERIES_DECL                                                                           \
+protected:                                                                                              \
+    void MapSeriesNumber(const Points& series, std::size_t from, float number, bool seriesFirst,        \
+                         Points& out) const override;                                                   \
+    void MapSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Points& out) const override;
+
+#define WKL_TYPED_COMPARE_DECL                                                                          \
+protected:                                                                                              \
+    void CompareSeriesNumber(const Points& series, std::size_t from, float number, bool seriesFirst,    \
+                             Flags& out) const override;                                                \
+    void CompareSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Flags& out) const override;
 
 class PFunc_Add : public PFunc_Calc {
 public:
     bool IntOp(int a, int b, int& out) const override;
     bool FloatOp(float a, float b, float& out) const override;
+    WKL_TYPED_SERIES_DECL
 };
 
 class PFunc_Sub : public PFunc_Calc {
 public:
     bool IntOp(int a, int b, int& out) const override;
     bool FloatOp(float a, float b, float& out) const override;
+    WKL_TYPED_SERIES_DECL
 };
 
 class PFunc_Mul : public PFunc_Calc {
 public:
     bool IntOp(int a, int b, int& out) const override;
     bool FloatOp(float a, float b, float& out) const override;
+    WKL_TYPED_SERIES_DECL
 };
 
 class PFunc_Div : public PFunc_Calc {
 public:
     bool IntOp(int a, int b, int& out) const override;
     bool FloatOp(float a, float b, float& out) const override;
+    WKL_TYPED_SERIES_DECL
 };
 
 class PFunc_Equal : public PFunc_Calc {
@@ -71,24 +101,28 @@ class PFunc_Greater : public PFunc_Calc {
 public:
     bool IntCompare(int a, int b, bool& out) const override;
     bool FloatCompare(float a, float b, bool& out) const override;
+    WKL_TYPED_COMPARE_DECL
 };
 
 class PFunc_NotGreater : public PFunc_Calc {
 public:
     bool IntCompare(int a, int b, bool& out) const override;
     bool FloatCompare(float a, float b, bool& out) const override;
+    WKL_TYPED_COMPARE_DECL
 };
 
 class PFunc_Less : public PFunc_Calc {
 public:
     bool IntCompare(int a, int b, bool& out) const override;
     bool FloatCompare(float a, float b, bool& out) const override;
+    WKL_TYPED_COMPARE_DECL
 };
 
 class PFunc_NotLess : public PFunc_Calc {
 public:
     bool IntCompare(int a, int b, bool& out) const override;
     bool FloatCompare(float a, float b, bool& out) const override;
+    WKL_TYPED_COMPARE_DECL
 };
 
 class PFunc_And : public PFunc_Calc {

@@ -28,27 +28,29 @@ float measured(double devSq, std::size_t n)
 }
 
 template <Measure M>
-void dispersion(const Points& in, std::uint32_t window, Points& out)
+std::size_t firstOf(std::uint32_t window)
 {
     constexpr bool sample = M == Measure::Var || M == Measure::Std;
-    const std::size_t first = window == 0 ? (sample ? 1 : 0) : window - 1;
-    MapWindows<true, true>(in, window, first, out, [](auto& sums, std::size_t n, std::size_t) {
-        return measured<M>(sums.devSq(n), n);
-    });
+    return window == 0 ? (sample ? 1 : 0) : window - 1;
+}
+
+template <Measure M>
+auto dispersion()
+{
+    return [](auto& sums, std::size_t n, std::size_t) { return measured<M>(sums.devSq(n), n); };
 }
 
 // Mean absolute deviation from the window's mean, the deviations summed afresh over the
 // window at every point.
-void aveDev(const Points& in, std::uint32_t window, Points& out)
+auto aveDev(const Points& in)
 {
-    const std::size_t first = window == 0 ? 0 : window - 1;
-    MapWindows<false, true>(in, window, first, out, [&in](auto& sums, std::size_t n, std::size_t i) {
+    return [&in](auto& sums, std::size_t n, std::size_t i) {
         const double mean = sums.mean(n);
         double deviations = 0;
         for (std::size_t k = i + 1 - n; k <= i; ++k)
             deviations += std::fabs(static_cast<double>(in[k].value) - mean);
         return static_cast<float>(deviations / static_cast<double>(n));
-    });
+    };
 }
 
 } // namespace
@@ -61,7 +63,8 @@ bool PFunc_AveDev::Evaluate(PFuncContext& context, bool flag)
     int count = 0;
     if (!EvaluateSeriesAndCount(context, flag, x, count))
         return false;
-    aveDev(x.GetPointArray(), static_cast<std::uint32_t>(count), m_result.NewPointArray());
+    const auto window = static_cast<std::uint32_t>(count);
+    MapInto(x, window, window == 0 ? 0 : window - 1, aveDev(x.GetPointArray()));
     return true;
 }
 
@@ -76,7 +79,8 @@ bool PFunc_AveDev::Evaluate(PFuncContext& context, bool flag)
             return false;                                                                              \
         if (needsTwo && count == 1)                                                                    \
             return false;                                                                              \
-        dispersion<measure>(x.GetPointArray(), static_cast<std::uint32_t>(count), m_result.NewPointArray()); \
+        const auto window = static_cast<std::uint32_t>(count);                                        \
+        MapInto(x, window, firstOf<measure>(window), dispersion<measure>());                           \
         return true;                                                                                   \
     }
 

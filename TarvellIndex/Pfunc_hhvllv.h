@@ -14,6 +14,12 @@ protected:
     // Runs the queue over the series (one virtual call per evaluation).
     virtual void Scan(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t window,
                       std::vector<PTPoint::PTIndexPoint>& out) const = 0;
+    // Brings an earlier scan's points up to date from input position `from` on.
+    virtual void Continue(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t window, std::size_t from,
+                          std::vector<PTPoint::PTIndexPoint>& out) const = 0;
+
+private:
+    std::uint32_t m_window = 0;
 };
 
 class PFunc_HHV final : public PFunc_HHVLLV {
@@ -23,6 +29,8 @@ public:
 protected:
     void Scan(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t window,
               std::vector<PTPoint::PTIndexPoint>& out) const override;
+    void Continue(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t window, std::size_t from,
+                  std::vector<PTPoint::PTIndexPoint>& out) const override;
 };
 
 class PFunc_LLV final : public PFunc_HHVLLV {
@@ -32,4 +40,6 @@ public:
 protected:
     void Scan(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t window,
               std::vector<PTPoint::PTIndexPoint>& out) const override;
+    void Continue(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t window, std::size_t from,
+                  std::vector<PTPoint::PTIndexPoint>& out) const override;
 };

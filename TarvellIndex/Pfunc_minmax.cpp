@@ -1,17 +1,60 @@
 #include "Pfunc_minmax.h"
 
+#include "PSeriesTail.h"
+
 namespace {
 using Points = std::vector<PTPoint::PTIndexPoint>;
 }
 
 bool PFunc_MinMax::Evaluate(PFuncContext& context, bool flag)
 {
-    PValue result;
+    std::vector<PValue> values;
+    values.reserve(m_args.size());
+    bool anySeries = false;
     for (std::size_t k = 0; k < m_args.size(); ++k) {
         PValue* arg = EvaluateArg(k, context, flag);
         if (arg == nullptr)
             return false;
-        const PValue v = *arg;
+        if (!arg->IsInt() && !arg->IsFloat() && !arg->IsPointArray())
+            return false;
+        anySeries = anySeries || arg->IsPointArray();
+        values.push_back(*arg);
+    }
+    // Every step of the fold works bar by bar, so a recalculation folds only the points
+    // from the first changed bar on and appends them to the previous series.
+    constexpr int kPath = 1;
+    int from = 0;
+    if (anySeries && CanContinue(kPath, from)) {
+        Points& out = m_result.GetPointArray();
+        KeepBeforeBar(out, from);
+        if (from != kUnchanged) {
+            for (PValue& v : values) {
+                if (!v.IsPointArray())
+                    continue;
+                const Points& s = v.GetPointArray();
+                PValue tail;
+                tail.NewPointArray().assign(s.begin() + static_cast<std::ptrdiff_t>(PositionOfBar(s, from)), s.end());
+                v = tail;
+            }
+            PValue folded;
+            Fold(values, folded);
+            const Points& more = folded.GetPointArray();
+            out.insert(out.end(), more.begin(), more.end());
+        }
+        SetPath(kPath, from);
+        return true;
+    }
+    PValue result;
+    Fold(values, result);
+    m_result = result;
+    if (anySeries)
+        SetPath(kPath);
+    return true;
+}
+
+void PFunc_MinMax::Fold(const std::vector<PValue>& values, PValue& result) const
+{
+    for (const PValue& v : values) {
         if (v.IsInt() || v.IsFloat()) {
             const bool isInt = v.IsInt();
             if (result.IsEmpty()) {
@@ -59,10 +102,6 @@ bool PFunc_MinMax::Evaluate(PFuncContext& context, bool flag)
                 }
             }
             result = next;
-        } else {
-            return false;
         }
     }
-    m_result = result;
-    return true;
 }

@@ -8,6 +8,10 @@ public:
     bool Evaluate(PFuncContext& context, bool flag) override;
     virtual int IntPick(int a, int b) const = 0;
     virtual float FloatPick(float a, float b) const = 0;
+
+private:
+    // Folds numbers and float series (no other types) into one value.
+    void Fold(const std::vector<PValue>& values, PValue& result) const;
 };
 
 class PFunc_Min : public PFunc_MinMax {

@@ -1,5 +1,7 @@
 #include "Pfunc_ref.h"
 
+#include "PSeriesTail.h"
+
 #include <cstdint>
 
 bool PFunc_Ref::Evaluate(PFuncContext& context, bool flag)
@@ -13,11 +15,32 @@ bool PFunc_Ref::Evaluate(PFuncContext& context, bool flag)
     const auto& in = x.GetPointArray();
     // A negative count acts as one larger than any series.
     const std::uint64_t n = static_cast<std::uint32_t>(count);
-    auto& out = m_result.NewPointArray();
-    if (in.size() <= n)
+    // A point at input position i takes the value at i - n: from the first changed
+    // input position on, every point is made again.
+    constexpr int kPath = 1;
+    int from = 0;
+    std::size_t start = 0;
+    std::vector<PTPoint::PTIndexPoint>* out = nullptr;
+    if (CanContinue(kPath, from) && n == m_count) {
+        if (from == kUnchanged) {
+            SetPath(kPath, kUnchanged);
+            return true;
+        }
+        start = PositionOfBar(in, from);
+        out = &m_result.GetPointArray();
+        out->resize(start > n ? static_cast<std::size_t>(start - n) : 0);
+        SetPath(kPath, from);
+    } else {
+        out = &m_result.NewPointArray();
+        m_count = n;
+        SetPath(kPath);
+    }
+    if (in.size() <= n) {
+        out->clear();
         return true;
-    out.reserve(in.size() - n);
-    for (std::size_t i = n; i < in.size(); ++i)
-        out.push_back({in[i].index, in[i - n].value});
+    }
+    ReserveAtLeast(*out, in.size() - n);
+    for (std::size_t i = start > n ? start : static_cast<std::size_t>(n); i < in.size(); ++i)
+        out->push_back({in[i].index, in[i - n].value});
     return true;
 }

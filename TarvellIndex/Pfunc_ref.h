@@ -2,8 +2,13 @@
 
 #include "PFuncBase.h"
 
+#include <cstdint>
+
 // The value N points back (id 17): X, N.
 class PFunc_Ref : public PFuncBase {
 public:
     bool Evaluate(PFuncContext& context, bool flag) override;
+
+private:
+    std::uint64_t m_count = 0;
 };

@@ -10,22 +10,33 @@ using Points = std::vector<PTPoint::PTIndexPoint>;
 
 // Sum (Average = false) or mean (true) over windows of N points.
 template <bool Average>
-void sumOrMean(const Points& in, std::uint32_t window, Points& out)
+auto sumOrMean()
 {
-    const std::size_t first = window == 0 ? 0 : window - 1;
-    MapWindows<false, false>(in, window, first, out, [](auto& sums, std::size_t n, std::size_t) {
+    return [](auto& sums, std::size_t n, std::size_t) {
         return static_cast<float>(Average ? sums.mean(n) : sums.sum(n));
-    });
+    };
 }
 
-// Y = Y + (x - Y) * alpha over every point, Y starting at y.
-void smoothWithConstant(const Points& in, double alpha, double y, Points& out)
+// Y = Y + (x - Y) * alpha over the points from position `from` on, Y starting at y and
+// kept in a register; the values after the last few points go to the trail.
+void smoothWithConstant(const Points& in, std::size_t from, double alpha, double y, Points& out,
+                        PStateTrail<double>& trail)
 {
-    out.resize(in.size());
+    const std::size_t n = in.size();
+    ReserveAtLeast(out, n);
+    out.resize(n);
+    const PTPoint::PTIndexPoint* p = in.data();
     PTPoint::PTIndexPoint* o = out.data();
-    for (const auto& p : in) {
-        y = y + (p.value - y) * alpha;
-        *o++ = {p.index, static_cast<float>(y)};
+    const std::size_t tail = n > 4 ? n - 4 : 0;
+    std::size_t i = from;
+    for (; i < tail; ++i) {
+        y = y + (p[i].value - y) * alpha;
+        o[i] = {p[i].index, static_cast<float>(y)};
+    }
+    for (; i < n; ++i) {
+        y = y + (p[i].value - y) * alpha;
+        o[i] = {p[i].index, static_cast<float>(y)};
+        trail.put(i, y);
     }
 }
 
@@ -39,7 +50,8 @@ bool PFunc_Sum::Evaluate(PFuncContext& context, bool flag)
     int count = 0;
     if (!EvaluateSeriesAndCount(context, flag, x, count))
         return false;
-    sumOrMean<false>(x.GetPointArray(), static_cast<std::uint32_t>(count), m_result.NewPointArray());
+    const auto window = static_cast<std::uint32_t>(count);
+    MapInto(x, window, window == 0 ? 0 : window - 1, sumOrMean<false>());
     return true;
 }
 
@@ -51,7 +63,8 @@ bool PFunc_MA::Evaluate(PFuncContext& context, bool flag)
     int count = 0;
     if (!EvaluateSeriesAndCount(context, flag, x, count))
         return false;
-    sumOrMean<true>(x.GetPointArray(), static_cast<std::uint32_t>(count), m_result.NewPointArray());
+    const auto window = static_cast<std::uint32_t>(count);
+    MapInto(x, window, window == 0 ? 0 : window - 1, sumOrMean<true>());
     return true;
 }
 
@@ -70,10 +83,34 @@ bool PFunc_DES_MA::Evaluate(PFuncContext& context, bool flag)
     double y = in.empty() ? 0.0 : in.front().value;
 
     if (weight.IsFloat()) {
-        const double alpha = weight.GetFloat();
+        const float a = weight.GetFloat();
+        const double alpha = a;
         if (!(0 <= alpha && alpha <= 1))
             return false;
-        smoothWithConstant(in, alpha, y, m_result.NewPointArray());
+        // Continue the previous series from the first changed point, from the smoothed
+        // value kept after the point before it (the same weight, the first point kept).
+        constexpr int kPath = 1;
+        int from = 0;
+        if (CanContinue(kPath, from) && a == m_alpha) {
+            if (from == kUnchanged) {
+                SetPath(kPath, kUnchanged);
+                return true;
+            }
+            const std::size_t pos = PositionOfBar(in, from);
+            const double* kept = pos > 0 ? m_trail.find(pos - 1) : nullptr;
+            if (kept != nullptr) {
+                const double resume = *kept;
+                m_trail.clear();
+                m_trail.put(pos - 1, resume);
+                smoothWithConstant(in, pos, alpha, resume, m_result.GetPointArray(), m_trail);
+                SetPath(kPath, from);
+                return true;
+            }
+        }
+        m_trail.clear();
+        smoothWithConstant(in, 0, alpha, y, m_result.NewPointArray(), m_trail);
+        m_alpha = a;
+        SetPath(kPath);
         return true;
     }
     if (weight.IsPointArray()) {

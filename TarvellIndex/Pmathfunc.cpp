@@ -20,10 +20,11 @@ bool PFunc_Abs::Evaluate(PFuncContext& context, bool flag)
         m_result.SetFloat(std::fabs(x.GetFloat()));
     } else if (x.IsPointArray()) {
         const auto& in = x.GetPointArray();
-        auto& out = m_result.NewPointArray();
-        out.reserve(in.size());
-        for (const auto& p : in)
-            out.push_back({p.index, std::fabs(p.value)});
+        int from = 0;
+        auto& out = PointwiseOutput<PTPoint::PTIndexPoint>(1, from);
+        ReserveAtLeast(out, in.size());
+        for (std::size_t i = PositionOfBar(in, from); i < in.size(); ++i)
+            out.push_back({in[i].index, std::fabs(in[i].value)});
     } else {
         return false;
     }
@@ -48,10 +49,11 @@ bool PFunc_IntPart::Evaluate(PFuncContext& context, bool flag)
         m_result.SetInt(static_cast<int>(f));
     } else if (x.IsPointArray()) {
         const auto& in = x.GetPointArray();
-        auto& out = m_result.NewPointArray();
-        out.reserve(in.size());
-        for (const auto& p : in)
-            out.push_back({p.index, std::trunc(p.value)});
+        int from = 0;
+        auto& out = PointwiseOutput<PTPoint::PTIndexPoint>(1, from);
+        ReserveAtLeast(out, in.size());
+        for (std::size_t i = PositionOfBar(in, from); i < in.size(); ++i)
+            out.push_back({in[i].index, std::trunc(in[i].value)});
     } else {
         return false;
     }

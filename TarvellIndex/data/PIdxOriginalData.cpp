@@ -139,7 +139,9 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
 
     std::size_t firstChanged = 0;
     if (m_ticks.empty()) {
-        m_ticks = ticks;
+        // Room for the live ticks that follow a history, so that they go in without a copy.
+        m_ticks.reserve(ticks.size() + ticks.size() / 8 + 64);
+        m_ticks.assign(ticks.begin(), ticks.end());
     } else if (PTimeFunc::Less()(m_ticks.back().time, ticks.front().time)) {
         firstChanged = m_ticks.size();
         m_ticks.insert(m_ticks.end(), ticks.begin(), ticks.end());
@@ -150,10 +152,20 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
         } else {
             bool changed = lead > 0;
             const PTDateTime last = m_ticks.back().time;
+            // Stored ticks before the first input tick stay where they are: only the part
+            // from there on is merged (a live tick touches the last few ticks only).
+            const std::size_t base =
+                lead > 0 ? 0
+                         : static_cast<std::size_t>(
+                               std::lower_bound(m_ticks.begin(), m_ticks.end(), ticks.front().time,
+                                                [](const PTTickData& tick, const PTDateTime& t) {
+                                                    return PTimeFunc::Less()(tick.time, t);
+                                                }) -
+                               m_ticks.begin());
             std::vector<PTTickData> merged;
-            merged.reserve(m_ticks.size() + ticks.size());
+            merged.reserve(m_ticks.size() - base + ticks.size());
             merged.insert(merged.end(), ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(lead));
-            std::size_t i = 0;
+            std::size_t i = base;
             std::size_t j = lead;
             while (j < ticks.size()) {
                 const PTDateTime& time = ticks[j].time;
@@ -175,7 +187,7 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
                     merged.push_back(m_ticks[i++]);
                 if (!changed) {
                     changed = true;
-                    firstChanged = merged.size();
+                    firstChanged = base + merged.size();
                 }
                 while (i < m_ticks.size() && PTimeFunc::IsSameTime(m_ticks[i].time, time))
                     ++i; // replaced by the run
@@ -184,7 +196,12 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
                 j = runEnd;
             }
             merged.insert(merged.end(), m_ticks.begin() + static_cast<std::ptrdiff_t>(i), m_ticks.end());
-            m_ticks.swap(merged);
+            if (base == 0) {
+                m_ticks.swap(merged);
+            } else {
+                m_ticks.resize(base);
+                m_ticks.insert(m_ticks.end(), merged.begin(), merged.end());
+            }
         }
     }
     recordTickChange(firstChanged);

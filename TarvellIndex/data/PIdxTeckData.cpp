@@ -4,6 +4,8 @@
 #include "PIdxTimeArray.h"
 #include "PTimeFunc.h"
 
+#include <PSeriesTail.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -70,6 +72,37 @@ const PValue& PIdxTeckData::GetVolSeries()
 {
     RebuildIfDirty();
     return m_vol;
+}
+
+std::uint64_t PIdxTeckData::GetSeriesVersion()
+{
+    RebuildIfDirty();
+    return m_seriesVersion;
+}
+
+int PIdxTeckData::FirstBarChangedSince(std::uint64_t version)
+{
+    RebuildIfDirty();
+    const auto count = [this] {
+        return m_close.IsPointArray() ? static_cast<int>(m_close.GetPointArray().size()) : 0;
+    };
+    if (version >= m_seriesVersion)
+        return count();
+    if (m_seriesChanges.empty() || m_seriesChanges.front().first > version + 1)
+        return 0; // older than the log
+    std::size_t first = static_cast<std::size_t>(count());
+    for (auto it = m_seriesChanges.rbegin(); it != m_seriesChanges.rend() && it->first > version; ++it)
+        first = std::min(first, it->second);
+    return static_cast<int>(first);
+}
+
+void PIdxTeckData::RecordSeriesChange(std::size_t fromBar)
+{
+    constexpr std::size_t kKept = 64;
+    ++m_seriesVersion;
+    if (m_seriesChanges.size() == kKept)
+        m_seriesChanges.erase(m_seriesChanges.begin());
+    m_seriesChanges.emplace_back(m_seriesVersion, fromBar);
 }
 
 // ---- PIdxTeckDataSingle ----------------------------------------------------------------
@@ -323,22 +356,24 @@ std::size_t PIdxTeckDataSingle::RebuildDays()
     return 0;
 }
 
-// The six series, oldest bar first. Each rebuild gives them new objects (holders of
-// the old series keep what they have); points of bars before fromBar are copied.
+// The six series, oldest bar first, updated in place: the points of bars before
+// fromBar stay, the rest are made again. Holders of the series see the new points; the
+// change record tells them from which bar they differ.
 void PIdxTeckDataSingle::RebuildSeries(std::size_t fromBar)
 {
     const std::size_t n = m_bars.size();
     PValue* members[6] = {&m_date, &m_open, &m_high, &m_low, &m_close, &m_vol};
     std::vector<PTPoint::PTIndexPoint>* series[6];
+    std::size_t keep = std::min(fromBar, n);
     for (int s = 0; s < 6; ++s) {
-        const PValue old = *members[s];
-        series[s] = &members[s]->NewPointArray();
-        series[s]->reserve(n);
-        if (fromBar > 0 && old.IsPointArray()) {
-            const auto& points = old.GetPointArray();
-            series[s]->assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(std::min(fromBar, points.size())));
-        }
+        series[s] = members[s]->IsPointArray() ? &members[s]->GetPointArray() : &members[s]->NewPointArray();
+        keep = std::min(keep, series[s]->size());
     }
+    for (auto* points : series) {
+        points->resize(keep);
+        ReserveAtLeast(*points, n);
+    }
+    RecordSeriesChange(keep);
     for (std::size_t k = series[0]->size(); k < n; ++k) {
         const PTTeckData& bar = m_type == Minutes ? m_bars[k] : m_bars[n - 1 - k];
         const std::int32_t i = static_cast<std::int32_t>(k);
@@ -351,7 +386,7 @@ void PIdxTeckDataSingle::RebuildSeries(std::size_t fromBar)
     }
 }
 
-// ---- PIdxTeckDataMulti -----------------------------------------------------------------
+// ---- PIdxTeckDataMulti ----
 
 PIdxTeckDataMulti::PIdxTeckDataMulti(const PIndexDataManager::SingleList& singles, PIdxTimeArray* axis)
     : m_singles(singles), m_axis(axis)
@@ -421,8 +456,15 @@ void PIdxTeckDataMulti::Rebuild()
         m_low = main.GetLowSeries();
         m_close = main.GetCloseSeries();
         m_vol = main.GetVolSeries();
+        // The same objects as at the last rebuild: they changed as the single's did.
+        const std::uint64_t version = main.GetSeriesVersion();
+        RecordSeriesChange(m_shared ? static_cast<std::size_t>(main.FirstBarChangedSince(m_sharedVersion)) : 0);
+        m_shared = true;
+        m_sharedVersion = version;
         return;
     }
+    m_shared = false;
+    RecordSeriesChange(0);
     auto& open = m_open.NewPointArray();
     auto& high = m_high.NewPointArray();
     auto& low = m_low.NewPointArray();

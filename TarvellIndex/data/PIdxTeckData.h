@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PIdxTimeArray;
@@ -44,7 +45,19 @@ public:
     const PValue& GetCloseSeries();
     const PValue& GetVolSeries();
 
+    // Changes of the six series, for readers that bring their own results up to date:
+    // the series objects stay the same and are updated in place from the first bar a
+    // rebuild changed. Every rebuild advances the version (reading the version rebuilds
+    // a dirty series first); FirstBarChangedSince gives the lowest bar index changed by
+    // the rebuilds after `version` (0 when that is no longer known, the bar count when
+    // nothing changed).
+    std::uint64_t GetSeriesVersion();
+    int FirstBarChangedSince(std::uint64_t version);
+
 protected:
+    // Records one rebuild that changed the series from bar `fromBar` on.
+    void RecordSeriesChange(std::size_t fromBar);
+
     void RebuildIfDirty()
     {
         if (m_dirty)
@@ -57,6 +70,11 @@ protected:
     PValue m_low;
     PValue m_close;
     PValue m_vol;
+
+private:
+    std::uint64_t m_seriesVersion = 0;
+    // (version, first changed bar) of the latest rebuilds, oldest first.
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_seriesChanges;
 };
 
 // The bars of one instrument in one period, from its raw store.
@@ -123,4 +141,7 @@ public:
 private:
     PIndexDataManager::SingleList m_singles;
     wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxTimeArray> m_axis;
+    // The single's series version when the series last were the single's own.
+    std::uint64_t m_sharedVersion = 0;
+    bool m_shared = false;
 };

@@ -4,6 +4,7 @@
 #include "PIndexDataManager.h"
 #include "PTDateTime.h"
 
+#include <cstdint>
 #include <vector>
 
 // The union time axis of several bar series: every bar time of every member, to the
@@ -21,4 +22,8 @@ private:
 
     PIndexDataManager::SingleSet m_members;
     std::vector<PTDateTime> m_times;
+    // One member of minute bars whose times were strictly ascending at its series
+    // version m_seenVersion: the next rebuild continues from its first changed bar.
+    bool m_ascendingSingle = false;
+    std::uint64_t m_seenVersion = 0;
 };

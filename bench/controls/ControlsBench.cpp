@@ -12,15 +12,11 @@
 
 namespace {
 
-QApplication& app()
+// The application object lives in main, so that it is gone before the program's static
+// objects (fonts, pictures, the platform's devices) are destroyed.
+void app()
 {
-    static int argc = 1;
-    static char name[] = "controls_bench";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
-    return application;
+    Q_ASSERT(QApplication::instance() != nullptr);
 }
 
 QImage arrowPicture(QColor colour)
@@ -99,3 +95,17 @@ void BM_TileBoardTick(benchmark::State& state)
 BENCHMARK(BM_TileBoardTick)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,6 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,23 +83,89 @@ void BM_QuoteDispatch(benchmark::State& state)
     const std::vector<std::vector<platform::stream::FakeRecord>> messages = {quoteMessage(kRecords, 0),
                                                                               quoteMessage(kRecords, 7)};
     long long expected = 0;
-    for (auto _ : state) {
+    auto round = [&] {
         for (int m = 0; m < kMessages; ++m)
             fake.injectData("\\RealTime\\VUKAFeed\\EURUS", messages[static_cast<std::size_t>(m % 2)]);
         expected += static_cast<long long>(kMessages) * kRecords * 8;
         for (auto& c : counters)
             while (c.count.load(std::memory_order_acquire) < expected)
                 std::this_thread::yield();
-    }
+    };
+    round(); // the steady state: queue slots and cached values exist
+    const long long warmUp = expected;
+    for (auto _ : state)
+        round();
     for (auto& c : counters)
         if (c.count.load() != expected)
             state.SkipWithError("a field was lost");
-    state.SetItemsProcessed(expected);
-    state.counters["fields_per_listener"] = static_cast<double>(expected);
+    state.SetItemsProcessed(expected - warmUp);
+    state.counters["fields_per_listener"] = static_cast<double>(expected - warmUp);
     subscriber.Stop();
     for (auto& c : counters)
         subscriber.RemoveAdapter(&c);
 }
 BENCHMARK(BM_QuoteDispatch)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The baseline: a plain condition-variable queue of the same fields (key and value as
+// wide strings, copied in and moved out) from one producer thread to one consumer
+// thread that calls the same listeners. No stream decoding, no quote cache.
+void BM_PlainQueueBaseline(benchmark::State& state)
+{
+    const int listeners = static_cast<int>(state.range(0));
+    constexpr int kFields = 500 * 8;
+    constexpr int kMessages = 20;
+    std::vector<CFidData> message;
+    for (const auto& record : quoteMessage(500, 0))
+        for (const auto& [name, value] : record.fields) {
+            CFidData f;
+            f.key = L"EUR/USD";
+            f.fid = static_cast<std::int16_t>(std::stoi(name.substr(3)));
+            f.value = std::wstring(value.begin(), value.end());
+            message.push_back(f);
+        }
+    std::vector<Counter> counters(static_cast<std::size_t>(listeners));
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<CFidData> queue;
+    bool stop = false;
+    std::thread consumer([&] {
+        std::deque<CFidData> batch;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                ready.wait(guard, [&] { return stop || !queue.empty(); });
+                if (stop)
+                    return;
+                batch.swap(queue);
+            }
+            for (; !batch.empty(); batch.pop_front())
+                for (auto& c : counters)
+                    c.ReceiveWHData(&batch.front());
+        }
+    });
+    long long expected = 0;
+    for (auto _ : state) {
+        for (int m = 0; m < kMessages; ++m) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                for (const CFidData& f : message)
+                    queue.push_back(f);
+            }
+            ready.notify_one();
+        }
+        expected += static_cast<long long>(kMessages) * kFields;
+        for (auto& c : counters)
+            while (c.count.load(std::memory_order_acquire) < expected)
+                std::this_thread::yield();
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stop = true;
+    }
+    ready.notify_one();
+    consumer.join();
+    state.SetItemsProcessed(expected);
+}
+BENCHMARK(BM_PlainQueueBaseline)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -87,6 +87,7 @@ int CFidSubscriber::Unsubscribe()
         for (const auto& entry : m_streamCodes)
             codes.push_back(entry.first);
         m_streamCodes.clear();
+        ++m_codesGeneration;
     }
     for (const std::wstring& code : codes) {
         const std::string path = StreamPaths::kQuotePrefix + platform::wideToUtf8(code);
@@ -123,6 +124,7 @@ int CFidSubscriber::Stop()
     std::lock_guard<std::mutex> lock(m_lock);
     m_quotes.clear();
     m_streamCodes.clear();
+    ++m_codesGeneration;
     return 0;
 }
 
@@ -147,6 +149,7 @@ void CFidSubscriber::StopDispatch()
         std::lock_guard<std::mutex> lock(m_priceLock);
         m_stopDispatch.store(true);
         m_queue.clear();
+        m_queued = 0;
     }
     m_priceReady.notify_all();
     if (m_dispatch.joinable() && m_dispatch.get_id() != std::this_thread::get_id())
@@ -160,30 +163,54 @@ void CFidSubscriber::OnConnectionLost(HVTClient*, HVTError*)
     m_owner.OnStreamStatus(1, 1);
 }
 
+namespace {
+
+// `out` = the UTF-8 text as a wide string, reusing out's buffer: plain ASCII (quotes,
+// times, codes) is widened byte by byte without an allocation once the buffer is large
+// enough; other text goes through the general conversion.
+void assignWide(std::wstring& out, std::string_view text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out = platform::utf8ToWide(text);
+            return;
+        }
+    }
+    out.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out[i] = static_cast<wchar_t>(text[i]);
+}
+
+} // namespace
+
 void CFidSubscriber::OnData(HVTClient*, HVTMessage* message)
 {
     if (!message)
         return;
-    const std::wstring key = StreamCodeOf(platform::utf8ToWide(core_detail::messagePath(message)));
-    if (key.empty())
-        return;
-    std::vector<CFidData> records;
-    core_detail::forEachField(message, [&](std::string_view name, std::string_view value) {
-        if (value.empty())
-            return;
-        CFidData& r = records.emplace_back();
-        r.key = key;
-        r.fid = fieldIdOf(name);
-        r.value = platform::utf8ToWide(value);
-    });
-    if (records.empty())
-        return;
+    // Fields go straight into the queue's slots, whose strings keep their buffers from
+    // one use to the next: in the steady state a field costs no allocation.
+    bool queued = false;
     {
         std::lock_guard<std::mutex> lock(m_priceLock);
-        for (CFidData& r : records)
-            m_queue.push_back(std::move(r));
+        assignWide(m_pathScratch, core_detail::messagePath(message));
+        const std::size_t n = m_pathScratch.size();
+        m_keyScratch.assign(m_pathScratch, n > 5 ? n - 5 : 0); // the stream code: the last five
+        if (m_keyScratch.empty())
+            return;
+        core_detail::forEachField(message, [&](std::string_view name, std::string_view value) {
+            if (value.empty())
+                return;
+            if (m_queued == m_queue.size())
+                m_queue.emplace_back();
+            CFidData& r = m_queue[m_queued++];
+            r.key.assign(m_keyScratch);
+            r.fid = fieldIdOf(name);
+            assignWide(r.value, value);
+            queued = true;
+        });
     }
-    m_priceReady.notify_one();
+    if (queued)
+        m_priceReady.notify_one();
 }
 
 void CFidSubscriber::dispatchLoop()
@@ -194,35 +221,65 @@ void CFidSubscriber::dispatchLoop()
     }
     std::vector<IWHClientAdapter*> listeners;
     std::uint64_t version = ~std::uint64_t{0};
-    std::deque<CFidData> batch;
+    // The queue's slots alternate between the producer and this thread.
+    std::vector<CFidData> batch;
+    // The fields of one record come one after another with one stream code: the
+    // contract and its cached fields found for the last code are used again while
+    // neither map was cleared (insertions keep map entries where they are).
+    std::wstring lastCode;
+    const std::wstring* lastContract = nullptr;
+    std::map<int, std::wstring>* lastFields = nullptr;
+    std::uint64_t lastGeneration = 0;
     while (!m_stopDispatch.load()) {
+        std::size_t count = 0;
         {
             std::unique_lock<std::mutex> lock(m_priceLock);
-            m_priceReady.wait(lock, [this] { return m_stopDispatch.load() || !m_queue.empty(); });
+            m_priceReady.wait(lock, [this] { return m_stopDispatch.load() || m_queued > 0; });
             if (m_stopDispatch.load())
                 break;
             batch.swap(m_queue);
+            count = m_queued;
+            m_queued = 0;
         }
-        for (; !batch.empty() && !m_stopDispatch.load(); batch.pop_front()) {
-            CFidData& record = batch.front();
+        // One lock per field: starting the next delivery also ends the one before (the
+        // sequence number moves on, which releases a RemoveAdapter waiting for it).
+        bool delivering = false;
+        for (std::size_t i = 0; i < count && !m_stopDispatch.load(); ++i) {
+            CFidData& record = batch[i];
+            bool wake = false;
+            bool known = false;
             {
                 std::lock_guard<std::mutex> lock(m_lock);
-                auto code = m_streamCodes.find(record.key);
-                if (code == m_streamCodes.end())
-                    continue;
-                record.key = code->second;
-                auto& fields = m_quotes[record.key];
-                auto [field, inserted] = fields.try_emplace(record.fid, record.value);
-                if (!inserted && field->second != record.value)
-                    field->second = record.value;
-                if (version != m_listenerVersion) {
-                    listeners = m_listeners;
-                    version = m_listenerVersion;
+                wake = delivering && m_removeWaiters > 0;
+                if (lastContract == nullptr || lastGeneration != m_codesGeneration || record.key != lastCode) {
+                    auto code = m_streamCodes.find(record.key);
+                    lastContract = code == m_streamCodes.end() ? nullptr : &code->second;
+                    lastFields = lastContract == nullptr ? nullptr : &m_quotes[code->second];
+                    lastCode.assign(record.key);
+                    lastGeneration = m_codesGeneration;
                 }
-                m_delivering = true;
-                ++m_deliverySeq;
+                known = lastContract != nullptr;
+                if (known) {
+                    record.key.assign(*lastContract);
+                    auto& fields = *lastFields;
+                    auto [field, inserted] = fields.try_emplace(record.fid, record.value);
+                    if (!inserted && field->second != record.value)
+                        field->second.assign(record.value);
+                    if (version != m_listenerVersion) {
+                        listeners = m_listeners;
+                        version = m_listenerVersion;
+                    }
+                    ++m_deliverySeq;
+                }
+                m_delivering = known;
+                delivering = known;
             }
-            deliver(record, listeners);
+            if (wake)
+                m_deliveryDone.notify_all();
+            if (known)
+                deliver(record, listeners);
+        }
+        if (delivering) {
             bool wake = false;
             {
                 std::lock_guard<std::mutex> lock(m_lock);
@@ -232,7 +289,6 @@ void CFidSubscriber::dispatchLoop()
             if (wake)
                 m_deliveryDone.notify_all();
         }
-        batch.clear();
     }
     {
         std::lock_guard<std::mutex> lock(m_lock);

@@ -211,6 +211,10 @@ struct QuoteCase
 TEST_F(PriceStreamTest, MessageHandlingTable)
 {
     const std::vector<QuoteCase> cases = {
+        {"text beyond ASCII widened, a long value after short ones",
+         "\\RealTime\\VUKAFeed\\SDJPY",
+         {{2, {{"FID47", "09:05 \xE6\x97\xA5"}, {"FID05", "145.1234567890123456789"}, {"FID06", "1"}}}},
+         {{L"USD/JPY", 47, L"09:05 \x65E5"}, {L"USD/JPY", 5, L"145.1234567890123456789"}, {L"USD/JPY", 6, L"1"}}},
         {"field ids from the last two characters of the names",
          "\\RealTime\\VUKAFeed\\SDJPY",
          {{2, {{"FID03", "USDJPY"}, {"FID05", "145.100"}, {"FID13", "144.9"}, {"FID47", "09:05:00"}}}},
@@ -242,6 +246,24 @@ TEST_F(PriceStreamTest, MessageHandlingTable)
     EXPECT_EQ(subscriber.GetFidValue(L"USD/JPY", 5), L"145.100");
     EXPECT_EQ(subscriber.GetFidValue(L"XAU/USD", 6), L"");
     EXPECT_EQ(subscriber.GetFidValue(L"GBP/USD", 5), L"");
+}
+
+// A stream code names the contract of the current subscription, not of an earlier one.
+TEST_F(PriceStreamTest, ResubscribedStreamCodeNamesItsNewContract)
+{
+    ASSERT_TRUE(start());
+    Recorder r;
+    Listening listening(subscriber, &r);
+    fake.injectData("\\RealTime\\VUKAFeed\\URUSD", {{2, {{"FID05", "1.1"}}}});
+    ASSERT_TRUE(r.waitFor(1));
+    ASSERT_EQ(subscriber.Unsubscribe(), 0);
+    owner.contracts.clear();
+    owner.addContract(L"EUR/CHF", L"Z.EURUSD");
+    ASSERT_EQ(subscriber.Subscribe(), 0);
+    fake.injectData("\\RealTime\\VUKAFeed\\URUSD", {{2, {{"FID05", "1.2"}}}});
+    ASSERT_TRUE(r.waitFor(2));
+    EXPECT_EQ(r.values()[0], (Got{L"EUR/USD", 5, L"1.1"}));
+    EXPECT_EQ(r.values()[1], (Got{L"EUR/CHF", 5, L"1.2"}));
 }
 
 TEST_F(PriceStreamTest, SharedStreamCodeGoesToTheFirstContractInCodeOrder)

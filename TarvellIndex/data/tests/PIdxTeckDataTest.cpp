@@ -252,18 +252,24 @@ TEST_F(PIdxTeckDataTest, ExactlyOneRebuildPerInvalidation)
     single->GetBars();
     EXPECT_EQ(single->rebuilds, 2);
 
-    // The multi series over it rebuilds once per invalidation as well: a new series
-    // object appears once, and a copy taken before keeps the old points.
+    // The multi series over it rebuilds once per invalidation as well. Its series are
+    // the single's, updated in place: a holder sees the new points, and the change
+    // record says from which bar they differ.
     TeckPtr multi(PIndexDataManager::Instance()->GetTeckDataMulti({single.Get()}));
     PValue first = multi->GetCloseSeries();
     EXPECT_EQ(multi->GetCloseSeries().GetObjectPtr(), first.GetObjectPtr());
     EXPECT_EQ(first.GetPointArray().size(), 3u);
+    const std::uint64_t singleSeen = single->GetSeriesVersion();
+    const std::uint64_t multiSeen = multi->GetSeriesVersion();
+    EXPECT_EQ(multi->FirstBarChangedSince(multiSeen), 3);
     AddTicks({Tick(T(2013, 6, 4, 9, 3, 0, 1), 1.0)});
     PValue second = multi->GetCloseSeries();
-    EXPECT_NE(second.GetObjectPtr(), first.GetObjectPtr());
-    EXPECT_EQ(multi->GetCloseSeries().GetObjectPtr(), second.GetObjectPtr());
+    EXPECT_EQ(second.GetObjectPtr(), first.GetObjectPtr());
     EXPECT_EQ(second.GetPointArray().size(), 4u);
-    EXPECT_EQ(first.GetPointArray().size(), 3u);
+    // A new tick rebuilds from the newest bar of the last build on.
+    EXPECT_EQ(single->FirstBarChangedSince(singleSeen), 2);
+    EXPECT_EQ(multi->FirstBarChangedSince(multiSeen), 2);
+    EXPECT_EQ(multi->FirstBarChangedSince(0), 0); // older than anything recorded
     EXPECT_EQ(single->rebuilds, 3);
 }
 

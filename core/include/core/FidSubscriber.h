@@ -131,6 +131,7 @@ private:
     std::condition_variable m_deliveryDone;
     std::map<std::wstring, std::map<int, std::wstring>> m_quotes;
     std::map<std::wstring, std::wstring> m_streamCodes;
+    std::uint64_t m_codesGeneration = 0; // advanced whenever the maps above are cleared
     std::vector<IWHClientAdapter*> m_listeners;
     std::uint64_t m_listenerVersion = 0;
     bool m_delivering = false;
@@ -141,10 +142,14 @@ private:
     // touched only by the dispatch thread.
     std::vector<IWHClientAdapter*> m_removedDuringDelivery;
 
-    // Price lock: the queue and the stop request.
+    // Price lock: the queue and the stop request. The queue is m_queue[0, m_queued); its
+    // slots are reused (the dispatch thread swaps the whole vector out and back).
     std::mutex m_priceLock;
     std::condition_variable m_priceReady;
-    std::deque<CFidData> m_queue;
+    std::vector<CFidData> m_queue;
+    std::size_t m_queued = 0;
+    std::wstring m_pathScratch;
+    std::wstring m_keyScratch;
     std::atomic<bool> m_stopDispatch{false};
     std::atomic<int> m_runningThreads{0};
 

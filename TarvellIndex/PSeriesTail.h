@@ -1,0 +1,75 @@
+#pragma once
+
+#include "PTPoint.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Helpers for nodes that bring a previous series result up to date from a bar on.
+
+// Position of the first point whose bar index is not before `from`.
+template <class Point>
+std::size_t PositionOfBar(const std::vector<Point>& series, int from)
+{
+    return static_cast<std::size_t>(
+        std::lower_bound(series.begin(), series.end(), from,
+                         [](const Point& p, int bar) { return p.index < bar; }) -
+        series.begin());
+}
+
+// Room for n points and some more. A series that grows by a point at a time (a new bar)
+// is never reallocated to its exact size: a new allocation leaves room for an eighth more
+// points (the next bars of the day go in without a copy), and the room at least doubles.
+template <class Point>
+void ReserveAtLeast(std::vector<Point>& series, std::size_t n)
+{
+    if (series.capacity() < n)
+        series.reserve(std::max(n + n / 8 + 64, 2 * series.capacity()));
+}
+
+// Drops the points from bar `from` on.
+template <class Point>
+void KeepBeforeBar(std::vector<Point>& series, int from)
+{
+    series.resize(PositionOfBar(series, from));
+}
+
+// The state of a running computation after each of the last few positions of its walk,
+// so that a walk can resume after a position near the end instead of from the start.
+template <class State, std::size_t Depth = 4>
+class PStateTrail {
+public:
+    void clear() { m_count = 0; }
+    // Keeps the state after position `pos`; positions come in ascending order.
+    void put(std::size_t pos, const State& state)
+    {
+        m_items[m_next] = {pos, state};
+        m_next = (m_next + 1) % Depth;
+        if (m_count < Depth)
+            ++m_count;
+    }
+    // True when a walk of `size` positions should keep its state after position `pos`.
+    static bool wanted(std::size_t pos, std::size_t size) { return pos + Depth >= size; }
+    // The state after position `pos`, or null when it was not kept.
+    const State* find(std::size_t pos) const
+    {
+        for (std::size_t k = 0; k < m_count; ++k) {
+            const Item& item = m_items[(m_next + Depth - 1 - k) % Depth];
+            if (item.pos == pos)
+                return &item.state;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Item {
+        std::size_t pos;
+        State state;
+    };
+    std::array<Item, Depth> m_items{};
+    std::size_t m_next = 0;
+    std::size_t m_count = 0;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "PIndexParameters.h"
+
+#include <cstddef>
+#include <vector>
+
+// Calculates the lines of one indicator record over the six series of a bar series
+// (DATE, OPEN, HIGH, LOW, CLOSE, VOL): the parameters and series go into the record's
+// context, the lines are evaluated in order, each named result is offered to the lines
+// after it, and the first line that fails ends the calculation.
+//
+// Calculate computes every line in full. Recalculate is for the live path: the series
+// are the same objects as before, updated in place from bar `changedFrom` on (the bar
+// series' change record says which), and every node of every line continues its
+// previous result from the first bar it has to change. Whatever happened before
+// (parameters changed, other series objects, a line that failed), the results are
+// the ones Calculate gives.
+class PIndexCalculator {
+public:
+    struct Series {
+        PValue date, open, high, low, close, vol;
+    };
+
+    explicit PIndexCalculator(PIndexParameters& record) : m_record(record) {}
+
+    void Calculate(const Series& series);
+    void Recalculate(const Series& series, int changedFrom);
+
+    // Lines evaluated by the last calculation (the lines before the first failed one).
+    std::size_t GetEvaluatedLines() const { return m_evaluated; }
+    // The result of line i (null when it was not evaluated) and the first bar from which
+    // it differs from the previous calculation's (kChangedAll after a full one).
+    const PValue* GetLineResult(std::size_t i) const;
+    int GetLineChangedFrom(std::size_t i) const;
+
+private:
+    void fill(const Series& series, bool parametersAgain);
+    void run(int changedFrom);
+
+    PIndexParameters& m_record;
+    std::size_t m_evaluated = 0;
+    bool m_complete = false; // the last calculation evaluated every line
+    std::vector<int> m_lineChangedFrom;
+    std::vector<int> m_params; // the parameter values in the context
+};

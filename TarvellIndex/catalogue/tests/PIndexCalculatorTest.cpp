@@ -1,0 +1,222 @@
+// The live path must give what a full calculation gives: every catalogue type is driven
+// through random sequences of ticks (the newest bar changes), new bars, corrections of
+// older bars, dropped bars and parameter changes, and after each step every line's
+// result is compared, point by point and bit by bit, with a full calculation of a fresh
+// record over the same bars.
+#include "CatalogueCalc.h"
+#include "PIndexCalculator.h"
+#include "PIndexParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+using Points = std::vector<PTPoint::PTIndexPoint>;
+
+// The six series of a bar series, kept as objects that are updated in place.
+struct LiveSeries {
+    PIndexCalculator::Series s;
+    std::vector<Points*> all;
+
+    explicit LiveSeries(const OhlcvBars& bars)
+    {
+        s.date = makeSeries({});
+        s.open = makeSeries(bars.open);
+        s.high = makeSeries(bars.high);
+        s.low = makeSeries(bars.low);
+        s.close = makeSeries(bars.close);
+        s.vol = makeSeries(bars.vol);
+        all = {&s.date.GetPointArray(), &s.open.GetPointArray(), &s.high.GetPointArray(), &s.low.GetPointArray(),
+               &s.close.GetPointArray(), &s.vol.GetPointArray()};
+        sync(bars, 0);
+    }
+
+    // The points from bar `from` on made again from the bars.
+    void sync(const OhlcvBars& bars, std::size_t from)
+    {
+        const std::vector<float>* columns[5] = {&bars.open, &bars.high, &bars.low, &bars.close, &bars.vol};
+        for (Points* p : all)
+            p->resize(std::min(from, bars.size()));
+        for (std::size_t i = from; i < bars.size(); ++i) {
+            const auto bar = static_cast<std::int32_t>(i);
+            all[0]->push_back({bar, static_cast<float>(i)});
+            for (int c = 0; c < 5; ++c)
+                all[static_cast<std::size_t>(c) + 1]->push_back({bar, (*columns[c])[i]});
+        }
+    }
+};
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void expectSameValue(const PValue& got, const PValue& want, const std::string& what)
+{
+    ASSERT_EQ(got.GetTypeInfo(), want.GetTypeInfo()) << what;
+    if (want.IsPointArray()) {
+        const Points& g = got.GetPointArray();
+        const Points& w = want.GetPointArray();
+        ASSERT_EQ(g.size(), w.size()) << what;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            ASSERT_EQ(g[i].index, w[i].index) << what << " point " << i;
+            ASSERT_TRUE(sameBits(g[i].value, w[i].value))
+                << what << " bar " << w[i].index << ": " << g[i].value << " != " << w[i].value;
+        }
+    } else if (want.IsBoolArray()) {
+        const auto& g = got.GetBoolArray();
+        const auto& w = want.GetBoolArray();
+        ASSERT_EQ(g.size(), w.size()) << what;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            ASSERT_EQ(g[i].index, w[i].index) << what;
+            ASSERT_EQ(g[i].value, w[i].value) << what;
+        }
+    } else if (want.IsFloat()) {
+        ASSERT_TRUE(sameBits(got.GetFloat(), want.GetFloat())) << what;
+    } else if (want.IsInt()) {
+        ASSERT_EQ(got.GetInt(), want.GetInt()) << what;
+    } else if (want.IsBool()) {
+        ASSERT_EQ(got.GetBool(), want.GetBool()) << what;
+    }
+}
+
+void expectAsFull(PIndexCalculator& live, const PIndexParameters& liveRecord, const OhlcvBars& bars,
+                  const std::string& what)
+{
+    PIndexParameters fresh(liveRecord.GetType());
+    fresh.GetParams() = liveRecord.GetParams();
+    const LineResults want = calculate(fresh, bars);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const PValue* got = live.GetLineResult(i);
+        ASSERT_EQ(got != nullptr, want[i].has_value()) << what << " line " << i;
+        if (got != nullptr)
+            expectSameValue(*got, *want[i], what + " line " + std::to_string(i));
+    }
+}
+
+float cents(double v)
+{
+    return static_cast<float>(std::round(v * 100.0) / 100.0);
+}
+
+class IncrementalEveryType : public ::testing::TestWithParam<int> {};
+
+TEST_P(IncrementalEveryType, LiveStepsGiveTheFullResult)
+{
+    const int typeId = GetParam();
+    std::mt19937 rng(static_cast<std::uint32_t>(typeId) * 7919u + 1u);
+    std::uniform_int_distribution<int> op(0, 99);
+    std::uniform_real_distribution<double> move(-0.6, 0.6);
+
+    OhlcvBars bars = makeFixtureBars(120 + static_cast<std::size_t>(typeId), static_cast<std::uint32_t>(typeId) + 5u);
+    PIndexParameters record(typeId);
+    PIndexCalculator live(record);
+    LiveSeries series(bars);
+    live.Calculate(series.s);
+    expectAsFull(live, record, bars, "start");
+
+    auto setBar = [&](std::size_t i, double close) {
+        const float c = cents(std::max(1.0, close));
+        bars.close[i] = c;
+        bars.high[i] = std::max({bars.high[i], c, bars.open[i]});
+        bars.low[i] = std::min({bars.low[i], c, bars.open[i]});
+        bars.vol[i] += 10;
+    };
+    for (int step = 0; step < 120 && !HasFatalFailure(); ++step) {
+        std::size_t from = bars.size();
+        const int kind = op(rng);
+        if (kind < 45 && !(bars.size() == 0)) { // a tick: the newest bar changes
+            setBar(bars.size() - 1, bars.close.back() + move(rng));
+            from = bars.size() - 1;
+        } else if (kind < 80) { // a new bar, now and then two, with a tick on the one before
+            const int count = kind < 75 ? 1 : 2;
+            if (!(bars.size() == 0) && kind % 2 == 0) {
+                setBar(bars.size() - 1, bars.close.back() + move(rng));
+                from = bars.size() - 1;
+            }
+            for (int k = 0; k < count; ++k) {
+                const float last = (bars.size() == 0) ? 20.0f : bars.close.back();
+                const float open = cents(last + move(rng) / 4);
+                bars.open.push_back(open);
+                bars.close.push_back(open);
+                bars.high.push_back(open + 0.01f);
+                bars.low.push_back(open - 0.01f);
+                bars.vol.push_back(100);
+            }
+        } else if (kind < 88 && bars.size() > 1) { // an older bar corrected
+            const std::size_t i = static_cast<std::size_t>(op(rng)) * (bars.size() - 1) / 100;
+            setBar(i, bars.close[i] + move(rng));
+            from = i;
+        } else if (kind < 93 && bars.size() > 1) { // the newest bar withdrawn
+            for (auto* column : {&bars.open, &bars.high, &bars.low, &bars.close, &bars.vol})
+                column->pop_back();
+            from = bars.size();
+        } else if (kind < 97 && !record.GetParams().empty()) { // a parameter changed
+            auto& param = record.GetParams()[static_cast<std::size_t>(op(rng)) % record.GetParams().size()].second;
+            param.m_value = std::max(1, param.m_value + (op(rng) % 2 == 0 ? 1 : -1));
+        } else { // nothing changed
+        }
+        series.sync(bars, from);
+        live.Recalculate(series.s, static_cast<int>(from));
+        expectAsFull(live, record, bars, "type " + std::to_string(typeId) + " step " + std::to_string(step));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, IncrementalEveryType, ::testing::ValuesIn(PIndexCatalogue::TypeIds()));
+
+// Small windows (1 and 2) and a series shorter than the window, then growing past it.
+TEST(IncrementalCalculation, ShortSeriesGrowPastTheirWindows)
+{
+    for (int typeId : {4, 13, 17, 28, 31, 40}) {
+        OhlcvBars bars = makeFixtureBars(3, 11u);
+        const OhlcvBars more = makeFixtureBars(80, 11u);
+        for (int window : {1, 2, 30}) {
+            PIndexParameters record(typeId);
+            for (auto& [name, param] : record.GetParams())
+                param.m_value = window;
+            PIndexCalculator live(record);
+            OhlcvBars now = bars;
+            LiveSeries series(now);
+            live.Calculate(series.s);
+            for (std::size_t n = now.size(); n < more.size() && !::testing::Test::HasFatalFailure(); ++n) {
+                now.open.push_back(more.open[n]);
+                now.high.push_back(more.high[n]);
+                now.low.push_back(more.low[n]);
+                now.close.push_back(more.close[n]);
+                now.vol.push_back(more.vol[n]);
+                series.sync(now, n);
+                live.Recalculate(series.s, static_cast<int>(n));
+                expectAsFull(live, record, now, "type " + std::to_string(typeId) + " window " +
+                                                    std::to_string(window) + " bars " + std::to_string(n + 1));
+            }
+        }
+    }
+}
+
+// After a change the lines report from which bar they differ; a tick on the newest bar
+// leaves every line's older points as they were.
+TEST(IncrementalCalculation, ATickChangesOnlyTheNewestPoints)
+{
+    OhlcvBars bars = makeFixtureBars(500);
+    PIndexParameters record(17); // MACD
+    PIndexCalculator live(record);
+    LiveSeries series(bars);
+    live.Calculate(series.s);
+    ASSERT_EQ(live.GetEvaluatedLines(), 3u);
+    EXPECT_EQ(live.GetLineChangedFrom(0), kChangedAll);
+    bars.close.back() += 0.25f;
+    series.sync(bars, 499);
+    live.Recalculate(series.s, 499);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(live.GetLineChangedFrom(i), 499) << i;
+    live.Recalculate(series.s, static_cast<int>(bars.size())); // nothing new
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_GE(live.GetLineChangedFrom(i), 500) << i;
+    expectAsFull(live, record, bars, "macd");
+}
+
+} // namespace
