@@ -367,6 +367,9 @@ bool CMainFrame::runLoginCommand()
         m_hub.GetSettings().load(m_profile);
         m_profile.setInt("Language", language);
         m_hub.SwitchLanguageAll(language);
+        // The settings follow the language on the screen, so that the lock screen and the
+        // next login dialog do not switch the terminal back to the stored one.
+        m_hub.GetSettings().Language = language;
     }
     m_loggedIn = true;
     emit loggedInChanged();
@@ -449,6 +452,11 @@ int CMainFrame::netState(int channel) const
 bool CMainFrame::reconnectTimerActive(int stream) const
 {
     return stream >= 1 && stream <= 2 && m_reconnect[stream].isActive();
+}
+
+int CMainFrame::reconnectRemainingMs(int stream) const
+{
+    return stream >= 1 && stream <= 2 ? m_reconnect[stream].remainingTime() : -1;
 }
 
 void CMainFrame::netTip(int channel)

@@ -58,6 +58,9 @@ public:
     bool loggedIn() const { return m_loggedIn; }
     int netState(int channel) const;
     bool reconnectTimerActive(int stream) const;
+    int reconnectRemainingMs(int stream) const;
+    // Runs one reconnect step now (what the 5000 ms timer does).
+    void fireReconnectTimer(int stream) { onReconnectTimer(stream); }
     bool clockRunning() const { return m_clock.isActive(); }
     void AddAccountPanel();
     void RemoveAccountPanel();
