@@ -51,6 +51,7 @@ struct FrameRig
             dialog->userBox()->setEditText(user);
             dialog->passwordEdit()->setText(password);
             dialog->languageBox()->setCurrentIndex(language);
+            emit dialog->languageBox()->activated(language); // as the user picks it
             whenModal<CDisclaimer>([](CDisclaimer* d) { d->acceptButton()->click(); });
             dialog->loginButton()->click();
         });
