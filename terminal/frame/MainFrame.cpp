@@ -349,6 +349,7 @@ bool CMainFrame::runLoginCommand()
         return false;
     }
     m_statusBar->SetUser(qs(core->GetUserID()));
+    m_statusBar->SetTime(qs(m_hub.GetTimeString()));
     m_clock.start(1000);
     if (core->GetUserType() == UserType::Client) {
         std::map<std::wstring, CAccount> accounts;

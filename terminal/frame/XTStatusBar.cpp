@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QToolButton>
 
 CXTStatusBar::CXTStatusBar(QWidget* parent) : QStatusBar(parent)
@@ -49,24 +50,39 @@ CXTStatusBar::CXTStatusBar(QWidget* parent) : QStatusBar(parent)
     addPermanentWidget(m_time);
 }
 
+namespace {
+// The bar lays its labels out at their new width before it repaints.
+void setLabel(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setMinimumWidth(text.isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(text) + 12);
+    label->updateGeometry();
+}
+} // namespace
+
 void CXTStatusBar::SetUser(const QString& text)
 {
-    m_user->setText(text);
-    m_user->repaint();
+    setLabel(m_user, text);
+    if (layout())
+        layout()->activate();
+    repaint();
 }
 
 void CXTStatusBar::SetAccount(const QString& name, const QString& code)
 {
-    m_accountName->setText(name);
-    m_accountCode->setText(code);
-    m_accountName->repaint();
-    m_accountCode->repaint();
+    setLabel(m_accountName, name);
+    setLabel(m_accountCode, code);
+    if (layout())
+        layout()->activate();
+    repaint();
 }
 
 void CXTStatusBar::SetTime(const QString& text)
 {
-    m_time->setText(QStringLiteral("Server Time:%1.").arg(text));
-    m_time->repaint();
+    setLabel(m_time, QStringLiteral("Server Time:%1.").arg(text));
+    if (layout())
+        layout()->activate();
+    repaint();
 }
 
 QToolButton* CXTStatusBar::netButton(int channel) const
