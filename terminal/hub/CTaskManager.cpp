@@ -143,12 +143,13 @@ int CTaskManager::CreatePanes()
         p->setAllowedAreas(Qt::AllDockWidgetAreas);
 
     if (tiles) {
-        window->addDockWidget(Qt::TopDockWidgetArea, tiles);
+        window->addDockWidget(Qt::TopDockWidgetArea, tiles, Qt::Horizontal);
+        // The chart goes to the right of the tile group, over the same height.
+        if (chart)
+            window->addDockWidget(Qt::TopDockWidgetArea, chart, Qt::Horizontal);
         if (board)
             window->tabifyDockWidget(tiles, board);
         tiles->raise();
-        if (chart)
-            window->splitDockWidget(tiles, chart, Qt::Horizontal);
         window->resizeDocks({tiles}, {H / 2}, Qt::Vertical);
         window->resizeDocks({tiles}, {W / 2}, Qt::Horizontal);
     } else if (chart) {

@@ -1,4 +1,5 @@
 #include "brokersim/Simulator.h"
+#include "brokersim/Disclaimer.h"
 
 #include "AdminApi.h"
 #include "brokersim/Certificates.h"
@@ -186,6 +187,17 @@ Running Simulator::Impl::startHttps(const CertPaths& paths, int wantedPort, List
     server->Post(std::string(kServicePath), [this, which](const httplib::Request& req, httplib::Response& res) {
         handleSoap(which, req, res);
     });
+    // The broker's disclaimer pages, which the terminal shows before a login.
+    server->Get(std::string(kDisclaimerPath) + R"(([A-Za-z]+\.asp))",
+                [](const httplib::Request& req, httplib::Response& res) {
+                    const auto page = disclaimerPage(req.matches[1], req.get_param_value("Lang"));
+                    if (!page) {
+                        res.status = 404;
+                        return;
+                    }
+                    res.status = 200;
+                    res.set_content(*page, "text/html; charset=utf-8");
+                });
     r.port = wantedPort == 0 ? server->bind_to_any_port(kHost) : (server->bind_to_port(kHost, wantedPort) ? wantedPort : -1);
     if (r.port <= 0)
         throw std::runtime_error("broker-sim: cannot listen on " + std::string(kHost) + ":" + std::to_string(wantedPort));
@@ -323,6 +335,7 @@ std::string Simulator::urlOf(Listener listener) const
 }
 
 std::string Simulator::baseUrl() const { return urlOf(Listener::Main); }
+std::string Simulator::disclaimerSite() const { return "https://127.0.0.1:" + std::to_string(port()); }
 std::filesystem::path Simulator::caFile() const { return m->caFile; }
 const std::string& Simulator::serviceNamespace() const { return m->service->serviceNamespace(); }
 State& Simulator::state() { return *m->state; }

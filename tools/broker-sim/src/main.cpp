@@ -156,6 +156,7 @@ int main(int argc, char** argv)
               << "ca-file=" << sim->caFile().string() << "\n"
               << "base-url=" << sim->baseUrl() << "\n"
               << "namespace=" << sim->serviceNamespace() << "\n"
+              << "disclaimer-site=" << sim->disclaimerSite() << "\n"
               << "users=" << (configFile.empty() && extraUsers.empty() ? "built-in demo users" : "from the options")
               << std::endl;
 

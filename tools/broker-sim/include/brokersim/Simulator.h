@@ -55,6 +55,8 @@ public:
     int wrongHostPort() const;
     int adminPort() const;           // -1 without admin endpoint
     std::string baseUrl() const;     // "https://127.0.0.1:<port>/Kendrove/Halvo.asmx"
+    // "https://127.0.0.1:<port>": the disclaimer pages are served below it (Disclaimer.h).
+    std::string disclaimerSite() const;
     std::string urlOf(Listener listener) const;
     std::filesystem::path caFile() const;
     const std::string& serviceNamespace() const;

@@ -1,0 +1,290 @@
+#include "frame/tests/FrameRig.h"
+
+#include "app/StringTable.h"
+#include "frame/ActionWnd.h"
+#include "frame/RibbonBar.h"
+#include "frame/XTStatusBar.h"
+#include "testsupport/Grab.h"
+
+#include "GlentaCtrl/GlentaListCtrl.h"
+
+#include <QDockWidget>
+#include <QFontDatabase>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDockWidget* dock(CMainFrame& frame, const char* name)
+{
+    return frame.findChild<QDockWidget*>(QString::fromLatin1(name));
+}
+
+TEST(MainFrame, BuildsTheDefaultLayout)
+{
+    FrameRig rig;
+    CMainFrame& f = *rig.frame;
+    const char* names[] = {"ContractMdiView", "ContractInfoList", "WorkingOrder", "PendingOrder",
+                           "TradeHistory", "OpenPosition", "Summary", "Charting1"};
+    for (const char* name : names)
+        ASSERT_NE(dock(f, name), nullptr) << name;
+    EXPECT_EQ(f.dockWidgetArea(dock(f, "ContractMdiView")), Qt::TopDockWidgetArea);
+    EXPECT_EQ(f.dockWidgetArea(dock(f, "Charting1")), Qt::TopDockWidgetArea);
+    EXPECT_EQ(f.tabifiedDockWidgets(dock(f, "ContractMdiView")), QList<QDockWidget*>{dock(f, "ContractInfoList")});
+    EXPECT_EQ(f.dockWidgetArea(dock(f, "WorkingOrder")), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(f.tabifiedDockWidgets(dock(f, "WorkingOrder")).size(), 4);
+    // The layout is the default one of the profile.
+    EXPECT_TRUE(rig.profile.loadLayout("Settings\\Default").has_value());
+    // Captions at start, before any language switch.
+    EXPECT_EQ(f.ribbon()->elementText(Cmd::QuoteTiles), "Contract View");
+    EXPECT_EQ(f.ribbon()->elementText(Cmd::PriceBoard), "Contract Info");
+    EXPECT_EQ(f.ribbon()->elementText(Cmd::Charting), "Charting");
+    EXPECT_EQ(f.ribbon()->elementText(Cmd::TradeOption), "Trade Setting");
+    EXPECT_EQ(f.windowTitle(), "Tarvell Securities VUKA Trading System");
+    // The three channels start disconnected.
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(f.netState(c), 1);
+    EXPECT_EQ(f.statusBarEx()->netButton(0)->toolTip(), "WebServer\nDisconnected");
+}
+
+TEST(MainFrame, RelabelsEveryElementOnALanguageSwitch)
+{
+    FrameRig rig;
+    CMainFrame& f = *rig.frame;
+    f.AddAccountPanel();
+    const std::pair<int, int> labels[] = {
+        {Cmd::QuoteTiles, 205}, {Cmd::PriceBoard, 204}, {Cmd::OpenPositions, 199}, {Cmd::Summary, 200},
+        {Cmd::WorkingOrders, 201}, {Cmd::PendingOrders, 218}, {Cmd::Charting, 128}, {Cmd::TradeOption, 211},
+        {Cmd::ResetLayout, 210}, {Cmd::Password, 212}, {Cmd::Help, 213}, {Cmd::AllAccounts, 216},
+        {Cmd::SelectAccount, 217}, {Cmd::Language, 206},
+    };
+    f.show();
+    for (int language : {1, 2, 0}) {
+        f.hub().SwitchLanguageAll(language);
+        for (const auto& [id, text] : labels)
+            EXPECT_EQ(f.ribbon()->elementText(id), LoadResString(text)) << language << " " << id;
+        EXPECT_EQ(qobject_cast<QComboBox*>(f.ribbon()->element(Cmd::Language))->currentIndex(), language);
+        EXPECT_EQ(dock(f, "ContractMdiView")->windowTitle(), LoadResString(205));
+        EXPECT_EQ(dock(f, "WorkingOrder")->windowTitle(), LoadResString(201));
+        EXPECT_EQ(f.statusBarEx()->netButton(1)->toolTip(), LoadResString(420) + LoadResString(417));
+        if (language == 1) {
+            EXPECT_EQ(f.ribbon()->elementText(Cmd::QuoteTiles), QString::fromUtf8("报价看板"));
+            f.ribbon()->setMinimized(false);
+            grabTo(&f, "main_window_zh_CN");
+        }
+        if (language == 2)
+            grabTo(&f, "main_window_zh_TW");
+    }
+    // Back in English: the string table's captions, not the ones of the start.
+    EXPECT_EQ(f.ribbon()->elementText(Cmd::QuoteTiles), "Symbol View");
+    EXPECT_EQ(f.ribbon()->elementText(Cmd::PriceBoard), "Symbol List");
+    EXPECT_EQ(f.ribbon()->elementText(Cmd::Charting), "Create Charting");
+    EXPECT_EQ(f.ribbon()->elementText(Cmd::TradeOption), "Trade Option");
+    grabTo(&f, "main_window_en");
+    // A font that has the Chinese characters is installed, so captions are not boxes.
+    EXPECT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty());
+}
+
+TEST(MainFrame, MessageLogNewestOnTopAndHeadersByLanguage)
+{
+    FrameRig rig;
+    CMainFrame& f = *rig.frame;
+    f.hub().AddActionLog(L"first", std::wstring(L"t1"));
+    f.hub().AddActionLog(L"second", std::wstring(L"t2"));
+    f.hub().AddActionLog(L"third", std::nullopt);
+    CGlentaListCtrl* list = f.actionLog()->list();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(list->GetItemText(0, 0), "third");
+    EXPECT_EQ(list->GetItemText(1, 0), "second");
+    EXPECT_EQ(list->GetItemText(2, 0), "first");
+    EXPECT_EQ(list->GetItemText(2, 1), "t1");
+    EXPECT_EQ(list->GetItemText(0, 1).size(), 19); // "%d/%m/%Y %H:%M:%S"
+    f.actionLog()->SwitchLanguage(2);
+    EXPECT_EQ(list->GetColumnTitle(0), QString::fromUtf8("消息"));
+    EXPECT_EQ(list->GetColumnTitle(1), QString::fromUtf8("時間"));
+    EXPECT_EQ(list->GetColumnWidth(0), 80);
+    EXPECT_EQ(list->GetColumnWidth(1), 80);
+    f.actionLog()->resize(700, 300);
+    grabTo(f.actionLog(), "message_log_zh_TW");
+    f.actionLog()->SwitchLanguage(3);
+    EXPECT_EQ(list->GetColumnTitle(1), QString::fromUtf8("時間"));
+    f.actionLog()->SwitchLanguage(0);
+    EXPECT_EQ(list->GetColumnTitle(0), "Messages");
+    EXPECT_EQ(list->GetColumnWidth(0), 320);
+    EXPECT_EQ(list->GetColumnWidth(1), 160);
+    grabTo(f.actionLog(), "message_log_en");
+}
+
+TEST(MainFrame, ARepeatedNetworkStateStartsNoSecondReconnectTimer)
+{
+    FrameRig rig;
+    CMainFrame& f = *rig.frame;
+    f.OnNetStatus(1, 1); // already down at start: nothing
+    EXPECT_FALSE(f.reconnectTimerActive(1));
+    f.OnNetStatus(1, 0);
+    EXPECT_EQ(f.statusBarEx()->netButton(1)->toolTip(), "PriceServer\nConnected");
+    f.OnNetStatus(1, 1);
+    EXPECT_TRUE(f.reconnectTimerActive(1));
+    QTest::qWait(150);
+    const int remaining = f.reconnectRemainingMs(1);
+    f.OnNetStatus(1, 1);
+    EXPECT_LE(f.reconnectRemainingMs(1), remaining); // not restarted
+    f.OnNetStatus(0, 0);
+    f.OnNetStatus(0, 1); // the web service has no reconnect timer
+    EXPECT_FALSE(f.reconnectTimerActive(0));
+    f.OnNetStatus(5, 1);
+    EXPECT_EQ(f.netState(5), -1);
+
+    // A reconnect that fails keeps the timer; one that succeeds stops it.
+    rig.core->reconnectResult = 3;
+    f.fireReconnectTimer(1);
+    ASSERT_TRUE(waitUntil([&] { return rig.core->reconnectCalls == 1; }));
+    QTest::qWait(50);
+    EXPECT_TRUE(f.reconnectTimerActive(1));
+    rig.core->reconnectResult = 0;
+    f.fireReconnectTimer(1);
+    ASSERT_TRUE(waitUntil([&] { return !f.reconnectTimerActive(1); }));
+    EXPECT_EQ(rig.core->reconnectCalls, 2);
+}
+
+TEST(MainFrame, LayoutIsSavedAndRestoredPerUser)
+{
+    FrameRig rig;
+    CMainFrame& f = *rig.frame;
+    rig.core->accounts[L"A1001"] = CAccount();
+    rig.core->accounts[L"A1001"].code = L"A1001";
+    rig.core->accounts[L"A1001"].name = L"Chan Tai Man";
+    ASSERT_TRUE(rig.login("client1", "pw1"));
+    EXPECT_TRUE(f.loggedIn());
+    EXPECT_EQ(rig.core->userId, L"CLIENT1"); // typed in lower case, sent in capitals
+    EXPECT_EQ(rig.profile.registryBase(), "Workspace\\CLIENT1");
+    EXPECT_EQ(rig.profile.getIntAt("Workspace\\CLIENT1", "FirstLogin", 1), 0);
+    EXPECT_EQ(f.statusBarEx()->userText(), "CLIENT1");
+    EXPECT_EQ(f.statusBarEx()->accountNameText(), "Chan Tai Man");
+    EXPECT_FALSE(f.hasAccountPanel()); // a client has none
+    EXPECT_TRUE(f.clockRunning());
+    EXPECT_EQ(f.actionLog()->list()->GetItemText(0, 0), "Logined");
+
+    // The user hides the summary pane; the layout of the user keeps that.
+    dock(f, "Summary")->hide();
+    f.hub().SaveState(rig.profile.registryBase());
+    rig.logout();
+    EXPECT_FALSE(rig.core->online);
+    dock(f, "Summary")->show();
+
+    // Another user starts from the layout on the screen.
+    ASSERT_TRUE(rig.login("AE01", "pw2", 0, 2));
+    EXPECT_TRUE(f.hasAccountPanel());
+    EXPECT_TRUE(f.AllAccounts());
+    EXPECT_EQ(f.hub().currentAccount(), L"ALL");
+    EXPECT_FALSE(dock(f, "Summary")->isHidden());
+    rig.logout();
+    EXPECT_FALSE(f.hasAccountPanel()); // removed at logout
+
+    // The first user gets the saved layout back, in the language chosen at the login.
+    ASSERT_TRUE(rig.login("CLIENT1", "pw1", 1));
+    EXPECT_TRUE(dock(f, "Summary")->isHidden());
+    EXPECT_EQ(f.hub().GetLanguage(), 1);
+    EXPECT_EQ(rig.profile.getInt("Language", 0), 1);
+    EXPECT_EQ(f.ribbon()->elementText(Cmd::Summary), QString::fromUtf8("账户汇总"));
+    auto users = rig.profile.workspaceUsers();
+    std::sort(users.begin(), users.end());
+    EXPECT_EQ(users, (std::vector<std::wstring>{L"AE01", L"CLIENT1"}));
+    f.hub().SwitchLanguageAll(0);
+}
+
+TEST(MainFrame, LoginWhileOnlineAsksToLogOutFirst)
+{
+    FrameRig rig;
+    rig.core->online = true;
+    EXPECT_TRUE(rig.frame->runLoginCommand());
+    ASSERT_EQ(rig.services.box.texts.size(), 1u);
+    EXPECT_EQ(rig.services.box.texts[0], "Logout First!");
+}
+
+TEST(MainFrame, AGivenUpLoginReleasesTheCore)
+{
+    FrameRig rig;
+    whenModal<CLogin>([](CLogin* d) { d->cancelButton()->click(); });
+    EXPECT_FALSE(rig.frame->runLoginCommand());
+    EXPECT_TRUE(rig.core->released);
+    EXPECT_EQ(rig.frame->hub().GetTradeCore(), nullptr);
+}
+
+TEST(MainFrame, ADeclinedDisclaimerEndsTheLogin)
+{
+    FrameRig rig;
+    whenModal<CLogin>([](CLogin* d) {
+        d->userBox()->setEditText("CLIENT1");
+        whenModal<CDisclaimer>([](CDisclaimer* disclaimer) { disclaimer->cancelButton()->click(); });
+        d->loginButton()->click();
+    });
+    EXPECT_FALSE(rig.frame->runLoginCommand());
+    EXPECT_FALSE(rig.core->online);
+}
+
+TEST(MainFrame, ClosingWithCancelKeepsTheProgramRunning)
+{
+    FrameRig rig;
+    rig.frame->show();
+    rig.services.box.answers = {false};
+    EXPECT_FALSE(rig.frame->close());
+    EXPECT_TRUE(rig.frame->isVisible());
+    EXPECT_FALSE(rig.core->released);
+    // OK logs out, releases the core and closes.
+    rig.core->online = true;
+    rig.services.box.answers = {true};
+    EXPECT_TRUE(rig.frame->close());
+    EXPECT_FALSE(rig.core->online);
+    EXPECT_TRUE(rig.core->released);
+}
+
+TEST(MainFrame, AccountCommands)
+{
+    FrameRig rig;
+    CMainFrame& f = *rig.frame;
+    rig.core->userType = 0;
+    f.AddAccountPanel();
+    f.AddAccountPanel(); // once
+    EXPECT_EQ(f.ribbon()->elementIds().filter("2315").size(), 1);
+    EXPECT_TRUE(f.ribbon()->isChecked(Cmd::AllAccounts));
+    f.SetAllAccounts(false);
+    f.onCommand(Cmd::AllAccounts);
+    EXPECT_TRUE(f.AllAccounts());
+    EXPECT_EQ(rig.core->updateWorkingOrder, std::vector<std::wstring>{L"ALL"});
+    EXPECT_EQ(f.hub().GetCurrentAccountText(), L"ALL");
+    f.onCommand(Cmd::AllAccounts); // already all: nothing
+    EXPECT_EQ(rig.core->updateWorkingOrder.size(), 1u);
+}
+
+TEST(MainFrame, PaneCommandsToggleThePanes)
+{
+    FrameRig rig;
+    CMainFrame& f = *rig.frame;
+    f.show();
+    EXPECT_TRUE(f.paneCommandChecked(Cmd::Summary));
+    f.onCommand(Cmd::Summary);
+    EXPECT_FALSE(f.paneCommandChecked(Cmd::Summary));
+    EXPECT_FALSE(f.ribbon()->isChecked(Cmd::Summary));
+    f.onCommand(Cmd::Summary);
+    EXPECT_TRUE(f.paneCommandChecked(Cmd::Summary));
+    // Reset layout brings the default back.
+    f.onCommand(Cmd::Summary);
+    f.onCommand(Cmd::ResetLayout);
+    EXPECT_TRUE(f.paneCommandChecked(Cmd::Summary));
+    EXPECT_EQ(rig.profile.registryBase(), f.hub().GetSettings().RegistryBase);
+}
+
+TEST(MainFrame, StyleCommandsAreWrittenNeverRead)
+{
+    FrameRig rig;
+    rig.frame->onCommand(222);
+    EXPECT_EQ(rig.profile.getInt("ApplicationLook", 0), 222);
+    rig.frame->onCommand(217);
+    EXPECT_EQ(rig.profile.getInt("ApplicationLook", 0), 217);
+    rig.frame->onCommand(216);
+}
+
+} // namespace
