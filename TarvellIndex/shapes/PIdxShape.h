@@ -38,6 +38,10 @@ public:
     unsigned GetWindowEnd() const { return m_end; }
     float GetBarWidth() const { return m_barWidth.Get(); }
 
+    // The line colour of the styles that have one (0, 2 to 5) and the colour override of
+    // the price charts; the other shapes ignore it.
+    virtual void SetLineColor(COLORREF) {}
+
     void SetSelected(bool selected) { m_selected = selected; }
     bool IsSelected() const { return m_selected; }
     // XOR marks on the visible points, at most one per 20 px, on the last point of a bar.

@@ -19,6 +19,7 @@ public:
 
     COLORREF GetColor() const { return m_color; }
     void SetColor(COLORREF color) { m_color = color; }
+    void SetLineColor(COLORREF color) override { m_color = color; }
     void SetConstant(float value);
     bool HasConstant() const { return m_constant.IsInitialized(); }
     float GetConstant() const { return m_constant.Get(); }
@@ -58,6 +59,7 @@ public:
     bool Draw(DeviceContext& dc) override;
     COLORREF GetColor() const { return m_color; }
     void SetColor(COLORREF color) { m_color = color; }
+    void SetLineColor(COLORREF color) override { m_color = color; }
 
 private:
     COLORREF m_color;
@@ -71,6 +73,7 @@ public:
     int HitTest(const TPoint& point) override;
     COLORREF GetColor() const { return m_color; }
     void SetColor(COLORREF color) { m_color = color; }
+    void SetLineColor(COLORREF color) override { m_color = color; }
 
 protected:
     COLORREF m_color;

@@ -17,6 +17,7 @@ public:
 
     void SetColorOverride(COLORREF color) { m_override.Set(color); }
     void ResetColorOverride() { m_override.Reset(); }
+    void SetLineColor(COLORREF color) override { m_override.Set(color); }
     PRSIsignal* GetSignal() const { return m_signal; }
 
     // The price label text: the number with the chart's decimals, left-aligned in 7.

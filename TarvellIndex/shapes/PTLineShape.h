@@ -10,6 +10,7 @@ public:
     int HitTest(const TPoint& point) override;
     void SetColorOverride(COLORREF color) { m_override.Set(color); }
     void ResetColorOverride() { m_override.Reset(); }
+    void SetLineColor(COLORREF color) override { m_override.Set(color); }
 
 private:
     void drawBlock(DeviceContext& dc, int bar, float from, float to, bool up);
