@@ -438,10 +438,21 @@ void PIndex::evaluateLines()
                 if (line.m_name == "RSI1" && m_signal != nullptr)
                     m_signal->Reset();
                 const int count = static_cast<int>(points.size());
+                shape->ReservePoints(points.size() - std::min(skip, points.size()));
+                // Bar positions of ascending bar indices: one forward walk over the
+                // close series' points.
+                const auto& closes = data.GetCloseSeries().GetPointArray();
+                size_t cursor = 0;
+                auto barPos = [&](int index) {
+                    while (cursor < closes.size() && closes[cursor].index < index)
+                        ++cursor;
+                    return cursor < closes.size() && closes[cursor].index == index ? static_cast<int>(cursor)
+                                                                                    : data.FindBarPos(index);
+                };
                 for (size_t k = skip; k < points.size(); ++k) {
                     PTPoint::PTIndexPoint p = points[k];
                     if (vol || feedSignal) {
-                        const int pos = data.FindBarPos(p.index);
+                        const int pos = barPos(p.index);
                         const PTTeckData bar = data.GetBar(pos);
                         if (vol && bar.open > bar.close)
                             p.value = -p.value;

@@ -5,6 +5,7 @@
 #include "PTimeFunc.h"
 #include "PTimeLineShape.h"
 
+#include <algorithm>
 #include <tuple>
 
 void PKLine::CreateShapes()
@@ -19,6 +20,7 @@ void PKLine::Calculate()
         return;
     PIdxShape& shape = *m_shapes.front();
     const int n = m_data->GetBarCount();
+    shape.ReservePoints(static_cast<size_t>(std::max(0, n)) * 4);
     for (int i = 0; i < n; ++i) {
         const PTTeckData bar = m_data->GetBar(i);
         const int x = m_data->GetBarIndex(i);
@@ -43,6 +45,7 @@ void PTLine::Calculate()
     if (n <= 0)
         return;
     PIdxShape& shape = *m_shapes.front();
+    shape.ReservePoints(static_cast<size_t>(n) * 3);
     float a = static_cast<float>(m_data->GetBar(0).open);
     float b = a;
     for (int i = 0; i < n; ++i) {

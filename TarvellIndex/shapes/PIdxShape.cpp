@@ -2,6 +2,8 @@
 
 #include "PShapeDraw.h"
 
+#include <wkl/common/PException.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,7 +22,8 @@ int truncSat(double v)
 
 void PIdxShape::AddPoint(const PTPoint::PTIndexPoint& point)
 {
-    PShape::AddPoint(point);
+    m_points.emplace_back(point);
+    m_screenDirty = true;
     ExtendValueRange(GetPointCount() - 1);
 }
 
@@ -32,8 +35,35 @@ void PIdxShape::AddPoint(const TPoint& point)
 
 void PIdxShape::EditPoint(int index, const PTPoint::PTIndexPoint& point)
 {
-    PShape::EditPoint(index, point);
+    if (index < 0 || index >= GetPointCount())
+        throw wkl::PTextError("PShape::EditPoint error: Pno out of range!");
+    m_points[static_cast<size_t>(index)].SetData(point);
+    m_screenDirty = true;
     ExtendValueRange(index);
+}
+
+void PIdxShape::SetDataRect(const PTDataRect& rect)
+{
+    m_dataRect.Set(rect);
+    m_screenDirty = true;
+}
+
+void PIdxShape::SetScreenRect(const TRect& rect)
+{
+    m_screenRect.Set(rect);
+    m_screenDirty = true;
+}
+
+void PIdxShape::ensureScreen()
+{
+    if (!m_screenDirty || !HasDataRect() || !HasScreenRect())
+        return;
+    const PTDataRect& d = GetDataRect();
+    const TRect& r = GetScreenRect();
+    const size_t end = std::min<size_t>(m_end, m_points.size());
+    for (size_t i = m_begin; i < end; ++i)
+        m_points[i].ToScreen(d, r);
+    m_screenDirty = false;
 }
 
 void PIdxShape::EditPoint(int index, const TPoint& point)
@@ -50,6 +80,7 @@ void PIdxShape::ClearPoints()
 
 void PIdxShape::SetVisibleRange(int firstBar, int lastBar, float barWidth)
 {
+    m_screenDirty = true;
     m_firstBar.Set(firstBar);
     m_lastBar.Set(lastBar);
     m_barWidth.Set(barWidth);
@@ -58,6 +89,7 @@ void PIdxShape::SetVisibleRange(int firstBar, int lastBar, float barWidth)
 
 void PIdxShape::RecalcValueRange()
 {
+    m_screenDirty = true;
     const unsigned count = static_cast<unsigned>(m_points.size());
     m_begin = m_end = count;
     m_highest.Reset();
@@ -152,6 +184,7 @@ void PIdxShape::drawFullWidth(DeviceContext& dc, float value, COLORREF color, bo
 
 void PIdxShape::DrawSelectionMarks(DeviceContext& dc)
 {
+    ensureScreen();
     if (!m_selected || windowEmpty())
         return;
     long long lastMarkX = 0;

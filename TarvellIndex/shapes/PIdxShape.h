@@ -16,6 +16,12 @@ public:
     void EditPoint(int index, const PTPoint::PTIndexPoint& point) override;
     void EditPoint(int index, const TPoint& point) override;
     void ClearPoints() override;
+    // A plot shape keeps the screen halves current only for its visible window, and
+    // works them out when it draws or is hit-tested (a series of thousands of points is
+    // laid out again at every scroll and every tick, but only the visible ones are
+    // drawn). Screen halves of points outside the window may be stale.
+    void SetDataRect(const PTDataRect& rect) override;
+    void SetScreenRect(const TRect& rect) override;
 
     // Finds the window [begin, end) of points in [first visible bar, last visible bar)
     // and its highest and lowest point (the leftmost among equals).
@@ -48,6 +54,8 @@ public:
     void DrawSelectionMarks(DeviceContext& dc);
 
 protected:
+    // Brings the screen halves of the visible window up to date.
+    void ensureScreen();
     bool windowEmpty() const { return m_begin >= m_end || m_end > m_points.size(); }
     // Bar centre: x plus half the bar width, truncated toward zero.
     int centreX(int x) const;
@@ -64,4 +72,5 @@ protected:
     PMustInitObj<PTPoint::PTIndexPoint> m_highest;
     PMustInitObj<PTPoint::PTIndexPoint> m_lowest;
     bool m_selected = false;
+    bool m_screenDirty = true;
 };

@@ -75,6 +75,7 @@ bool PSimpleLine::drawConstant(DeviceContext& dc, bool dotted)
 
 bool PSimpleLine::Draw(DeviceContext& dc)
 {
+    ensureScreen();
     if (m_constant.IsInitialized() && HasDataRect() && HasScreenRect())
         return drawConstant(dc, false);
     if (windowEmpty())
@@ -101,6 +102,7 @@ bool PSimpleLine::Draw(DeviceContext& dc)
 
 int PSimpleLine::HitTest(const TPoint& p)
 {
+    ensureScreen();
     if (m_constant.IsInitialized() && HasDataRect() && HasScreenRect()) {
         TPoint s;
         if (!toScreen(GetDataRect().firstBar, m_constant.Get(), s))
@@ -125,6 +127,7 @@ int PSimpleLine::HitTest(const TPoint& p)
 
 bool PPointDot::Draw(DeviceContext& dc)
 {
+    ensureScreen();
     if (m_constant.IsInitialized() && HasDataRect() && HasScreenRect())
         return drawConstant(dc, true);
     if (windowEmpty())
@@ -188,16 +191,19 @@ bool PColorStick::drawSticks(DeviceContext& dc, std::optional<COLORREF> color)
 
 bool PColorStick::Draw(DeviceContext& dc)
 {
+    ensureScreen();
     return drawSticks(dc, std::nullopt);
 }
 
 bool PStick::Draw(DeviceContext& dc)
 {
+    ensureScreen();
     return drawSticks(dc, m_color);
 }
 
 int PColorStick::HitTest(const TPoint& p)
 {
+    ensureScreen();
     if (windowEmpty())
         return 0;
     TPoint zero;
@@ -219,6 +225,7 @@ int PColorStick::HitTest(const TPoint& p)
 
 bool PCircleDot::Draw(DeviceContext& dc)
 {
+    ensureScreen();
     if (windowEmpty())
         return false;
     {
@@ -238,6 +245,7 @@ bool PCircleDot::Draw(DeviceContext& dc)
 
 int PCircleDot::HitTest(const TPoint& p)
 {
+    ensureScreen();
     if (windowEmpty())
         return 0;
     for (unsigned i = m_begin; i < m_end; ++i) {
@@ -252,6 +260,7 @@ int PCircleDot::HitTest(const TPoint& p)
 
 bool PCrossDot::Draw(DeviceContext& dc)
 {
+    ensureScreen();
     if (windowEmpty())
         return false;
     for (unsigned i = m_begin; i < m_end; ++i) {
@@ -302,6 +311,7 @@ void PVolStick::ExtendValueRange(int position)
 
 bool PVolStick::Draw(DeviceContext& dc)
 {
+    ensureScreen();
     if (windowEmpty())
         return false;
     TPoint zero;
@@ -330,6 +340,7 @@ bool PVolStick::Draw(DeviceContext& dc)
 
 int PVolStick::HitTest(const TPoint& p)
 {
+    ensureScreen();
     if (windowEmpty())
         return 0;
     TPoint zero;

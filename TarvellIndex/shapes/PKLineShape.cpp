@@ -61,6 +61,7 @@ int PKLineShape::findBar(int barIndex) const
 
 bool PKLineShape::Draw(DeviceContext& dc)
 {
+    ensureScreen();
     auto* util = PUtilData::Instance();
     const bool barChart = m_signal != nullptr && m_signal->barChart;
     if (!windowEmpty()) {
@@ -247,10 +248,12 @@ void PKLineShape::drawSignalMarks(DeviceContext& dc)
         if (pos < 0 || pos + 3 >= GetPointCount())
             continue;
         const bool sell = s.side == 1;
-        const PTPoint& anchor = m_points[static_cast<size_t>(pos + (sell ? 1 : 2))];
-        if (!anchor.HasScreen())
+        // The bar may lie outside the visible window, whose screen halves alone are
+        // current: convert its high or low here.
+        const PTPoint::PTIndexPoint anchor = m_points[static_cast<size_t>(pos + (sell ? 1 : 2))].Data();
+        TPoint p;
+        if (!toScreen(anchor.index, anchor.value, p))
             continue;
-        const TPoint p = anchor.Screen();
         int textY, arrowY;
         if (sell) {
             const bool nearTop = static_cast<long long>(p.y) - 10 < r.Top;
@@ -272,6 +275,7 @@ void PKLineShape::drawSignalMarks(DeviceContext& dc)
 
 int PKLineShape::HitTest(const TPoint& p)
 {
+    ensureScreen();
     if (windowEmpty())
         return 0;
     const double bw = m_barWidth.Get();

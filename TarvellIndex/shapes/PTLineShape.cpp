@@ -40,6 +40,7 @@ void PTLineShape::drawBlock(DeviceContext& dc, int bar, float from, float to, bo
 
 bool PTLineShape::Draw(DeviceContext& dc)
 {
+    ensureScreen();
     if (windowEmpty())
         return false;
     for (unsigned i = m_begin; i + 2 < m_end; i += 3) {
@@ -73,6 +74,7 @@ bool PTLineShape::Draw(DeviceContext& dc)
 
 int PTLineShape::HitTest(const TPoint& p)
 {
+    ensureScreen();
     if (windowEmpty())
         return 0;
     for (unsigned i = m_begin; i + 2 < m_end; i += 3) {

@@ -62,6 +62,7 @@ PTDateTime PTimeLineShape::dateAt(unsigned position) const
 
 bool PTimeLineShape::Draw(DeviceContext& dc)
 {
+    ensureScreen();
     m_gridX.clear();
     if (!HasScreenRect())
         return false;
