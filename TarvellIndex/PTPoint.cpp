@@ -3,30 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-int PNearest(double q)
-{
-    if (std::isnan(q))
-        return 0;
-    double n = q > 0 ? q + 0.5 : q - 0.5;
-    if (n >= PTPoint::kScreenLimit)
-        return PTPoint::kScreenLimit;
-    if (n <= -PTPoint::kScreenLimit)
-        return -PTPoint::kScreenLimit;
-    return static_cast<int>(n); // truncation toward zero
-}
-
-bool PTPoint::IsUsable(const PTDataRect& d, const TRect& r)
-{
-    const long long w = static_cast<long long>(r.Right) - r.Left;
-    const long long h = static_cast<long long>(r.Bottom) - r.Top;
-    if (w < 2 || h < 2)
-        return false;
-    if (d.lastBar == d.firstBar)
-        return false;
-    const double span = static_cast<double>(d.bottomValue) - d.topValue;
-    return span != 0.0 && std::isfinite(span);
-}
-
 bool PTPoint::ToScreen(const PTDataRect& d, const TRect& r)
 {
     const PTIndexPoint& p = Data();
@@ -34,12 +10,14 @@ bool PTPoint::ToScreen(const PTDataRect& d, const TRect& r)
         m_screen.Reset();
         return false;
     }
-    const long double w = static_cast<long double>(r.Right) - r.Left;
-    const long double h = static_cast<long double>(r.Bottom) - r.Top;
-    const float qx = static_cast<float>((static_cast<long double>(p.index) - d.firstBar) * w /
-                                        (static_cast<long double>(d.lastBar) - d.firstBar));
-    const float qy = static_cast<float>((static_cast<long double>(d.bottomValue) - p.value) * h /
-                                        (static_cast<long double>(d.bottomValue) - d.topValue));
+    // Double precision holds every product of these 32-bit inputs closely enough that
+    // the float quotient is the same as with wider arithmetic.
+    const double w = static_cast<double>(r.Right) - r.Left;
+    const double h = static_cast<double>(r.Bottom) - r.Top;
+    const float qx = static_cast<float>((static_cast<double>(p.index) - d.firstBar) * w /
+                                        (static_cast<double>(d.lastBar) - d.firstBar));
+    const float qy = static_cast<float>((static_cast<double>(d.bottomValue) - p.value) * h /
+                                        (static_cast<double>(d.bottomValue) - d.topValue));
     const long long x = static_cast<long long>(r.Left) + PNearest(qx);
     const long long y = static_cast<long long>(r.Bottom) - PNearest(qy);
     auto sat = [](long long v) {

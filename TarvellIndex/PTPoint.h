@@ -3,6 +3,7 @@
 #include <wkl/common/PMustInitObj.h>
 #include "platform/gdi/DeviceContext.h"
 
+#include <cmath>
 #include <cstdint>
 
 // Screen geometry of the chart, in the names the chart code uses.
@@ -54,7 +55,15 @@ public:
     bool ToData(const PTDataRect& d, const TRect& r);
 
     // Whether a data window and a screen rectangle allow conversions at all.
-    static bool IsUsable(const PTDataRect& d, const TRect& r);
+    static bool IsUsable(const PTDataRect& d, const TRect& r)
+    {
+        const long long w = static_cast<long long>(r.Right) - r.Left;
+        const long long h = static_cast<long long>(r.Bottom) - r.Top;
+        if (w < 2 || h < 2 || d.lastBar == d.firstBar)
+            return false;
+        const double span = static_cast<double>(d.bottomValue) - d.topValue;
+        return span != 0.0 && std::isfinite(span);
+    }
 
     static constexpr int kScreenLimit = 1 << 30;
 
@@ -65,7 +74,17 @@ private:
 
 // Nearest whole number, halves away from zero (0.5 added to a positive number, else
 // subtracted, then truncated), saturated at +-PTPoint::kScreenLimit.
-int PNearest(double q);
+inline int PNearest(double q)
+{
+    if (q != q)
+        return 0;
+    const double n = q > 0 ? q + 0.5 : q - 0.5;
+    if (n >= PTPoint::kScreenLimit)
+        return PTPoint::kScreenLimit;
+    if (n <= -PTPoint::kScreenLimit)
+        return -PTPoint::kScreenLimit;
+    return static_cast<int>(n); // truncation toward zero
+}
 
 // One point of a flag series.
 struct PTBoolPoint {

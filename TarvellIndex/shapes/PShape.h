@@ -35,6 +35,9 @@ public:
     virtual void SetScreenRect(const TRect& rect);
     virtual void ResetScreenRect();
 
+    // Room for n points (a calculation that knows its point count).
+    void ReservePoints(size_t n) { m_points.reserve(n); }
+
     PTPoint GetPoint(int index) const;
     int GetPointCount() const { return static_cast<int>(m_points.size()); }
 

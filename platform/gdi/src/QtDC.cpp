@@ -44,7 +44,21 @@ QtDC::QtDC(QImage& image) : m_image(image)
 {
     if (m_image.format() != QImage::Format_RGB32)
         m_image = m_image.convertToFormat(QImage::Format_RGB32);
-    m_image.bits(); // detach once, so direct writes and the painter share one buffer
+    m_bits = m_image.bits(); // detach once, so direct writes and the painter share one buffer
+    m_bytesPerLine = m_image.bytesPerLine();
+    updateClip();
+}
+
+void QtDC::updateClip()
+{
+    TRect r{0, 0, m_image.width(), m_image.height()};
+    if (m_clip) {
+        r.Left = std::max(r.Left, m_clip->Left);
+        r.Top = std::max(r.Top, m_clip->Top);
+        r.Right = std::min(r.Right, m_clip->Right);
+        r.Bottom = std::min(r.Bottom, m_clip->Bottom);
+    }
+    m_effectiveClip = r;
 }
 
 QtDC::~QtDC()
@@ -92,22 +106,15 @@ void QtDC::preparePainter(bool forText)
 
 TRect QtDC::effectiveClip() const
 {
-    TRect r{0, 0, m_image.width(), m_image.height()};
-    if (m_clip) {
-        r.Left = std::max(r.Left, m_clip->Left);
-        r.Top = std::max(r.Top, m_clip->Top);
-        r.Right = std::min(r.Right, m_clip->Right);
-        r.Bottom = std::min(r.Bottom, m_clip->Bottom);
-    }
-    return r;
+    return m_effectiveClip;
 }
 
 void QtDC::plot(int x, int y, unsigned rgb, int rop)
 {
-    TRect c = effectiveClip();
+    const TRect& c = m_effectiveClip;
     if (x < c.Left || x >= c.Right || y < c.Top || y >= c.Bottom)
         return;
-    auto* line = reinterpret_cast<unsigned*>(m_image.bits() + static_cast<qsizetype>(y) * m_image.bytesPerLine());
+    auto* line = reinterpret_cast<unsigned*>(m_bits + static_cast<qsizetype>(y) * m_bytesPerLine);
     unsigned& px = line[x];
     switch (rop) {
     case R2_XORPEN:
@@ -132,14 +139,14 @@ void QtDC::plot(int x, int y, unsigned rgb, int rop)
 
 void QtDC::hSpan(int x0, int x1, int y, unsigned rgb, int rop)
 {
-    TRect c = effectiveClip();
+    const TRect& c = m_effectiveClip;
     if (y < c.Top || y >= c.Bottom)
         return;
     x0 = std::max(x0, c.Left);
     x1 = std::min(x1, c.Right);
     if (x0 >= x1)
         return;
-    auto* line = reinterpret_cast<unsigned*>(m_image.bits() + static_cast<qsizetype>(y) * m_image.bytesPerLine());
+    auto* line = reinterpret_cast<unsigned*>(m_bits + static_cast<qsizetype>(y) * m_bytesPerLine);
     if (rop == R2_COPYPEN) {
         std::fill(line + x0, line + x1, rgb);
         return;
@@ -236,12 +243,20 @@ void QtDC::thinLine(int x0, int y0, int x1, int y1)
         iFrom = std::max(iFrom, majorStart - (hi - 1));
         iTo = std::min(iTo, majorStart - lo + 1);
     }
+    // Products fit 64 bits whenever both extents are below 2^30 (every line on a surface).
+    const bool narrow = steps < (1LL << 30) && (minorDelta < 0 ? -minorDelta : minorDelta) < (1LL << 30);
     for (long long i = iFrom; i < iTo; ++i) {
         const long long major = majorStart + majorDir * i;
         // minor = minorStart + round(i * minorDelta / steps), halves away from the start
-        const Int128 num = static_cast<Int128>(i) * minorDelta;
-        const Int128 q = (num * 2 + (num >= 0 ? steps : -steps)) / (2 * static_cast<Int128>(steps));
-        const long long minor = minorStart + static_cast<long long>(q);
+        long long q;
+        if (narrow) {
+            const long long num = i * minorDelta;
+            q = (num * 2 + (num >= 0 ? steps : -steps)) / (2 * steps);
+        } else {
+            const Int128 num = static_cast<Int128>(i) * minorDelta;
+            q = static_cast<long long>((num * 2 + (num >= 0 ? steps : -steps)) / (2 * static_cast<Int128>(steps)));
+        }
+        const long long minor = minorStart + q;
         const int x = static_cast<int>(xMajor ? major : minor);
         const long long yy = xMajor ? minor : major;
         if (yy < INT_MIN || yy > INT_MAX || (!xMajor && (minor < INT_MIN || minor > INT_MAX)))
@@ -439,6 +454,7 @@ int QtDC::GetClipRgn(TRect& out) const
 bool QtDC::SelectClipRgn(const std::optional<TRect>& rect)
 {
     m_clip = rect;
+    updateClip();
     return true;
 }
 

@@ -65,7 +65,12 @@ private:
     void preparePainter(bool forText);
     const QFont& qfont();
 
+    void updateClip();
+
     QImage& m_image;
+    unsigned char* m_bits = nullptr;
+    qsizetype m_bytesPerLine = 0;
+    TRect m_effectiveClip;
     std::unique_ptr<QPainter> m_painter;
     Pen m_pen;
     Brush m_brush;

@@ -1,0 +1,719 @@
+#include "PIndex.h"
+
+#include "PInstrumentFile.h"
+#include "PModulePath.h"
+#include "PRSIsignal.h"
+#include "PUtilData.h"
+#include "platform/base/IniFile.h"
+#include "platform/base/Numbers.h"
+
+#include <wkl/common/PAssert.h>
+#include <wkl/common/PException.h>
+#include <wkl/common/PSingletonHolder.h>
+
+#include <algorithm>
+#include <cmath>
+
+using DataPtr = wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxData>;
+
+namespace {
+
+bool styleHasColour(int style)
+{
+    return style == kLine || (style >= kStick && style <= kCrossDot);
+}
+
+int clampInt(long long v, int lo, int hi)
+{
+    return static_cast<int>(std::clamp<long long>(v, lo, hi));
+}
+
+} // namespace
+
+PIndex::PIndex(int typeId, int periodType, int periodCount) : m_params(typeId)
+{
+    m_periodType.Set(periodType);
+    m_periodCount.Set(periodCount);
+}
+
+PIndex::~PIndex() = default;
+
+int PIndex::GetType() const
+{
+    return m_params.GetType();
+}
+
+// ---- instruments, period, type ----
+
+void PIndex::SetStocks(const std::vector<PTStockInfo>& stocks)
+{
+    SaveAll();
+    m_stocks = stocks;
+    if (m_stocks.empty() || m_stocks.front().Code.empty()) {
+        m_data = DataPtr();
+    } else {
+        m_data = DataPtr(new PIdxData(m_stocks));
+        m_data->SetPeriod(m_periodType.Get(), m_periodCount.Get());
+    }
+    LoadAidShapes();
+    LoadReferenceLines();
+    ResetRange();
+    Refresh(true);
+    UpdateValueRange();
+}
+
+void PIndex::SetPeriod(int type, int count)
+{
+    SaveAll();
+    const int current = m_periodType.Get();
+    if (current != 0 && current != 1)
+        m_periodType.Set(type);
+    m_periodCount.Set(count);
+    if (m_data != nullptr)
+        m_data->SetPeriod(m_periodType.Get(), m_periodCount.Get());
+    LoadAidShapes();
+    LoadReferenceLines();
+    ResetRange();
+    Refresh(true);
+    UpdateValueRange();
+}
+
+void PIndex::ChangeType(int typeId)
+{
+    ClearShapes();
+    SaveAll();
+    m_params.InitByType(typeId);
+    LoadAidShapes();
+    LoadReferenceLines();
+    Refresh(true);
+    UpdateValueRange();
+}
+
+// ---- range, scale, rectangles ----
+
+void PIndex::SetRange(int firstBar, float barWidth, float barGap)
+{
+    m_firstBar.Set(firstBar);
+    m_barWidth.Set(barWidth);
+    m_barGap.Set(barGap);
+    SetRects();
+    UpdateValueRange();
+}
+
+bool PIndex::HasRange() const
+{
+    return m_firstBar.IsInitialized() && m_barWidth.IsInitialized() && m_barGap.IsInitialized();
+}
+
+PIndexRange PIndex::GetRange() const
+{
+    PIndexRange r;
+    r.firstBar = m_firstBar.Get();
+    r.barWidth = m_barWidth.Get();
+    r.barGap = m_barGap.Get();
+    r.lastBar = m_rect.IsInitialized() ? m_lastBar : r.firstBar + 1;
+    return r;
+}
+
+void PIndex::ResetRange()
+{
+    m_firstBar.Reset();
+    m_barWidth.Reset();
+    m_barGap.Reset();
+}
+
+void PIndex::SetValueRange(float top, float bottom)
+{
+    m_topValue.Set(top);
+    m_bottomValue.Set(bottom);
+    SetRects();
+}
+
+void PIndex::ClearValueRange()
+{
+    m_topValue.Reset();
+    m_bottomValue.Reset();
+}
+
+void PIndex::SetRect(const TRect& rect)
+{
+    m_rect.Set(rect);
+    SetRects();
+    UpdateValueRange();
+}
+
+void PIndex::defaultRange()
+{
+    const TRect& r = m_rect.Get();
+    const int n = GetDataCount();
+    const int width = r.Right - r.Left;
+    const int b = width >= 6 ? width / 5 : 1;
+    SetRange(n - b, 4.0f, 1.0f);
+}
+
+void PIndex::SetRects()
+{
+    if (!m_rect.IsInitialized())
+        return;
+    const TRect& rect = m_rect.Get();
+    if (HasRange()) {
+        const double step = static_cast<double>(m_barWidth.Get()) + m_barGap.Get();
+        double last = m_firstBar.Get();
+        if (step > 0)
+            last += (static_cast<double>(rect.Right) - rect.Left) / step;
+        last = std::clamp(last, -2147483648.0, 2147483646.0);
+        m_lastBar = static_cast<int>(last);
+        if (m_lastBar == m_firstBar.Get())
+            m_lastBar = m_firstBar.Get() + 1;
+        if (m_topValue.IsInitialized() && m_bottomValue.IsInitialized()) {
+            const float d = m_topValue.Get() - m_bottomValue.Get();
+            if (d > -1e-10f && d < 1e-10f) {
+                m_topValue.Reset();
+                m_bottomValue.Reset();
+                throw wkl::PTextError("PIndex::SetRects error: too small height of IndexRect");
+            }
+            m_dataRect = PTDataRect{m_firstBar.Get(), m_topValue.Get(), m_lastBar, m_bottomValue.Get()};
+            for (auto& s : m_shapes) {
+                s->ResetScreenRect();
+                s->SetDataRect(m_dataRect);
+            }
+            for (auto& t : m_tools)
+                t->SetDataRect(m_dataRect);
+            for (auto& l : m_refLines) {
+                l->ResetScreenRect();
+                l->SetDataRect(m_dataRect);
+            }
+        }
+        for (auto& s : m_shapes)
+            s->SetVisibleRange(m_firstBar.Get(), m_lastBar, m_barWidth.Get());
+    } else if (m_data != nullptr) {
+        defaultRange();
+        return;
+    }
+    for (auto& s : m_shapes)
+        s->SetScreenRect(rect);
+    for (auto& t : m_tools)
+        t->SetScreenRect(rect);
+    for (auto& l : m_refLines)
+        l->SetScreenRect(rect);
+}
+
+void PIndex::UpdateValueRange()
+{
+    m_maxValue.Reset();
+    m_minValue.Reset();
+    auto widen = [&](const PIdxShape& s) {
+        if (!s.HasValueRange())
+            return;
+        const float hi = s.GetMaxValue(), lo = s.GetMinValue();
+        if (!m_maxValue.IsInitialized() || hi > m_maxValue.Get())
+            m_maxValue.Set(hi);
+        if (!m_minValue.IsInitialized() || lo < m_minValue.Get())
+            m_minValue.Set(lo);
+    };
+    for (auto& s : m_shapes)
+        widen(*s);
+    for (auto& l : m_refLines)
+        widen(*l);
+}
+
+int PIndex::GetDataCount() const
+{
+    if (m_data == nullptr)
+        return 0;
+    const int type = m_periodType.Get();
+    if (type == 0)
+        return m_data->GetTickCount();
+    if (type == 1)
+        return m_shapes.empty() ? 0 : m_shapes.front()->GetPointCount();
+    return m_data->GetBarCount();
+}
+
+// ---- shapes, tools, lines ----
+
+void PIndex::AddShape(std::unique_ptr<PIdxShape> shape)
+{
+    if (shape == nullptr)
+        wkl::AssertionFailed("PIndex", 1267, "IdxLine != NULL");
+    PIdxShape* s = shape.get();
+    m_shapes.push_back(std::move(shape));
+    if (m_rect.IsInitialized() && HasRange())
+        s->SetVisibleRange(m_firstBar.Get(), m_lastBar, m_barWidth.Get());
+    if (m_rect.IsInitialized() && HasRange() && m_topValue.IsInitialized() && m_bottomValue.IsInitialized())
+        s->SetDataRect(m_dataRect);
+    if (m_rect.IsInitialized())
+        s->SetScreenRect(m_rect.Get());
+}
+
+void PIndex::AddAidShape(std::unique_ptr<PAidShape> tool)
+{
+    if (!tool)
+        return;
+    tool->SetOwner(this);
+    PAidShape* t = tool.get();
+    m_tools.push_back(std::move(tool));
+    if (m_rect.IsInitialized() && HasRange() && m_topValue.IsInitialized() && m_bottomValue.IsInitialized())
+        t->SetDataRect(m_dataRect);
+    if (m_rect.IsInitialized())
+        t->SetScreenRect(m_rect.Get());
+}
+
+void PIndex::AddReferenceLine(std::unique_ptr<PReferenceLine> line)
+{
+    if (!line)
+        return;
+    PReferenceLine* l = line.get();
+    m_refLines.push_back(std::move(line));
+    if (m_rect.IsInitialized() && HasRange() && m_topValue.IsInitialized() && m_bottomValue.IsInitialized())
+        l->SetDataRect(m_dataRect);
+    if (m_rect.IsInitialized())
+        l->SetScreenRect(m_rect.Get());
+}
+
+void PIndex::RemoveAidShape(int position)
+{
+    if (position < 0 || position >= static_cast<int>(m_tools.size()))
+        return;
+    m_tools.erase(m_tools.begin() + position);
+}
+
+void PIndex::ClearAidShapes()
+{
+    m_tools.clear();
+}
+
+void PIndex::ClearReferenceLines()
+{
+    m_refLines.clear();
+}
+
+void PIndex::ClearShapes()
+{
+    m_lineShapes.clear();
+    m_shapes.clear();
+}
+
+std::vector<PIdxShape*> PIndex::GetIdxShapes() const
+{
+    std::vector<PIdxShape*> out;
+    for (auto& s : m_shapes)
+        out.push_back(s.get());
+    return out;
+}
+
+std::vector<PAidShape*> PIndex::GetAidShapes() const
+{
+    std::vector<PAidShape*> out;
+    for (auto& t : m_tools)
+        out.push_back(t.get());
+    return out;
+}
+
+std::vector<PReferenceLine*> PIndex::GetReferenceLines() const
+{
+    std::vector<PReferenceLine*> out;
+    for (auto& l : m_refLines)
+        out.push_back(l.get());
+    return out;
+}
+
+void PIndex::SetShapesSelected(bool selected)
+{
+    for (auto& s : m_shapes)
+        s->SetSelected(selected);
+}
+
+PIdxShape* PIndex::GetLineShape(size_t line) const
+{
+    return line < m_lineShapes.size() ? m_lineShapes[line] : nullptr;
+}
+
+// ---- calculation ----
+
+void PIndex::CreateShapes()
+{
+    m_lineShapes.assign(m_params.GetLines().size(), nullptr);
+    int k = 0;
+    size_t i = 0;
+    for (const PIndexParameter& line : m_params.GetLines()) {
+        const size_t li = i++;
+        if (line.m_hidden)
+            continue;
+        COLORREF colour = 0;
+        if (styleHasColour(line.m_style))
+            colour = line.m_color.IsInitialized() ? line.m_color.Get() : PUtilData::Instance()->GetLineColor(k++);
+        std::unique_ptr<PIdxShape> shape;
+        switch (line.m_style) {
+        case kLine: shape = std::make_unique<PSimpleLine>(colour); break;
+        case kColourStick: shape = std::make_unique<PColorStick>(); break;
+        case kStick: shape = std::make_unique<PStick>(colour); break;
+        case kPointDot: shape = std::make_unique<PPointDot>(colour); break;
+        case kCircleDot: shape = std::make_unique<PCircleDot>(colour); break;
+        case kCrossDot: shape = std::make_unique<PCrossDot>(colour); break;
+        case kVolumeStick: shape = std::make_unique<PVolStick>(); break;
+        default: break;
+        }
+        if (!shape)
+            continue;
+        m_lineShapes[li] = shape.get();
+        AddShape(std::move(shape));
+    }
+}
+
+void PIndex::Refresh(bool clear)
+{
+    if (m_params.GetType() == 0)
+        m_params.InitByType(GetType());
+    if (clear)
+        for (auto& s : m_shapes)
+            s->ClearPoints();
+    if (m_data == nullptr)
+        return;
+    if (m_rect.IsInitialized() && !HasRange())
+        defaultRange();
+    if (m_shapes.empty())
+        CreateShapes();
+    const int bars = m_data->GetBarCount();
+    for (auto& tool : m_tools) {
+        const size_t n = std::min(tool->dates.size(), tool->values.size());
+        for (size_t j = 0; j < n; ++j) {
+            const int p = m_data->FindBarOfDate(tool->dates[j]);
+            if (p < 0 || p >= bars)
+                break;
+            const PTPoint::PTIndexPoint point{m_data->GetBarIndex(p), tool->values[j]};
+            if (tool->GetPointCount() > static_cast<int>(j))
+                tool->EditPoint(static_cast<int>(j), point);
+            else
+                tool->AddPoint(point);
+        }
+    }
+    Calculate();
+}
+
+void PIndex::Calculate()
+{
+    evaluateLines();
+}
+
+void PIndex::evaluateLines()
+{
+    if (m_data == nullptr || m_data->GetTeckData() == nullptr)
+        return;
+    PIdxData& data = *m_data;
+    PFuncContext& ctx = m_params.GetContext();
+    ctx.clear();
+    for (const auto& [name, param] : m_params.GetParams())
+        ctx[name] = PValue(param.m_value);
+    ctx["DATE"] = data.GetDateSeries();
+    ctx["OPEN"] = data.GetOpenSeries();
+    ctx["HIGH"] = data.GetHighSeries();
+    ctx["LOW"] = data.GetLowSeries();
+    ctx["CLOSE"] = data.GetCloseSeries();
+    ctx["VOL"] = data.GetVolSeries();
+    if (m_lineShapes.size() != m_params.GetLines().size())
+        return;
+    const bool isRsi = m_params.GetName() == "RSI";
+    size_t li = 0;
+    for (PIndexParameter& line : m_params.GetLines()) {
+        PIdxShape* shape = m_lineShapes[li++];
+        if (line.m_formula == nullptr || !line.m_formula->Evaluate(ctx, false))
+            break;
+        PValue* value = line.m_formula->GetResult();
+        if (shape != nullptr) {
+            if (value->IsNumber()) {
+                if (auto* simple = dynamic_cast<PSimpleLine*>(shape))
+                    simple->SetConstant(value->GetAsFloat());
+            } else if (value->IsPointArray()) {
+                const auto& points = value->GetPointArray();
+                const bool vol = dynamic_cast<PVolStick*>(shape) != nullptr;
+                size_t skip = 0;
+                int rsiIndex = -1;
+                if (isRsi && (line.m_name == "RSI1" || line.m_name == "RSI2" || line.m_name == "RSI3")) {
+                    rsiIndex = line.m_name[3] - '1';
+                    const auto& params = m_params.GetParams();
+                    const int n = rsiIndex < static_cast<int>(params.size()) ? params[static_cast<size_t>(rsiIndex)].second.m_value : 2;
+                    skip = static_cast<size_t>(std::max(0, n - 2));
+                }
+                const bool feedSignal = rsiIndex == 0 && m_signal != nullptr;
+                if (line.m_name == "RSI1" && m_signal != nullptr)
+                    m_signal->Reset();
+                const int count = static_cast<int>(points.size());
+                shape->ReservePoints(points.size() - std::min(skip, points.size()));
+                // Bar positions of ascending bar indices: one forward walk over the
+                // close series' points.
+                const auto& closes = data.GetCloseSeries().GetPointArray();
+                size_t cursor = 0;
+                auto barPos = [&](int index) {
+                    while (cursor < closes.size() && closes[cursor].index < index)
+                        ++cursor;
+                    return cursor < closes.size() && closes[cursor].index == index ? static_cast<int>(cursor)
+                                                                                    : data.FindBarPos(index);
+                };
+                for (size_t k = skip; k < points.size(); ++k) {
+                    PTPoint::PTIndexPoint p = points[k];
+                    if (vol || feedSignal) {
+                        const int pos = barPos(p.index);
+                        const PTTeckData bar = data.GetBar(pos);
+                        if (vol && bar.open > bar.close)
+                            p.value = -p.value;
+                        if (feedSignal && pos >= 0) {
+                            m_signal->AddValue(p.index, p.value, static_cast<float>(bar.close), count,
+                                               static_cast<int>(bar.time.year), static_cast<int>(bar.time.month),
+                                               static_cast<int>(bar.time.day), static_cast<int>(bar.time.hour),
+                                               static_cast<int>(bar.time.minute));
+                        }
+                    }
+                    shape->AddPoint(p);
+                }
+            }
+        }
+        if (!line.m_name.empty())
+            ctx[line.m_name] = *value;
+    }
+}
+
+// ---- drawing, hits ----
+
+bool PIndex::Draw(DeviceContext& dc)
+{
+    auto* util = PUtilData::Instance();
+    int k = 0;
+    size_t li = 0;
+    for (const PIndexParameter& line : m_params.GetLines()) {
+        PIdxShape* shape = GetLineShape(li++);
+        if (line.m_hidden || shape == nullptr || !styleHasColour(line.m_style) || line.m_color.IsInitialized())
+            continue;
+        shape->SetLineColor(m_sharedColors ? util->NextLineColor() : util->GetLineColor(k++));
+    }
+    const int type = GetType();
+    if (m_sharedColors && (type == 9 || type == 6) && !m_shapes.empty())
+        m_shapes.front()->SetLineColor(util->NextLineColor());
+    for (auto& l : m_refLines)
+        l->Draw(dc);
+    for (auto& s : m_shapes)
+        s->Draw(dc);
+    for (auto& t : m_tools)
+        t->Draw(dc);
+    return true;
+}
+
+int PIndex::HitTest(const TPoint& point)
+{
+    auto code = [](unsigned kind, size_t position, int r) {
+        const unsigned k = position + 1 < 256 ? static_cast<unsigned>(position + 1) : 0u;
+        const unsigned p = r >= 0 && r <= 65535 ? static_cast<unsigned>(r) : 0u;
+        return static_cast<int>((kind << 24) | (k << 16) | p);
+    };
+    for (size_t i = m_tools.size(); i-- > 0;)
+        if (int r = m_tools[i]->HitTest(point))
+            return code(2, i, r);
+    for (size_t i = m_shapes.size(); i-- > 0;)
+        if (int r = m_shapes[i]->HitTest(point))
+            return code(1, i, r);
+    for (size_t i = m_refLines.size(); i-- > 0;)
+        if (int r = m_refLines[i]->HitTest(point))
+            return code(3, i, r);
+    return 0;
+}
+
+// ---- values ----
+
+std::string PIndex::FormatValue(float x)
+{
+    if (x > -1e-10f && x < 1e-10f)
+        return "0.00";
+    if (!std::isfinite(x))
+        return platform::formatNumber(x);
+    if (std::fabs(x) <= 1.0f) {
+        int e = 0;
+        while (std::fabs(x) < 1.0f && e < 60) {
+            x *= 10;
+            ++e;
+        }
+        const float scaled = x * 100.0f;
+        const long long n = static_cast<long long>(scaled > 0 ? scaled + 0.5f : scaled - 0.5f);
+        return platform::formatNumber(static_cast<double>(n) * std::pow(10.0L, -(e + 2)));
+    }
+    const int decimals = std::clamp(wkl::PSingletonHolder<PModulePath>::Instance()->Decimals, 0, 15);
+    return platform::formatFixed(x, decimals);
+}
+
+bool PIndex::GetValueText(const PValue& value, int selectedBar, std::string& text) const
+{
+    if (value.IsNumber()) {
+        text = FormatValue(const_cast<PValue&>(value).GetAsFloat());
+        return true;
+    }
+    if (!value.IsPointArray())
+        return false;
+    const auto& points = value.GetPointArray();
+    if (points.empty())
+        return false;
+    if (selectedBar < 0) {
+        text = FormatValue(points.back().value);
+        return true;
+    }
+    auto it = std::lower_bound(points.begin(), points.end(), selectedBar,
+                               [](const PTPoint::PTIndexPoint& p, int bar) { return p.index < bar; });
+    if (it == points.end() || it->index != selectedBar)
+        return false;
+    text = FormatValue(it->value);
+    return true;
+}
+
+bool PIndex::GetBarPoint(int selectedBar, TPoint& point) const
+{
+    try {
+        const int bar = selectedBar >= 0 ? selectedBar : GetDataCount() - 1;
+        if (bar < 0 || m_data == nullptr || !m_rect.IsInitialized())
+            return false;
+        const int type = m_periodType.Get();
+        auto centre = [&](PTPoint p) {
+            if (!p.ToScreen(m_dataRect, m_rect.Get()))
+                return false;
+            point = p.Screen();
+            point.x = static_cast<int>(point.x + m_barWidth.Get() * 0.5);
+            return true;
+        };
+        if (type != 0 && type != 1) {
+            const int p = m_data->FindBarPos(bar);
+            if (p >= 0 && p < m_data->GetBarCount()) {
+                const auto& closes = m_data->GetCloseSeries().GetPointArray();
+                if (static_cast<size_t>(p) < closes.size())
+                    return centre(PTPoint(closes[static_cast<size_t>(p)].index, closes[static_cast<size_t>(p)].value));
+            }
+            centre(PTPoint(bar, 0.0f));
+            return false;
+        }
+        if (m_shapes.empty() || bar >= m_shapes.front()->GetPointCount())
+            return false;
+        const PTPoint p = m_shapes.front()->GetPoint(bar);
+        return centre(PTPoint(p.Data()));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// ---- persistence ----
+
+std::optional<std::filesystem::path> PIndex::InstrumentFile() const
+{
+    if (m_stocks.empty())
+        return std::nullopt;
+    const std::string folder = *wkl::PSingletonHolder<PModulePath>::Instance();
+    return InstrumentFilePath(folder, m_stocks.front());
+}
+
+std::string PIndex::SectionKey() const
+{
+    const int type = m_periodType.Get();
+    const bool short_ = type == 2 || type == 3 || (type >= 5 && type <= 9);
+    if (short_)
+        return std::to_string(type) + "." + std::to_string(GetType());
+    return std::to_string(type) + "." + std::to_string(m_periodCount.Get()) + "." + std::to_string(GetType());
+}
+
+void PIndex::SaveAidShapes()
+{
+    const auto path = InstrumentFile();
+    if (!path)
+        return;
+    try {
+        platform::IniFile ini(*path);
+        platform::IniFile::Batch batch(ini);
+        const std::string list = SectionKey() + ".AidShapes";
+        ini.writeInt(list, "count", static_cast<long long>(m_tools.size()));
+        for (size_t i = 0; i < m_tools.size(); ++i) {
+            const std::string section = list + "." + std::to_string(i);
+            m_tools[i]->SaveToIni(ini, section);
+            ini.writeString(section, "points data", m_tools[i]->GetPointsDataText());
+        }
+    } catch (const std::exception&) {
+        // A file that cannot be written loses no tool in memory.
+    }
+}
+
+void PIndex::LoadAidShapes()
+{
+    ClearAidShapes();
+    const auto path = InstrumentFile();
+    if (!path)
+        return;
+    try {
+        platform::IniFile ini(*path);
+        const std::string list = SectionKey() + ".AidShapes";
+        const int count = clampInt(ini.readIntLenient(list, "count", 0), 0, kMaxTools);
+        for (int i = 0; i < count; ++i) {
+            const std::string section = list + "." + std::to_string(i);
+            if (!ini.sectionExists(section))
+                continue;
+            const int id = ini.readIntLenient(section, "ID", 0);
+            std::unique_ptr<PAidShape> tool;
+            if (id == AST_TEXT) {
+                platform::gdi::Font font;
+                font.faceName = ini.readString(section, "font name", "");
+                font.charset = clampInt(ini.readIntLenient(section, "charset", 0), 0, 255);
+                font.size = clampInt(ini.readIntLenient(section, "font size", 0), 1, 72);
+                font.bold = ini.readBool(section, "bold", false);
+                font.italic = ini.readBool(section, "italic", false);
+                font.underline = ini.readBool(section, "under line", false);
+                font.strikeOut = ini.readBool(section, "strike out", false);
+                const COLORREF colour = static_cast<COLORREF>(ini.readIntLenient(section, "color", 0)) & 0xFFFFFFu;
+                tool = CreateAidShapeText(ini.readString(section, "text", ""), font, colour);
+            } else {
+                tool = CreateAidShape(id);
+                if (tool) {
+                    tool->SetColor(static_cast<COLORREF>(ini.readIntLenient(section, "color", 0)) & 0xFFFFFFu);
+                    tool->SetLineWidth(clampInt(ini.readIntLenient(section, "line width", 0), 1, 5));
+                }
+            }
+            if (!tool)
+                continue;
+            tool->SetPointsDataText(ini.readString(section, "points data", ""));
+            AddAidShape(std::move(tool));
+        }
+    } catch (const std::exception&) {
+        // A broken file keeps what was sound.
+    }
+}
+
+void PIndex::SaveReferenceLines()
+{
+    const auto path = InstrumentFile();
+    if (!path)
+        return;
+    try {
+        platform::IniFile ini(*path);
+        platform::IniFile::Batch batch(ini);
+        const std::string section = SectionKey() + ".RefLines";
+        ini.writeInt(section, "count", static_cast<long long>(m_refLines.size()));
+        for (size_t i = 0; i < m_refLines.size(); ++i)
+            ini.writeString(section, "RefLine" + std::to_string(i), m_refLines[i]->GetValueText());
+    } catch (const std::exception&) {
+    }
+}
+
+void PIndex::LoadReferenceLines()
+{
+    ClearReferenceLines();
+    const auto path = InstrumentFile();
+    if (!path)
+        return;
+    try {
+        platform::IniFile ini(*path);
+        const std::string section = SectionKey() + ".RefLines";
+        const int count = clampInt(ini.readIntLenient(section, "count", 0), 0, kMaxReferenceLines);
+        if (GetType() == 31 && count == 0) {
+            AddReferenceLine(std::make_unique<PReferenceLine>("70"));
+            AddReferenceLine(std::make_unique<PReferenceLine>("30"));
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            auto line = std::make_unique<PReferenceLine>(ini.readString(section, "RefLine" + std::to_string(i), ""));
+            if (!line->GetValue())
+                continue; // a bad reference line is skipped
+            AddReferenceLine(std::move(line));
+        }
+    } catch (const std::exception&) {
+    }
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "PAidShape.h"
+#include "PAidShapeOwner.h"
+#include "PIdxData.h"
+#include "PIdxShape.h"
+#include "PIdxShapeStyles.h"
+#include "PIndexParameters.h"
+#include "PTStockInfo.h"
+
+#include <wkl/common/PAutoRefCountedPtr.h>
+#include <wkl/common/PMustInitObj.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class PRSIsignal;
+
+// The records an indicator keeps for automatic trading; nothing fills them.
+struct TradeNudeData {};
+struct PAutoTradeEngine {
+    std::vector<TradeNudeData> records;
+};
+
+// The visible range of an indicator.
+struct PIndexRange {
+    int firstBar = 0;
+    float barWidth = 0.0f;
+    float barGap = 0.0f;
+    int lastBar = 0;
+};
+
+// One indicator shown in one pane: its definition and parameters, the data of its
+// instruments and period, one plot shape per drawn line, the drawing tools and
+// reference lines on it, and the scale of its plot rectangle. It evaluates the lines'
+// formulas over the data, lays the shapes out, draws and hit-tests them, feeds the RSI
+// line to the RSI signal, and keeps tools and reference lines per instrument, period
+// and type in the per-instrument ini file.
+class PIndex : public PAidShapeOwner {
+public:
+    PIndex(int typeId, int periodType, int periodCount);
+    // Does not save: owners call SaveAll first (PIdxDrawArea does), while the object
+    // still knows its real type.
+    ~PIndex() override;
+    PIndex(const PIndex&) = delete;
+    PIndex& operator=(const PIndex&) = delete;
+
+    virtual void ChangeType(int typeId);
+    virtual int GetType() const;
+    virtual bool Draw(DeviceContext& dc);
+    virtual int HitTest(const TPoint& point);
+    virtual void CreateShapes();
+    virtual void Calculate();
+    virtual void Refresh(bool clear);
+    virtual void SetRects();
+    virtual void UpdateValueRange();
+
+    // Instruments, period.
+    void SetStocks(const std::vector<PTStockInfo>& stocks);
+    const std::vector<PTStockInfo>& GetStocks() const { return m_stocks; }
+    void SetPeriod(int type, int count);
+    int GetPeriodType() const { return m_periodType.Get(); }
+    int GetPeriodCount() const { return m_periodCount.Get(); }
+    PIdxData* GetData() const { return m_data == nullptr ? nullptr : m_data.Get(); }
+    PIndexParameters& GetParameters() { return m_params; }
+    const PIndexParameters& GetParameters() const { return m_params; }
+
+    // Range, scale, rectangles.
+    void SetRange(int firstBar, float barWidth, float barGap);
+    PIndexRange GetRange() const;
+    bool HasRange() const;
+    void ResetRange();
+    void SetValueRange(float top, float bottom);
+    void ClearValueRange();
+    void SetRect(const TRect& rect);
+    const TRect& GetRect() const { return m_rect.Get(); }
+    bool HasRect() const { return m_rect.IsInitialized(); }
+    const PTDataRect& GetIndexRect() const { return m_dataRect; }
+    float GetMaxValue() const { return m_maxValue.Get(); }
+    float GetMinValue() const { return m_minValue.Get(); }
+    bool HasValueRange() const { return m_maxValue.IsInitialized() && m_minValue.IsInitialized(); }
+    virtual int GetDataCount() const;
+
+    // Shapes, tools, reference lines.
+    void AddShape(std::unique_ptr<PIdxShape> shape);
+    void AddAidShape(std::unique_ptr<PAidShape> tool);
+    void AddReferenceLine(std::unique_ptr<PReferenceLine> line);
+    // Takes the tool out of the list and destroys it.
+    void RemoveAidShape(int position);
+    void ClearAidShapes();
+    void ClearReferenceLines();
+    void ClearShapes();
+    std::vector<PIdxShape*> GetIdxShapes() const;
+    std::vector<PAidShape*> GetAidShapes() const;
+    std::vector<PReferenceLine*> GetReferenceLines() const;
+    bool HasReferenceLines() const { return !m_refLines.empty(); }
+    void SetShapesSelected(bool selected);
+    // The plot shape of a line of the definition, or null (hidden line, no shape yet).
+    PIdxShape* GetLineShape(size_t line) const;
+
+    // Title-strip text of a line's value at the selected bar (-1: the last point).
+    bool GetValueText(const PValue& value, int selectedBar, std::string& text) const;
+    static std::string FormatValue(float x);
+    // Screen point of the bar (-1: the last bar): centre x, y of its close.
+    bool GetBarPoint(int selectedBar, TPoint& point) const;
+    void Recalculate() { Refresh(true); }
+
+    void SetPaletteSequence(bool on) { m_sharedColors = on; }
+    void SetRSIsignal(PRSIsignal* signal) { m_signal = signal; }
+    PRSIsignal* GetRSIsignal() const { return m_signal; }
+
+    // Persistence of the tools and reference lines (nothing without an instrument).
+    void SaveAidShapes();
+    void LoadAidShapes();
+    void SaveReferenceLines();
+    void LoadReferenceLines();
+    void SaveAll()
+    {
+        SaveAidShapes();
+        SaveReferenceLines();
+    }
+    // The per-instrument file and the section key (period type "." type id, or period
+    // type "." count "." type id).
+    std::optional<std::filesystem::path> InstrumentFile() const;
+    std::string SectionKey() const;
+
+    // PAidShapeOwner
+    float GetBarWidth() const override { return m_barWidth.Get(); }
+    PIdxData* GetOwnerData() const override { return GetData(); }
+
+    static constexpr int kMaxTools = 1000;
+    static constexpr int kMaxReferenceLines = 100;
+
+protected:
+    // The data points of the close series and the bars, for the price charts.
+    void defaultRange();
+    void evaluateLines();
+
+    PIndexParameters m_params;
+    std::vector<std::unique_ptr<PIdxShape>> m_shapes;
+    std::vector<PIdxShape*> m_lineShapes; // one per definition line (null: none)
+    std::vector<std::unique_ptr<PAidShape>> m_tools;
+    std::vector<std::unique_ptr<PReferenceLine>> m_refLines;
+    std::vector<PTStockInfo> m_stocks;
+    wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxData> m_data;
+    PMustInitObj<int> m_periodType;
+    PMustInitObj<int> m_periodCount;
+    PMustInitObj<float> m_barWidth;
+    PMustInitObj<float> m_barGap;
+    PMustInitObj<int> m_firstBar;
+    int m_lastBar = 0;
+    PMustInitObj<float> m_maxValue;
+    PMustInitObj<float> m_minValue;
+    PMustInitObj<float> m_topValue;
+    PMustInitObj<float> m_bottomValue;
+    PMustInitObj<TRect> m_rect;
+    PTDataRect m_dataRect;
+    bool m_sharedColors = false;
+    PRSIsignal* m_signal = nullptr;
+    PAutoTradeEngine m_autoTrade;
+};
