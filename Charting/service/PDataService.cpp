@@ -48,6 +48,7 @@ bool PDataService::Start()
     if (m_cache) m_cache->SetHost(m_host.get());
     m_frame->setGeometry(m_form.rect());
     m_frame->show();
+    m_frame->FormShow(); // binds the view now, also while the form is not on screen yet
     return true;
 }
 
