@@ -92,7 +92,16 @@ TFXPanelImpl::~TFXPanelImpl()
 {
     m_events.unadviseAll();
     m_propertyNotify.unadviseAll();
-    delete m_form.data();
+    if (TFXPanel* form = m_form.data()) {
+        // The object is going: the form's last events have no one to reach.
+        form->OnStandardEvent = nullptr;
+        form->OnKeyPress = nullptr;
+        form->OnInputOrder = nullptr;
+        form->OnAlertOrder = nullptr;
+        form->OnOpenContract = nullptr;
+        form->OnDownloadData = nullptr;
+        delete form;
+    }
 }
 
 void* TFXPanelImpl::queryExtra(const Guid& iid)
