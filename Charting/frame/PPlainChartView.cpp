@@ -196,6 +196,9 @@ void PPlainChartView::paintEvent(QPaintEvent*)
         const int y = plot.top() + plot.height() * i / rows;
         p.setPen(QPen(kGrid, 1, Qt::DotLine));
         p.drawLine(plot.left(), y, plot.right(), y);
+        // A label that a bid or offer tag would cover is left out.
+        auto covered = [&](double v, bool show) { return show && v > 0 && std::abs(yOf(v) - y) < 16; };
+        if (covered(m_bid, m_showBid) || covered(m_offer, m_showOffer)) continue;
         p.setPen(kAxis);
         const double price = m_top - (m_top - m_bottom) * i / rows;
         p.drawText(QRect(plot.right() + 6, y - 8, kPricePanelWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,

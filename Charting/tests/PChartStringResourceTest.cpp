@@ -123,6 +123,8 @@ TEST(LanguageFiles, ShippedFilesHaveEverySectionTheControlReads)
         ASSERT_EQ(res.Languages().size(), 1u) << name;
         res.SelectLanguage(res.Languages()[0].charset);
         EXPECT_EQ(res.GetString("LastUpdate", "last"), "1.0.20110216") << name;
+        EXPECT_EQ(res.GetString("themes", "count"), "41") << name;
+        EXPECT_EQ(res.GetString("themes", "item0"), "BACKGROUND") << name;
         for (const char* key : {"1 min", "%d min", "Bid", "Offer", "No contract", "Price alert"})
             EXPECT_NE(res.GetString("Chart", key), "") << name << key;
     }

@@ -171,6 +171,12 @@ TEST_F(ZendraPlugin, WholeRoadQuotesHistoryAndRequests)
             if (c.red() != c.green() || c.green() != c.blue()) ++coloured;
         }
     EXPECT_GT(coloured, 100);
+    // The same chart in Traditional Chinese (for a look), then back.
+    ASSERT_EQ(call(DISPID_SetLanguage, {Variant::i4(2)}), S_OK);
+    const QImage hk = m_host->grab().toImage();
+    if (const char* dir = std::getenv("ZENDRA_SHOTS")) hk.save(QString::fromLocal8Bit(dir) + "/chart-hk.png");
+    EXPECT_NE(hk, shot); // the heading changed
+    ASSERT_EQ(call(DISPID_SetLanguage, {Variant::i4(0)}), S_OK);
 
     // A click on the price panel (right edge of the view) asks for an order.
     QWidget* view = form->findChild<QWidget*>(QStringLiteral("ChartView"));
