@@ -1,0 +1,230 @@
+#include "PHostData.h"
+
+#include <platform/base/Numbers.h>
+
+namespace {
+
+constexpr const char* kSource = "Tarvell";
+
+int toInt(const std::string& part)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < part.size() && (part[i] == '-' || part[i] == '+')) negative = part[i++] == '-';
+    if (i == part.size()) throw PConversionError("'" + part + "' is not a valid integer value");
+    long long v = 0;
+    for (; i < part.size(); ++i) {
+        if (part[i] < '0' || part[i] > '9') throw PConversionError("'" + part + "' is not a valid integer value");
+        v = v * 10 + (part[i] - '0');
+        if (v > 0x7FFFFFFF) throw PConversionError("'" + part + "' is not a valid integer value");
+    }
+    return int(negative ? -v : v);
+}
+
+double toPrice(const std::string& field)
+{
+    const auto v = platform::parseDouble(field);
+    if (!v) throw PConversionError("'" + field + "' is not a valid floating point value");
+    return *v;
+}
+
+PTDateTime at(const PHostData::DateTime& d, int h, int m, int s, int ms)
+{
+    return PTDateTime::Make(std::uint32_t(d.year), std::uint32_t(d.month), std::uint32_t(d.day), std::uint32_t(h),
+                            std::uint32_t(m), std::uint32_t(s), std::uint32_t(ms));
+}
+
+bool sameDate(const PHostData::DateTime& a, const PHostData::DateTime& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+} // namespace
+
+PHostData::PHostData(PChartDataInterface* cache) : m_cache(cache) { ResetTickState(); }
+
+std::vector<std::string> PHostData::Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t pos = text.find(separator, start);
+        if (pos == std::string::npos) {
+            parts.push_back(text.substr(start));
+            break;
+        }
+        parts.push_back(text.substr(start, pos - start));
+        start = pos + 1;
+    }
+    while (!parts.empty() && parts.back().empty()) parts.pop_back();
+    return parts;
+}
+
+bool PHostData::ParseDateTime(const std::string& text, DateTime& out)
+{
+    const auto halves = Split(text, ' ');
+    if (halves.size() != 2) return false;
+    const auto date = Split(halves[0], '-');
+    if (date.size() != 3) return false;
+    const auto time = Split(halves[1], ':');
+    if (time.size() != 2 && time.size() != 3) return false;
+    DateTime d;
+    d.year = toInt(date[0]);
+    d.month = toInt(date[1]);
+    d.day = toInt(date[2]);
+    d.hour = toInt(time[0]);
+    d.minute = toInt(time[1]);
+    d.second = time.size() == 3 ? toInt(time[2]) : 0;
+    out = d;
+    return true;
+}
+
+bool PHostData::ParseDate(const std::string& text, DateTime& out)
+{
+    const auto halves = Split(text, ' ');
+    if (halves.size() != 2) return false;
+    const auto date = Split(halves[0], '-');
+    if (date.size() != 3) return false;
+    DateTime d;
+    d.year = toInt(date[0]);
+    d.month = toInt(date[1]);
+    d.day = toInt(date[2]);
+    out = d;
+    return true;
+}
+
+int PHostData::CompareTime(const DateTime& a, const DateTime& b)
+{
+    const int av[] = {a.year, a.month, a.day, a.hour, a.minute, a.second};
+    const int bv[] = {b.year, b.month, b.day, b.hour, b.minute, b.second};
+    for (int i = 0; i < 6; ++i) {
+        if (av[i] > bv[i]) return 1;
+        if (av[i] < bv[i]) return -1;
+    }
+    return 0;
+}
+
+void PHostData::ResetTickState()
+{
+    m_lastHour = m_lastMinute = m_lastSecond = 0;
+    m_tickCounter = 1;
+    m_bar = PTTeckData{};
+    m_barDate = DateTime{};
+}
+
+void PHostData::PutQuote(const std::string& symbol, const std::string& time, double bid)
+{
+    if (!(bid > 0)) return;
+    DateTime t;
+    if (!ParseDateTime(time, t)) return;
+    if (t.hour == m_lastHour && t.minute == m_lastMinute && t.second == m_lastSecond) ++m_tickCounter;
+    else m_tickCounter = 1;
+    m_lastHour = t.hour;
+    m_lastMinute = t.minute;
+    m_lastSecond = t.second;
+    PTTickData tick;
+    tick.time = at(t, t.hour, t.minute, t.second, m_tickCounter);
+    tick.price = bid;
+    DeliverTicks(symbol, {tick});
+    UpdateRunningBar(symbol, t.year, t.month, t.day, bid);
+}
+
+void PHostData::UpdateRunningBar(const std::string& symbol, int year, int month, int day, double price)
+{
+    if (!(price > 0)) return;
+    const DateTime date{year, month, day, 0, 0, 0};
+    // A new day starts a new bar: the day's open, high and low are its own.
+    const bool newDay = m_bar.open != 0 && !sameDate(date, m_barDate);
+    if ((m_bar.close == 0 && m_bar.open == 0 && m_bar.high == 0 && m_bar.low == 0) || newDay) {
+        m_bar.close = m_bar.open = m_bar.high = m_bar.low = price;
+    } else {
+        m_bar.close = price;
+        if (!(price >= m_bar.low)) m_bar.low = price;
+        if (price > m_bar.high) m_bar.high = price;
+    }
+    m_barDate = date;
+    if (m_bar.close > 0 && m_bar.open > 0 && m_bar.high > 0 && m_bar.low > 0) {
+        PTTeckData bar = m_bar;
+        bar.time = at(date, 10, 10, 10, 10);
+        bar.volume = 0;
+        DeliverBars(symbol, {bar});
+    }
+}
+
+void PHostData::PutTeckData(const std::string& symbol, const std::string& time, double price, double open,
+                            double high, double low)
+{
+    DateTime d;
+    if (!ParseDate(time, d)) return;
+    PTTeckData bar;
+    bar.time = at(d, 10, 10, 10, 10);
+    bar.close = price;
+    bar.open = open;
+    bar.high = high;
+    bar.low = low;
+    DeliverBars(symbol, {bar});
+}
+
+void PHostData::PutEndOfMinute(const std::string& symbol, const std::string& text, int flag)
+{
+    std::vector<PTTickData> ticks;
+    DateTime newest;
+    bool any = false;
+    for (const std::string& record : Split(text, '#')) {
+        if (record.empty()) continue;
+        const auto f = Split(record, '~');
+        if (f.size() != 6) continue;
+        DateTime t;
+        if (!ParseDateTime(f[5], t)) continue;
+        if (CompareTime(t, newest) < 0) continue;
+        newest = t;
+        const double prices[4] = {toPrice(f[0]), toPrice(f[1]), toPrice(f[2]), toPrice(f[3])};
+        static constexpr int tagsPlain[4] = {1, 2, 3, 4};
+        static constexpr int tagsFlag[4] = {0, 102, 103, 104};
+        for (int k = 0; k < 4; ++k) {
+            PTTickData tick;
+            tick.time = at(t, t.hour, t.minute, t.second, flag == 0 ? tagsPlain[k] : tagsFlag[k]);
+            tick.price = prices[k];
+            ticks.push_back(tick);
+        }
+        any = true;
+    }
+    if (any) DeliverTicks(symbol, ticks);
+}
+
+void PHostData::PutEndOfDay(const std::string& symbol, const std::string& text)
+{
+    std::vector<PTTeckData> bars;
+    DateTime newest;
+    bool any = false;
+    for (const std::string& record : Split(text, '#')) {
+        if (record.empty()) continue;
+        const auto f = Split(record, '~');
+        if (f.size() != 6) continue;
+        DateTime d;
+        if (!ParseDate(f[5], d)) continue;
+        if (CompareTime(d, newest) < 0) continue;
+        newest = d;
+        any = true;
+        PTTeckData bar;
+        bar.open = toPrice(f[0]);
+        bar.high = toPrice(f[1]);
+        bar.low = toPrice(f[2]);
+        bar.close = toPrice(f[3]);
+        if (bar.open > 0 && bar.high > 0 && bar.low > 0 && bar.close > 0) {
+            bar.time = at(d, 10, 10, 10, 10);
+            bars.push_back(bar);
+        }
+    }
+    if (any) DeliverBars(symbol, bars);
+}
+
+void PHostData::DeliverTicks(const std::string& symbol, const std::vector<PTTickData>& ticks)
+{
+    if (m_cache) m_cache->AddTickData(symbol, kSource, symbol, ticks);
+}
+
+void PHostData::DeliverBars(const std::string& symbol, const std::vector<PTTeckData>& bars)
+{
+    if (m_cache) m_cache->AddTeckData(symbol, kSource, symbol, bars);
+}

@@ -1,0 +1,250 @@
+// The terminal's chart windows over the real chart control (created by class id) and a
+// core logged in to the broker simulator.
+#include "app/Profile.h"
+#include "app/TerminalParts.h"
+#include "charts/CChartingWnd.h"
+#include "charts/CMiniCharting.h"
+#include "charts/RegisterCharts.h"
+#include "hub/CTaskManager.h"
+#include "hub/OrderDialogs.h"
+
+#include "core/VukaCore.h"
+
+#include "brokersim/Simulator.h"
+
+#include <Zendra_tlb.h>
+
+#include <platform/com/ClassRegistry.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+class RecordingOrderDialogs : public IOrderDialogs {
+public:
+    bool OpenOrderDialog(const OrderRequest& r, bool) override
+    {
+        requests.push_back(r);
+        return true;
+    }
+    bool RunModifyDialog(const COrder&, COrder&) override { return false; }
+    bool RunTradeOption(int&, double&) override { return false; }
+    std::optional<std::wstring> RunSearchAccount() override { return std::nullopt; }
+    void SetAccountCodes(const std::vector<std::wstring>&) override {}
+    QString CheckQuickOrder(const COrder&) override { return {}; }
+    void SwitchLanguage(int) override {}
+    void CloseAll() override {}
+    std::vector<OrderRequest> requests;
+};
+
+template <class F>
+bool waitFor(F cond, int ms = 8000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return cond();
+}
+
+// Counts pixels of a colour (within a tolerance) in a picture.
+int countColour(const QImage& img, QColor c)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            if (std::abs(p.red() - c.red()) < 8 && std::abs(p.green() - c.green()) < 8 &&
+                std::abs(p.blue() - c.blue()) < 8)
+                ++n;
+        }
+    return n;
+}
+
+void saveShot(QWidget* w, const char* name)
+{
+    if (const char* dir = std::getenv("VUKA_SHOTS"))
+        w->grab().save(QString::fromLocal8Bit(dir) + "/" + name);
+}
+
+class ChartWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("vuka-charts-" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        ::setenv("VUKA_COM_REGISTRY", (m_dir / "classes").c_str(), 1);
+        ASSERT_EQ(platform::com::registerServer(ZENDRA_PLUGIN), platform::com::S_OK);
+
+        brokersim::SimulatorOptions o;
+        o.streamUser = "feeduser";
+        o.streamPassword = "feed-pw";
+        m_sim = std::make_unique<brokersim::Simulator>(o);
+        m_sim->start();
+        CoreSettings s;
+        s.endpointUrl = wide(m_sim->baseUrl());
+        s.soapNamespace = wide(m_sim->serviceNamespace());
+        s.http.caFile = m_sim->caFile().string();
+        s.stream.server = m_sim->streamAddress();
+        s.stream.user = "feeduser";
+        s.stream.password = "feed-pw";
+        s.stream.caFile = m_sim->caFile().string();
+        CoreDependencies deps;
+        deps.computerName = L"chart-desk";
+        m_core = new CVukaCore(s, std::move(deps));
+
+        m_profile = std::make_unique<Profile>(m_dir / "profile");
+        TerminalParts parts;
+        RegisterCharts(parts);
+        parts.orderDialogs = [this](ITraderManager&, QMainWindow*) {
+            auto d = std::make_unique<RecordingOrderDialogs>();
+            m_orders = d.get();
+            return std::unique_ptr<IOrderDialogs>(std::move(d));
+        };
+        m_hub = std::make_unique<CTaskManager>(*m_profile, std::move(parts));
+        ASSERT_TRUE(m_core->Initialize(m_hub.get()));
+        ASSERT_EQ(m_core->Login(L"client1", L"client123", nullptr), 0);
+        m_hub->setCore(m_core);
+    }
+    void TearDown() override
+    {
+        for (auto* p : m_hub->allPanes()) delete p;
+        m_core->Logout(nullptr);
+        m_hub->setCore(nullptr);
+        m_core->Release();
+        m_hub.reset();
+        m_sim.reset();
+        ::unsetenv("VUKA_COM_REGISTRY");
+        fs::remove_all(m_dir);
+    }
+
+    fs::path m_dir;
+    std::unique_ptr<brokersim::Simulator> m_sim;
+    CVukaCore* m_core = nullptr;
+    std::unique_ptr<Profile> m_profile;
+    std::unique_ptr<CTaskManager> m_hub;
+    RecordingOrderDialogs* m_orders = nullptr;
+};
+
+const QColor kBidLine(255, 200, 0);
+const QColor kCandleUp(255, 60, 60);
+const QColor kCandleDown(0, 230, 230);
+
+} // namespace
+
+TEST_F(ChartWindows, PaneShowsHistoryAndQuotesOrdersFromThePriceLineAndReopensAfterEscape)
+{
+    m_hub->CreatePanes();
+    auto* pane = dynamic_cast<CChartingWnd*>(m_hub->pane(PaneKind::Chart));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->HasControl());
+    EXPECT_EQ(pane->ControlId(), 3000);
+    EXPECT_FALSE(pane->IsFloatingWindow());
+    pane->resize(760, 460);
+    pane->show();
+    pane->LoadContracts();
+    pane->OpenContract(L"EUR/USD");
+    EXPECT_EQ(pane->windowTitle(), "EUR/USD");
+    pane->History().WaitIdle();
+    ASSERT_TRUE(m_sim->publishQuote("EUR/USD", 1.08601, 1.08621));
+
+    // History and quotes reach the chart: candles and the bid line are painted.
+    QImage shot;
+    ASSERT_TRUE(waitFor([&] {
+        shot = pane->grab().toImage();
+        return countColour(shot, kBidLine) > 50 && countColour(shot, kCandleUp) + countColour(shot, kCandleDown) > 50;
+    })) << "bid line " << countColour(shot, kBidLine);
+    saveShot(pane, "chart-pane.png");
+
+    // A click on the price panel asks for an order; the hub opens the order dialog.
+    QWidget* view = pane->findChild<QWidget*>(QStringLiteral("ChartView"));
+    ASSERT_NE(view, nullptr);
+    const QPoint at(view->width() - 20, view->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    ASSERT_TRUE(waitFor([&] { return m_orders && !m_orders->requests.empty(); }));
+    const OrderRequest& r = m_orders->requests[0];
+    EXPECT_EQ(r.contract, L"EUR/USD");
+    EXPECT_EQ(r.kind, OrderType::Limit);
+    EXPECT_EQ(r.side, 0); // the right panel sells by default
+    ASSERT_TRUE(r.price.has_value());
+    EXPECT_EQ(r.price->find(L'.'), r.price->size() - 6);
+
+    // Escape hides the docked pane and unregisters it; reopening takes the contract up again.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view, &esc);
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_EQ(pane->Contract(), L"");
+    EXPECT_EQ(m_hub->OpenChart(L"", 0), 0);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->Contract(), L"EUR/USD");
+}
+
+TEST_F(ChartWindows, FurtherWindowsAndContractSwitchesFeedTheCurrentContract)
+{
+    m_hub->CreatePanes();
+    auto* pane = dynamic_cast<CChartingWnd*>(m_hub->pane(PaneKind::Chart));
+    ASSERT_NE(pane, nullptr);
+    // A second contract while the first download may still run: both results arrive,
+    // the control keeps the current one.
+    pane->OpenContract(L"EUR/USD");
+    pane->OpenContract(L"XAU/USD");
+    pane->History().WaitIdle();
+    EXPECT_EQ(pane->Contract(), L"XAU/USD");
+    platform::com::Variant cur;
+    ASSERT_EQ(platform::com::getProperty(pane->Control()->dispatch(), Zendra::DISPID_CurContract, cur),
+              platform::com::S_OK);
+    EXPECT_EQ(platform::com::toUtf8(cur.bstrValue()), "XAU/USD");
+    // The control's request for daily history comes back as daily data.
+    pane->OnDownloadData(L"XAU/USD", L"2011-01-01 00:00", L"2011-02-16 14:05", 1);
+    EXPECT_FALSE(m_sim->requests("GetChartDataByInterval").empty());
+}
+
+TEST_F(ChartWindows, MiniChartSetsTheSideOfNonMarketOrders)
+{
+    int orderType = 1;
+    std::vector<int> sides;
+    CMiniCharting mini(*m_hub, {[&] { return orderType; }, [&](int s) { sides.push_back(s); }});
+    ASSERT_TRUE(mini.HasControl());
+    mini.show();
+    mini.SetContract(L"XAU/USD");
+    ASSERT_TRUE(m_sim->publishQuote("XAU/USD", 1401.5, 1402.0));
+    QWidget* view = mini.findChild<QWidget*>(QStringLiteral("ChartView"));
+    ASSERT_NE(view, nullptr);
+    QImage shot;
+    EXPECT_TRUE(waitFor([&] {
+        shot = mini.grab().toImage();
+        return countColour(shot, kBidLine) > 30;
+    }));
+    saveShot(&mini, "mini-chart.png");
+    const QPoint at(view->width() - 20, view->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    EXPECT_EQ(sides, (std::vector<int>{0}));
+    orderType = 0; // a market order: nothing
+    QApplication::sendEvent(view, &press);
+    EXPECT_EQ(sides.size(), 1u);
+    // Escape unregisters before the window closes.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view, &esc);
+    EXPECT_EQ(mini.Contract(), L"");
+    EXPECT_FALSE(mini.isVisible());
+}
