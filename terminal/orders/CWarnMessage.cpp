@@ -2,19 +2,19 @@
 
 #include "DialogUnits.h"
 
-#include <QCommandLinkButton>
+#include "frame/CommandButton.h"
 
 CWarnMessage::CWarnMessage(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CWarnMessage"));
     setWindowTitle(QStringLiteral("Cancel Order"));
     setSizeGripEnabled(true);
-    m_ok = new QCommandLinkButton(QStringLiteral("Yes.Cancel This Order!"), this);
-    m_cancel = new QCommandLinkButton(QStringLiteral("No.Don't Cancel This Order!"), this);
+    m_ok = new CCommandButton(QStringLiteral("Yes.Cancel This Order!"), QString(), this);
+    m_cancel = new CCommandButton(QStringLiteral("No.Don't Cancel This Order!"), QString(), this);
     m_ok->setObjectName(QStringLiteral("ctl_1"));
     m_cancel->setObjectName(QStringLiteral("ctl_2"));
-    connect(m_ok, &QCommandLinkButton::clicked, this, &QDialog::accept);
-    connect(m_cancel, &QCommandLinkButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &CCommandButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &CCommandButton::clicked, this, &QDialog::reject);
     resize(order_entry::dluToPxX(199), order_entry::dluToPxY(135));
 }
 

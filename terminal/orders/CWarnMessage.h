@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class QCommandLinkButton;
+class CCommandButton;
 
 // Asks whether a working order is really to be cancelled: two command-link buttons that
 // fill the window, each half of it. OK (Accepted) asks for the cancellation; Cancel, the
@@ -13,13 +13,13 @@ class CWarnMessage : public QDialog
 public:
     explicit CWarnMessage(QWidget* parent = nullptr);
 
-    QCommandLinkButton* okButton() const { return m_ok; }
-    QCommandLinkButton* cancelButton() const { return m_cancel; }
+    CCommandButton* okButton() const { return m_ok; }
+    CCommandButton* cancelButton() const { return m_cancel; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QCommandLinkButton* m_ok = nullptr;
-    QCommandLinkButton* m_cancel = nullptr;
+    CCommandButton* m_ok = nullptr;
+    CCommandButton* m_cancel = nullptr;
 };

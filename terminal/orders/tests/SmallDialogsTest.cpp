@@ -10,7 +10,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCommandLinkButton>
+#include "frame/CommandButton.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
