@@ -99,9 +99,7 @@ CCreateOrder::CCreateOrder(QWidget* parent) : CDockableDialog(parent)
 {
     setObjectName(QStringLiteral("CCreateOrder"));
     setWindowTitle(QStringLiteral("Create Order"));
-    QFont face(QStringLiteral("Microsoft YaHei"));
-    face.setPointSize(8);
-    setFont(face);
+    setFont(orderDialogFont());
     m_font20 = QFont(QStringLiteral("Arial"), 20);
     m_font35 = QFont(QStringLiteral("Arial"), 35);
     setAutoFillBackground(true);
@@ -417,7 +415,15 @@ void CCreateOrder::loadContract()
     m_contract->setCurrentIndex(m_contract->findText(q(m_order.contract), Qt::MatchFixedString));
     m_pips = m_pCore->GetContractPips(m_order.contract);
     m_lotSize = m_pCore->GetContractLotSize(m_order.contract);
+    showLotText();
+}
+
+void CCreateOrder::showLotText()
+{
+    // The lot size sits between "Amount" and the amount box, ending just before the box.
     m_lotText->setText(q(LotSizeText(m_lotSize)));
+    const int width = m_lotText->fontMetrics().horizontalAdvance(m_lotText->text()) + 2;
+    m_lotText->setGeometry(m_amount->x() - 3 - width, m_lotText->y(), width, m_lotText->height());
 }
 
 void CCreateOrder::selectOrType(QComboBox* box, const QString& text)
@@ -573,7 +579,7 @@ void CCreateOrder::onContractChanged()
     m_contractLine->setText(m_contract->currentText());
     m_pips = m_pCore->GetContractPips(m_order.contract);
     m_lotSize = m_pCore->GetContractLotSize(m_order.contract);
-    m_lotText->setText(q(LotSizeText(m_lotSize)));
+    showLotText();
     m_bidText = m_pCore->GetFidValue(m_order.contract, 5);
     m_offerText = m_pCore->GetFidValue(m_order.contract, 6);
     showPrices();

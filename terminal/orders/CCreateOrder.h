@@ -106,6 +106,7 @@ private:
     void recomputeLimits();
     void showPrices();
     void loadContract();
+    void showLotText();
     void loadWorkingOrder();
     void onQuote(const CFidData& data);
     void onContractChanged();

@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 
 CSearchBox::CSearchBox(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CSearchBox"));
     setWindowTitle(QStringLiteral("Search Box"));
+    setFont(order_entry::shellDialogFont());
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(true);
 
@@ -24,6 +26,7 @@ CSearchBox::CSearchBox(QWidget* parent) : QDialog(parent)
     m_list = new CGlentaListCtrl(this);
     m_list->setObjectName(QStringLiteral("ctl_324"));
     m_list->GetHeaderCtrl()->hide();
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->InsertColumn(0, QString(), glenta::LVCFMT_CENTER, 420);
     m_list->SetCanSort(false);
 
@@ -80,6 +83,7 @@ void CSearchBox::open()
     int row = 0;
     for (const auto& code : m_model.items())
         m_list->InsertItem(row++, QString::fromStdWString(code));
+    layoutChildren(); // the column follows the number of rows
     m_showing = true;
     m_edit->clear();
     m_showing = false;
@@ -157,10 +161,19 @@ bool CSearchBox::eventFilter(QObject* watched, QEvent* event)
 void CSearchBox::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    layoutChildren();
+}
+
+void CSearchBox::layoutChildren()
+{
     const int w = width();
     const int h = height();
     m_edit->setGeometry(4, 6, w - 60, 20);
     m_ok->setGeometry(w - 54, 6, 50, 20);
     m_list->setGeometry(0, 32, w, h - 32);
-    m_list->SetColumnWidth(0, w);
+    // The one column spans the list (without the scroll bar, so no sideways scrolling).
+    int columnWidth = m_list->contentsRect().width();
+    if (m_list->GetItemCount() * m_list->GetRowHeight() > m_list->contentsRect().height())
+        columnWidth -= m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_list->SetColumnWidth(0, columnWidth);
 }

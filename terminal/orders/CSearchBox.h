@@ -43,6 +43,7 @@ private:
     void textChanged();
     void showUpdate(const AccountSearchModel::EditUpdate& update);
     void syncSelection();
+    void layoutChildren();
 
     AccountSearchModel m_model;
     QLineEdit* m_edit = nullptr;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -36,6 +37,7 @@ CTradeOption::CTradeOption(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CTradeOption"));
     setWindowTitle(QStringLiteral("Option"));
+    setFont(order_entry::shellDialogFont());
     setFixedSize(order_entry::dluToPxX(175), order_entry::dluToPxY(159));
 
     auto* group = new QGroupBox(QStringLiteral("Mode"), this);
@@ -110,6 +112,7 @@ void CTradeOption::prepare()
         m_spin->SetPos(static_cast<int>(std::floor(m_maxPips)));
         m_selector->blockSignals(true);
         m_selector->setCurrentIndex(1);
+        m_selector->lineEdit()->setCursorPosition(0); // show the start of the text
         m_selector->blockSignals(false);
         m_pips->setEnabled(true);
         m_spin->setEnabled(true);

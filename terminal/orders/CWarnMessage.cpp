@@ -8,6 +8,7 @@ CWarnMessage::CWarnMessage(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CWarnMessage"));
     setWindowTitle(QStringLiteral("Cancel Order"));
+    setFont(order_entry::shellDialogFont());
     setSizeGripEnabled(true);
     m_ok = new CCommandButton(QStringLiteral("Yes.Cancel This Order!"), QString(), this);
     m_cancel = new CCommandButton(QStringLiteral("No.Don't Cancel This Order!"), QString(), this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QRect>
 
 // Dialog templates give positions and sizes in dialog units. The order dialogs use the
@@ -17,6 +18,24 @@ constexpr int dluToPxY(int dlu) { return (dlu * kBaseUnitY + 4) / 8; }
 inline QRect dluToPx(int x, int y, int w, int h)
 {
     return QRect(dluToPxX(x), dluToPxY(y), dluToPxX(w), dluToPxY(h));
+}
+
+// The 8-point face of the small dialogs' templates, or a face of the same metrics.
+inline QFont shellDialogFont()
+{
+    QFont face;
+    face.setFamilies({QStringLiteral("MS Shell Dlg 2"), QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
+    face.setPointSize(8);
+    return face;
+}
+
+// The order dialog's face ("微软雅黑"), or the CJK face the system has in its place.
+inline QFont orderDialogFont()
+{
+    QFont face;
+    face.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei")});
+    face.setPointSize(8);
+    return face;
 }
 
 } // namespace order_entry
