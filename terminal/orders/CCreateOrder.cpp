@@ -109,6 +109,10 @@ CCreateOrder::CCreateOrder(QWidget* parent) : CDockableDialog(parent)
 
 CCreateOrder::~CCreateOrder()
 {
+    // Children still signal while the base classes take them down (a combo box emptied
+    // by its model going); none of that may reach this half-destroyed dialog.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     unregisterQuotes();
     if (m_listed) {
         auto& list = openDialogs();

@@ -46,7 +46,11 @@ CSearchBox::CSearchBox(QWidget* parent) : QDialog(parent)
     resize(order_entry::dluToPxX(309), order_entry::dluToPxY(250));
 }
 
-CSearchBox::~CSearchBox() = default;
+CSearchBox::~CSearchBox()
+{
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 void CSearchBox::setItems(const QStringList& codes)
 {

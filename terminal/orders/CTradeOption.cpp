@@ -72,6 +72,13 @@ CTradeOption::CTradeOption(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &CTradeOption::reject);
 }
 
+CTradeOption::~CTradeOption()
+{
+    // The selector signals while it is taken down; nothing may reach this dialog then.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
+
 QString CTradeOption::DescriptionOf(int mode)
 {
     switch (mode) {

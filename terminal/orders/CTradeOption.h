@@ -16,6 +16,7 @@ class CTradeOption : public QDialog
     Q_OBJECT
 public:
     explicit CTradeOption(QWidget* parent = nullptr);
+    ~CTradeOption() override;
 
     // Fills the controls from `m_tradeMode` and `m_maxPips` (the opening step); exec()
     // runs it as well.
