@@ -1,0 +1,882 @@
+#include "orders/CCreateOrder.h"
+
+#include "orders/CFinanceEdit.h"
+#include "orders/CSpinButton.h"
+#include "orders/DialogUnits.h"
+#include "orders/OrderLayouts.h"
+#include "orders/OrderPrices.h"
+
+#include "app/StringTable.h"
+#include "hub/ITraderManager.h"
+#include "hub/UiServices.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <exception>
+
+using namespace order_entry;
+
+namespace {
+
+std::vector<CCreateOrder*>& openDialogs()
+{
+    static std::vector<CCreateOrder*> dialogs;
+    return dialogs;
+}
+
+CCreateOrder::MiniChartFactory& miniChartFactory()
+{
+    static CCreateOrder::MiniChartFactory factory;
+    return factory;
+}
+
+QString q(const std::wstring& s) { return QString::fromStdWString(s); }
+std::wstring w(const QString& s) { return s.toStdWString(); }
+
+int rightOf(const QWidget* c) { return c->x() + c->width(); }
+int bottomOf(const QWidget* c) { return c->y() + c->height(); }
+
+// Ids of the rows that the layouts show and hide together.
+constexpr int kRateRow[] = {1041, 720, 1006};
+constexpr int kOrderKindRow[] = {1059, 1058};
+constexpr int kDayRow[] = {1042, 1007};
+constexpr int kTriggerRow[] = {1043, 1009};
+constexpr int kMaxPipsRow[] = {1037, 1010, 1012};
+constexpr int kLegs[] = {1045, 1013, 1015, 1062, 1055, 1047, 1049, 1017, 1057, 1018, 1019, 1020,
+                         1014, 1016, 1063, 1056, 1048};
+constexpr int kTrailing[] = {1046, 1021, 1050, 1022, 1024, 1052, 1051, 1023, 1025, 1053};
+constexpr int kRadios[] = {1029, 1031, 1033, 1030, 1032};
+
+// Caption string ids by control (the language switch).
+constexpr std::pair<int, int> kCaptions[] = {
+    {1044, 155}, {1045, 156}, {1046, 157}, {1029, 158}, {1030, 159}, {1031, 160}, {1033, 162}, {1032, 161},
+    {723, 154},  {1039, 163}, {1040, 164}, {1041, 165}, {1042, 166}, {1043, 167}, {1059, 168}, {1054, 169},
+    {1037, 170}, {1013, 171}, {1014, 172}, {1049, 173}, {1057, 174}, {1050, 175}, {1051, 176}, {1052, 177},
+    {1053, 178}, {2, 179}};
+
+} // namespace
+
+const std::vector<CCreateOrder*>& CCreateOrder::OpenOrderDialogs()
+{
+    return openDialogs();
+}
+
+void CCreateOrder::setMiniChartFactory(MiniChartFactory factory)
+{
+    miniChartFactory() = std::move(factory);
+}
+
+template <class W>
+W* CCreateOrder::make(int id, int x, int y, int width, int height)
+{
+    auto* c = new W(this);
+    c->setObjectName(QStringLiteral("ctl_%1").arg(id));
+    c->setGeometry(dluToPx(x, y, width, height));
+    m_controls[id] = c;
+    return c;
+}
+
+QWidget* CCreateOrder::control(int id) const
+{
+    const auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+CCreateOrder::CCreateOrder(QWidget* parent) : CDockableDialog(parent)
+{
+    setObjectName(QStringLiteral("CCreateOrder"));
+    setWindowTitle(QStringLiteral("Create Order"));
+    setFont(orderDialogFont());
+    m_font20 = QFont(QStringLiteral("Arial"), 20);
+    m_font35 = QFont(QStringLiteral("Arial"), 35);
+    setAutoFillBackground(true);
+    resize(dluToPxX(251), dluToPxY(297));
+    createControls();
+}
+
+CCreateOrder::~CCreateOrder()
+{
+    // Children still signal while the base classes take them down (a combo box emptied
+    // by its model going); none of that may reach this half-destroyed dialog.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    unregisterQuotes();
+    if (m_listed) {
+        auto& list = openDialogs();
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    delete m_miniChart;
+}
+
+void CCreateOrder::createControls()
+{
+    // Frames first, so the rows draw over them.
+    auto* group1044 = make<QGroupBox>(1044, 8, 24, 234, 111);
+    auto* group1045 = make<QGroupBox>(1045, 8, 140, 234, 50);
+    auto* group1046 = make<QGroupBox>(1046, 8, 193, 234, 56);
+    group1044->setTitle(QStringLiteral("Order"));
+    group1045->setTitle(QStringLiteral("OCO Order"));
+    group1046->setTitle(QStringLiteral("Trailing Stop"));
+
+    auto label = [this](int id, const char* text, int x, int y, int width, int height) {
+        auto* l = make<QLabel>(id, x, y, width, height);
+        l->setText(QString::fromUtf8(text));
+        return l;
+    };
+    auto combo = [this](int id, int x, int y, int width, bool editable) {
+        auto* c = make<QComboBox>(id, x, y, width, 12);
+        c->setEditable(editable);
+        if (editable)
+            c->setInsertPolicy(QComboBox::NoInsert);
+        return c;
+    };
+    auto edit = [this](int id, int x, int y, int width) { return make<CFinanceEdit>(id, x, y, width, 12); };
+    auto spin = [this](int id, int x, int y, int width, CFinanceEdit* box, std::function<double()> step) {
+        auto* s = make<CSpinButton>(id, x, y, width, 12);
+        s->SetRange(0, 10000);
+        s->SetPos(0);
+        connect(s, &CSpinButton::deltaPos, this, [box, step](int delta) { box->StepValue(delta, step()); });
+        return s;
+    };
+    auto check = [this](int id, const char* text, int x, int y, int width) {
+        auto* c = make<QCheckBox>(id, x, y, width, 10);
+        c->setText(QString::fromUtf8(text));
+        return c;
+    };
+    auto button = [this](int id, const char* text, int x, int y, int width, int height) {
+        auto* b = make<QPushButton>(id, x, y, width, height);
+        b->setText(QString::fromUtf8(text));
+        b->setAutoDefault(false);
+        return b;
+    };
+
+    m_contractLine = label(1060, "USD/JPY:", 9, 2, 85, 19);
+    m_priceLine = label(1061, "80.10/80.13", 104, 1, 141, 19);
+    label(723, "Account:", 13, 36, 33, 8);
+    label(1039, "Symbol:", 13, 52, 33, 8);
+    label(1040, "Amount", 13, 68, 27, 8);
+    m_lotText = make<QLabel>(1068, 39, 68, 17, 8);
+    label(1041, "Rate:", 13, 83, 33, 8);
+    label(1042, "DAY/GTC:", 13, 98, 33, 8);
+    label(1043, "Trigger On:", 13, 113, 39, 8);
+    label(1059, "Order Type:", 13, 124, 37, 8);
+
+    m_account = combo(718, 58, 33, 48, true);
+    m_search = button(1026, "F", 108, 32, 10, 14);
+    m_contract = combo(1003, 58, 49, 48, false);
+    m_amount = combo(721, 58, 65, 48, true);
+    m_rate = edit(720, 58, 80, 40);
+    spin(1006, 97, 80, 8, m_rate, [this] { return m_pips; });
+    m_gtc = combo(1007, 58, 95, 48, false);
+    m_trigger = combo(1009, 58, 110, 48, false);
+    m_maxPipsBox = check(1037, "Max Pips:", 113, 111, 44);
+    m_maxPips = edit(1010, 165, 110, 40);
+    spin(1012, 205, 110, 8, m_maxPips, [] { return 1.0; });
+    m_orderKind = combo(1058, 58, 122, 48, false);
+
+    m_stopBox = check(1013, "Stop:", 13, 157, 34);
+    m_stop = edit(1015, 51, 155, 40);
+    spin(1062, 91, 155, 8, m_stop, [this] { return m_pips; });
+    label(1055, "<", 100, 157, 8, 8);
+    label(1047, "0.000000", 112, 157, 30, 8);
+    label(1049, "Trigger On", 143, 145, 35, 8);
+    m_stopTrigger = make<QComboBox>(1017, 142, 155, 34, 12);
+    label(1057, "Max Pips", 191, 146, 37, 8);
+    m_stopPipsBox = check(1018, "", 180, 156, 9);
+    m_stopPipsBox->setToolTip(QStringLiteral("Trailing Stop"));
+    m_stopPips = edit(1019, 189, 155, 40);
+    spin(1020, 229, 155, 8, m_stopPips, [] { return 1.0; });
+    m_limitBox = check(1014, "Limit:", 13, 174, 33);
+    m_limit = edit(1016, 51, 172, 40);
+    spin(1063, 91, 172, 8, m_limit, [this] { return m_pips; });
+    label(1056, ">", 100, 174, 8, 8);
+    label(1048, "0.000000", 112, 174, 36, 8);
+
+    m_trailKind = combo(1021, 15, 203, 48, false);
+    label(1050, "When Market Move:", 14, 219, 69, 8);
+    m_marketMove = edit(1022, 85, 216, 40);
+    spin(1024, 125, 216, 8, m_marketMove, [] { return 1.0; });
+    label(1052, "Pips", 138, 217, 17, 8);
+    label(1051, "Trailing Stop Move:", 14, 234, 68, 8);
+    m_orderMove = edit(1023, 85, 232, 40);
+    spin(1025, 125, 232, 8, m_orderMove, [] { return 1.0; });
+    label(1053, "Pips", 139, 232, 17, 8);
+
+    m_buySell = button(1, "BUY", 23, 256, 90, 32);
+    m_switchSide = button(1028, "Change To Sell", 131, 257, 54, 14);
+    m_cancel = button(2, "Cancel", 130, 273, 55, 14);
+
+    const char* radioTexts[] = {"Market Order", "Limit Order", "OCO Order", "Stop Order", "Trailing Stop"};
+    const int radioGeometry[][4] = {{124, 34, 56, 10}, {124, 51, 50, 10}, {124, 67, 49, 10}, {182, 35, 49, 10},
+                                    {183, 52, 54, 10}};
+    for (int i = 0; i < 5; ++i) {
+        auto* r = make<QRadioButton>(kRadios[i], radioGeometry[i][0], radioGeometry[i][1], radioGeometry[i][2] + 8,
+                                     radioGeometry[i][3]);
+        r->setText(QString::fromUtf8(radioTexts[i]));
+        const int id = kRadios[i];
+        connect(r, &QRadioButton::clicked, this, [this, id] { onRadio(id); });
+    }
+    m_charting = button(1054, "Charting", 173, 66, 64, 25);
+
+    m_contractLine->setFont(m_font20);
+    m_priceLine->setFont(m_font20);
+    m_charting->setFont(m_font20);
+    m_buySell->setFont(m_font35);
+    for (QLabel* l : {static_cast<QLabel*>(control(1047)), static_cast<QLabel*>(control(1048))})
+        l->setMinimumWidth(l->width());
+
+    // Behaviour of the controls.
+    connect(m_buySell, &QPushButton::clicked, this, &CCreateOrder::SubmitOrder);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_switchSide, &QPushButton::clicked, this, [this] { SetSide(m_order.buy ? 0 : 1); });
+    connect(m_search, &QPushButton::clicked, this, &CCreateOrder::searchAccount);
+    connect(m_charting, &QPushButton::clicked, this, &CCreateOrder::toggleMiniChart);
+    connect(m_maxPipsBox, &QCheckBox::clicked, this, &CCreateOrder::applyMaxPipsRule);
+    connect(m_stopBox, &QCheckBox::clicked, this, &CCreateOrder::onStopBox);
+    connect(m_stopPipsBox, &QCheckBox::clicked, this, &CCreateOrder::applyStopRule);
+    connect(m_limitBox, &QCheckBox::clicked, this, &CCreateOrder::onLimitBox);
+    connect(m_trailKind, &QComboBox::currentIndexChanged, this, &CCreateOrder::applyTrailingRule);
+    connect(m_trigger, &QComboBox::currentIndexChanged, this, &CCreateOrder::recomputeLimits);
+    connect(m_stopTrigger, &QComboBox::currentIndexChanged, this, &CCreateOrder::recomputeLimits);
+    connect(m_contract, &QComboBox::activated, this, &CCreateOrder::onContractChanged);
+    connect(m_account, &QComboBox::activated, this, &CCreateOrder::applyAccountRule);
+    // The account box shows upper case; a typed account is held to the same rule as a
+    // chosen one, so an account executive cannot type his way around it.
+    connect(m_account, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            QLineEdit* line = m_account->lineEdit();
+            const int caret = line->cursorPosition();
+            line->setText(upper);
+            line->setCursorPosition(caret);
+            return;
+        }
+        applyAccountRule();
+    });
+    connect(static_cast<CSpinButton*>(control(1006)), &CSpinButton::deltaPos, this, [this] { recomputeLimits(); });
+    connect(m_rate, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (limitOrStop()) {
+            static_cast<QLabel*>(control(1047))->setText(text);
+            static_cast<QLabel*>(control(1048))->setText(text);
+        }
+    });
+}
+
+bool CCreateOrder::limitOrStop() const
+{
+    return m_order.order_type == OrderType::Limit || m_order.order_type == OrderType::Stop;
+}
+
+int CCreateOrder::PrepareNew(const std::wstring& contract)
+{
+    if (!m_pCore)
+        return 1;
+    const std::wstring bid = m_pCore->GetFidValue(contract, 5);
+    const std::wstring offer = m_pCore->GetFidValue(contract, 6);
+    if (!(finance_edit::ValueOf(bid) > 0.0) || !(finance_edit::ValueOf(offer) > 0.0))
+        return 1;
+    m_bidText = bid;
+    m_offerText = offer;
+    m_order.contract = contract;
+    return 0;
+}
+
+int CCreateOrder::PrepareModify(const COrder& order)
+{
+    if (PrepareNew(order.contract) != 0)
+        return 1;
+    m_order = order;
+    return 0;
+}
+
+int CCreateOrder::exec()
+{
+    Initialize();
+    return CDockableDialog::exec();
+}
+
+void CCreateOrder::setVisible(bool visible)
+{
+    if (visible)
+        Initialize();
+    CDockableDialog::setVisible(visible);
+}
+
+void CCreateOrder::Initialize()
+{
+    if (m_initialized || !m_pCore)
+        return;
+    m_initialized = true;
+    if (m_selfOwned && !m_listed) {
+        openDialogs().push_back(this);
+        m_listed = true;
+    }
+    // 1. At the mouse cursor, kept on the screen.
+    QPoint at = QCursor::pos();
+    if (QScreen* screen = QGuiApplication::screenAt(at)) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frameGeometry().width())));
+        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frameGeometry().height())));
+    }
+    move(at);
+
+    const int userType = m_pCore->GetUserType();
+    // 2. The search button is for users who trade several accounts.
+    m_search->setVisible(userType != UserType::Client);
+    // 3. Ranges and lists.
+    for (int id : {1006, 1012, 1062, 1020, 1063, 1024, 1025}) {
+        auto* s = static_cast<CSpinButton*>(control(id));
+        s->SetRange(0, 10000);
+        s->SetPos(0);
+    }
+    const QSignalBlocker blockAmount(m_amount), blockKind(m_orderKind), blockGtc(m_gtc), blockTrigger(m_trigger),
+        blockStop(m_stopTrigger), blockTrail(m_trailKind);
+    for (int i = 1; i <= 10; ++i)
+        m_amount->addItem(QString::number(i));
+    m_amount->setCurrentIndex(0);
+    m_orderKind->addItems({QStringLiteral("At Best"), QStringLiteral("Market Range")});
+    m_gtc->addItems({QStringLiteral("DAY"), QStringLiteral("GTC")});
+    m_trigger->addItems({QStringLiteral("BID"), QStringLiteral("OFFER")});
+    m_stopTrigger->addItems({QStringLiteral("BID"), QStringLiteral("OFFER")});
+    m_trailKind->addItems({QStringLiteral("Fixed"), QStringLiteral("Dynamic")});
+    // 4. Only a new order chooses its type and contract.
+    for (int id : kRadios)
+        control(id)->setVisible(m_mode == OrderDialogMode::New);
+    if (m_mode != OrderDialogMode::New) {
+        m_stopBox->setChecked(true);
+        m_limitBox->setChecked(true);
+        m_contract->setEnabled(false);
+    }
+    // 5. Contract line and accounts.
+    m_contractLine->setText(q(m_order.contract));
+    m_accounts.clear();
+    m_pCore->GetAccountCache(m_accounts);
+    {
+        const QSignalBlocker blockAccount(m_account);
+        for (const auto& [code, account] : m_accounts)
+            m_account->addItem(q(code)); // the map keeps the codes sorted
+        const QString own = q(m_pCore->GetUserID());
+        int index = m_account->findText(own, Qt::MatchFixedString);
+        if (index < 0) {
+            if (userType == UserType::AccountExecutive)
+                m_account->insertItem(0, own);
+            index = m_account->count() > 0 ? 0 : -1;
+        }
+        m_account->setCurrentIndex(index);
+        if (userType == UserType::Supervisor && m_pManager)
+            m_account->setEditText(q(m_pManager->GetCurrentAccountText()));
+    }
+    // 6. The face of the order type.
+    applyLayout(m_order.order_type);
+    // 7. Contracts, pip and lot size.
+    loadContract();
+    // 8. Amount and prices.
+    selectOrType(m_amount, QString::number(m_order.qty));
+    showPrices();
+    // 9. Pip boxes.
+    for (CFinanceEdit* box : {m_maxPips, m_stopPips, m_marketMove, m_orderMove}) {
+        box->setText(QStringLiteral("0.0"));
+        box->SetRange(0.0, 10000.0);
+    }
+    // 10. Side.
+    SetSide(m_order.buy);
+    // 11. A working order fills the controls.
+    if (m_mode == OrderDialogMode::Modify)
+        loadWorkingOrder();
+    // 12. Rules and captions.
+    applyMaxPipsRule();
+    applyStopRule();
+    applyLimitRule();
+    applyTrailingRule();
+    SwitchLanguage(m_pManager ? m_pManager->GetLanguage() : 0);
+    m_charting->setEnabled(static_cast<bool>(miniChartFactory()));
+    // 13. Quotes.
+    m_pCore->AddAdapter(this, m_order.contract, 0);
+    m_registered = true;
+}
+
+void CCreateOrder::loadContract()
+{
+    std::map<std::wstring, CContract> contracts;
+    m_pCore->GetContractCache(contracts);
+    const QSignalBlocker block(m_contract);
+    if (m_contract->count() == 0)
+        for (const auto& [code, contract] : contracts)
+            m_contract->addItem(q(code));
+    m_contract->setCurrentIndex(m_contract->findText(q(m_order.contract), Qt::MatchFixedString));
+    m_pips = m_pCore->GetContractPips(m_order.contract);
+    m_lotSize = m_pCore->GetContractLotSize(m_order.contract);
+    showLotText();
+}
+
+void CCreateOrder::showLotText()
+{
+    // The lot size sits between "Amount" and the amount box, ending just before the box.
+    m_lotText->setText(q(LotSizeText(m_lotSize)));
+    const int width = m_lotText->fontMetrics().horizontalAdvance(m_lotText->text()) + 2;
+    m_lotText->setGeometry(m_amount->x() - 3 - width, m_lotText->y(), width, m_lotText->height());
+}
+
+void CCreateOrder::selectOrType(QComboBox* box, const QString& text)
+{
+    const QSignalBlocker block(box);
+    const int index = box->findText(text, Qt::MatchStartsWith);
+    if (index >= 0)
+        box->setCurrentIndex(index);
+    else if (box->isEditable())
+        box->setEditText(text);
+    else
+        box->setCurrentIndex(-1);
+}
+
+void CCreateOrder::showPrices()
+{
+    m_priceLine->setText(q(m_bidText) + QLatin1Char('/') + q(m_offerText));
+}
+
+void CCreateOrder::applyLayout(int orderType)
+{
+    const OrderLayout& l = LayoutFor(orderType);
+    setWindowTitle(LoadResString(l.titleId));
+    static_cast<QRadioButton*>(control(l.radioId))->setChecked(true);
+    auto* group = control(1044);
+    group->resize(group->width(), l.groupHeight);
+    auto showAll = [this](const auto& ids, bool visible) {
+        for (int id : ids)
+            control(id)->setVisible(visible);
+    };
+
+    showAll(kRateRow, l.rateShown);
+    m_rate->setEnabled(l.rateEnabled);
+    control(1006)->setEnabled(l.rateEnabled);
+
+    showAll(kOrderKindRow, l.orderTypeRow);
+    if (l.orderTypeRow) {
+        control(1059)->move(control(1041)->x(), 195);
+        m_orderKind->move(m_rate->x(), 190);
+    }
+
+    showAll(kDayRow, l.dayRow != DayRowPlace::Hidden);
+    if (l.dayRow != DayRowPlace::Hidden) {
+        QWidget* label = control(l.dayRow == DayRowPlace::UnderRate ? 1041 : 1040);
+        QWidget* box = l.dayRow == DayRowPlace::UnderRate ? static_cast<QWidget*>(m_rate) : m_amount;
+        control(1042)->move(label->x(), bottomOf(label) + 15);
+        m_gtc->move(box->x(), bottomOf(box) + 6);
+    }
+
+    showAll(kTriggerRow, l.triggerRow);
+
+    showAll(kMaxPipsRow, l.maxPips != MaxPipsPlace::Hidden);
+    if (l.maxPips == MaxPipsPlace::RightOfSelector) {
+        m_maxPipsBox->move(rightOf(m_orderKind) + 5, m_orderKind->y() + 2);
+        m_maxPips->move(rightOf(m_maxPipsBox) + 5, m_maxPipsBox->y() - 2);
+    } else if (l.maxPips == MaxPipsPlace::RightOfTrigger) {
+        m_maxPipsBox->move(rightOf(m_trigger) + 5, m_trigger->y());
+        m_maxPips->move(rightOf(m_maxPipsBox) + 5, m_maxPipsBox->y());
+    }
+    control(1012)->move(rightOf(m_maxPips), m_maxPips->y());
+
+    showAll(kLegs, l.legs);
+    if (l.clearLegs) {
+        m_stopBox->setChecked(false);
+        m_limitBox->setChecked(false);
+    }
+
+    showAll(kTrailing, l.trailing);
+    if (l.trailing) {
+        control(1046)->move(14, 280);
+        m_trailKind->move(20, 300);
+        QWidget* l1050 = control(1050);
+        l1050->move(m_trailKind->x(), bottomOf(m_trailKind) + 10);
+        m_marketMove->move(rightOf(l1050) + 10, l1050->y() - 5);
+        control(1024)->move(rightOf(m_marketMove), m_marketMove->y());
+        control(1052)->move(rightOf(control(1024)) + 5, control(1024)->y() + 5);
+        QWidget* l1051 = control(1051);
+        l1051->move(l1050->x(), bottomOf(l1050) + 15);
+        m_orderMove->move(m_marketMove->x(), bottomOf(m_marketMove) + 5);
+        control(1025)->move(rightOf(m_orderMove), m_orderMove->y());
+        control(1053)->move(rightOf(control(1025)) + 5, control(1025)->y() + 5);
+    }
+
+    m_buySell->move(l.buttonX, l.buttonY);
+    m_switchSide->move(rightOf(m_buySell) + 10, m_buySell->y() + 5);
+    m_cancel->move(m_switchSide->x(), m_buySell->y() + 35);
+    resize(width(), l.dialogHeight);
+
+    if (l.sideAfter) {
+        SetSide(m_order.buy);
+        applyStopRule();
+        applyLimitRule();
+    }
+    applyAccountRule();
+}
+
+void CCreateOrder::onRadio(int id)
+{
+    const int type = OrderTypeOfRadio(id);
+    if (type < 0 || m_mode != OrderDialogMode::New)
+        return;
+    m_order.order_type = type;
+    applyLayout(type);
+}
+
+void CCreateOrder::SetSide(int buy)
+{
+    m_order.buy = buy ? 1 : 0;
+    const SideLook look = SideLookOf(m_order.buy);
+    m_switchSide->setText(LoadResString(look.switchTextId));
+    m_buySell->setText(LoadResString(look.buttonTextId));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(look.red, look.green, look.blue));
+    setPalette(p);
+    const auto [stopSign, limitSign] = RelationSigns(m_order.buy, m_order.order_type);
+    static_cast<QLabel*>(control(1055))->setText(q(stopSign));
+    static_cast<QLabel*>(control(1056))->setText(q(limitSign));
+    refreshPrices();
+    recomputeLimits();
+    update();
+}
+
+void CCreateOrder::refreshPrices()
+{
+    const QString market = q(MarketPriceText(m_order.buy, m_bidText, m_offerText));
+    for (QLineEdit* box : {static_cast<QLineEdit*>(m_rate), static_cast<QLineEdit*>(m_stop),
+                           static_cast<QLineEdit*>(m_limit)})
+        box->setText(market);
+    static_cast<QLabel*>(control(1047))->setText(market);
+    static_cast<QLabel*>(control(1048))->setText(market);
+    // The small chart follows the contract (it is given the contract when it is shown).
+}
+
+void CCreateOrder::recomputeLimits()
+{
+    const auto out = ReferenceLimits(m_order.order_type, m_order.buy, m_stopTrigger->currentIndex() == 1, m_bidText,
+                                     m_offerText, w(m_rate->text()));
+    if (out.labelText) {
+        static_cast<QLabel*>(control(1047))->setText(q(*out.labelText));
+        static_cast<QLabel*>(control(1048))->setText(q(*out.labelText));
+    }
+    if (out.limits) {
+        m_stop->SetRange(out.limits->stop.low, out.limits->stop.high);
+        m_limit->SetRange(out.limits->limit.low, out.limits->limit.high);
+    }
+}
+
+void CCreateOrder::onContractChanged()
+{
+    if (m_mode != OrderDialogMode::New || m_contract->currentIndex() < 0)
+        return;
+    m_order.contract = w(m_contract->currentText());
+    m_contractLine->setText(m_contract->currentText());
+    m_pips = m_pCore->GetContractPips(m_order.contract);
+    m_lotSize = m_pCore->GetContractLotSize(m_order.contract);
+    showLotText();
+    m_bidText = m_pCore->GetFidValue(m_order.contract, 5);
+    m_offerText = m_pCore->GetFidValue(m_order.contract, 6);
+    showPrices();
+    refreshPrices();
+}
+
+void CCreateOrder::loadWorkingOrder()
+{
+    const WorkingOrderFace f = FaceOfWorkingOrder(m_order, m_lotSize, m_pips);
+    {
+        const QSignalBlocker block(m_account);
+        const int index = m_account->findText(q(f.account), Qt::MatchFixedString);
+        if (index >= 0)
+            m_account->setCurrentIndex(index);
+        else
+            m_account->setEditText(q(f.account));
+    }
+    {
+        const QSignalBlocker block(m_contract);
+        m_contract->setCurrentIndex(m_contract->findText(q(f.contract), Qt::MatchFixedString));
+    }
+    selectOrType(m_amount, q(f.amount));
+    {
+        const QSignalBlocker block(m_gtc);
+        m_gtc->setCurrentIndex(f.gtcIndex);
+    }
+    showPrices();
+    SetSide(f.buy);
+    m_rate->setText(q(f.rate));
+    m_maxPipsBox->setChecked(f.maxPipsChecked);
+    m_maxPips->setText(q(f.maxPips));
+    {
+        const QSignalBlocker block(m_trigger);
+        m_trigger->setCurrentIndex(f.triggerOffer ? 1 : 0);
+    }
+    m_stopBox->setChecked(f.stopChecked);
+    if (f.stopChecked) {
+        m_stop->setText(q(f.stopPrice));
+        const QSignalBlocker block(m_stopTrigger);
+        m_stopTrigger->setCurrentIndex(f.stopTriggerOffer ? 1 : 0);
+        m_stopPipsBox->setChecked(f.stopPipsChecked);
+        m_stopPips->setText(q(f.stopPips));
+    }
+    m_limitBox->setChecked(f.limitChecked);
+    if (f.limitChecked)
+        m_limit->setText(q(f.limitPrice));
+    if (f.dynamic) {
+        const QSignalBlocker block(m_trailKind);
+        m_trailKind->setCurrentIndex(1);
+        if (!f.marketMove.empty())
+            m_marketMove->setText(q(f.marketMove));
+        if (!f.orderMove.empty())
+            m_orderMove->setText(q(f.orderMove));
+    }
+}
+
+void CCreateOrder::applyMaxPipsRule()
+{
+    m_maxPips->setEnabled(m_maxPipsBox->isChecked());
+    control(1012)->setEnabled(m_maxPipsBox->isChecked());
+}
+
+void CCreateOrder::onStopBox()
+{
+    if (m_order.order_type == OrderType::Oco && m_mode <= OrderDialogMode::Modify)
+        m_stopBox->setChecked(true); // both legs of an OCO order stay on
+    applyStopRule();
+}
+
+void CCreateOrder::onLimitBox()
+{
+    if (m_order.order_type == OrderType::Oco && m_mode <= OrderDialogMode::Modify)
+        m_limitBox->setChecked(true);
+    applyLimitRule();
+}
+
+void CCreateOrder::applyStopRule()
+{
+    const bool on = m_stopBox->isChecked();
+    for (QWidget* c : {static_cast<QWidget*>(m_stop), control(1062), static_cast<QWidget*>(m_stopTrigger),
+                       static_cast<QWidget*>(m_stopPipsBox)})
+        c->setEnabled(on);
+    const bool pips = on && m_stopPipsBox->isChecked();
+    m_stopPips->setEnabled(pips);
+    control(1020)->setEnabled(pips);
+}
+
+void CCreateOrder::applyLimitRule()
+{
+    m_limit->setEnabled(m_limitBox->isChecked());
+    control(1063)->setEnabled(m_limitBox->isChecked());
+}
+
+void CCreateOrder::applyTrailingRule()
+{
+    const bool dynamic = m_trailKind->currentIndex() == 1;
+    for (QWidget* c : {static_cast<QWidget*>(m_marketMove), static_cast<QWidget*>(m_orderMove), control(1024),
+                       control(1025)})
+        c->setEnabled(dynamic);
+    m_marketMove->SetRange(dynamic ? 1.0 : 0.0, 10000.0);
+    m_orderMove->SetRange(dynamic ? 1.0 : 0.0, 10000.0);
+}
+
+void CCreateOrder::applyAccountRule()
+{
+    if (!m_pCore)
+        return;
+    const auto enabled = BuySellEnabledFor(m_pCore->GetUserType(), m_pCore->GetUserID(), w(m_account->currentText()));
+    if (enabled)
+        m_buySell->setEnabled(*enabled);
+}
+
+void CCreateOrder::searchAccount()
+{
+    if (!m_pManager)
+        return;
+    const auto code = m_pManager->SearchAccount();
+    if (code && !code->empty())
+        m_account->setEditText(q(*code));
+    applyAccountRule();
+}
+
+void CCreateOrder::toggleMiniChart()
+{
+    if (!m_miniChart) {
+        if (!miniChartFactory() || !m_pManager)
+            return;
+        m_miniChart = miniChartFactory()(*m_pManager, *this);
+        if (!m_miniChart)
+            return;
+        m_miniChart->setCarrier(this);
+        AttachDialog(m_miniChart);
+    }
+    if (m_miniChart->isVisible()) {
+        m_miniChart->hide();
+        DetachDialog(m_miniChart);
+        return;
+    }
+    AttachDialog(m_miniChart);
+    m_miniChart->setGeometry(QRect(frameGeometry().topRight() + QPoint(1, 0), size()));
+    m_miniChart->show();
+}
+
+int CCreateOrder::AccountMatchesContract() const
+{
+    return order_entry::AccountMatchesContract(w(m_account->currentText()), w(m_contract->currentText())) ? 1 : 0;
+}
+
+OrderEntryForm CCreateOrder::readForm() const
+{
+    OrderEntryForm f;
+    f.userType = m_pCore->GetUserType();
+    f.accountText = w(m_account->currentText());
+    f.accounts = &m_accounts;
+    f.aeCode = m_pCore->GetAECode(UpperAscii(f.accountText));
+    f.contract = m_order.contract;
+    f.buy = m_order.buy;
+    f.amountText = w(m_amount->currentText());
+    f.lotSize = m_lotSize;
+    f.pips = m_pips;
+    f.bidText = m_bidText;
+    f.offerText = m_offerText;
+    f.rateText = w(m_rate->text());
+    f.gtcIndex = std::max(0, m_gtc->currentIndex());
+    f.triggerVisible = m_trigger->isVisibleTo(this);
+    f.triggerOffer = m_trigger->currentIndex() == 1;
+    f.maxPipsVisible = m_maxPipsBox->isVisibleTo(this);
+    f.maxPipsChecked = m_maxPipsBox->isChecked();
+    f.maxPipsText = w(m_maxPips->text());
+    f.stopVisible = m_stopBox->isVisibleTo(this);
+    f.stopChecked = m_stopBox->isChecked();
+    f.stopText = w(m_stop->text());
+    f.stopTriggerOffer = m_stopTrigger->currentIndex() == 1;
+    f.stopPipsChecked = m_stopPipsBox->isChecked();
+    f.stopPipsText = w(m_stopPips->text());
+    f.limitVisible = m_limitBox->isVisibleTo(this);
+    f.limitChecked = m_limitBox->isChecked();
+    f.limitText = w(m_limit->text());
+    f.trailingVisible = m_trailKind->isVisibleTo(this);
+    f.trailingDynamic = m_trailKind->currentIndex() == 1;
+    f.marketMoveText = w(m_marketMove->text());
+    f.orderMoveText = w(m_orderMove->text());
+    f.timeText = m_pManager ? m_pManager->GetTimeString() : std::wstring();
+    return f;
+}
+
+void CCreateOrder::SubmitOrder()
+{
+    if (!m_pCore || !m_buySell->isEnabled())
+        return;
+    const SubmitResult r = BuildOrder(readForm(), m_order);
+    if (!r.ok) {
+        messageBox().information(this, q(r.message), LoadResString(Str::AppTitle));
+        return;
+    }
+    m_order = r.order;
+    unregisterQuotes();
+    if (m_selfOwned && m_pManager)
+        m_pManager->InputOrder(m_order);
+    accept();
+}
+
+int CCreateOrder::ReceiveWHData(const CFidData* data)
+{
+    if (!data)
+        return 0;
+    // Any thread: a copy goes to the window's own queue; the widgets change there.
+    QCoreApplication::postEvent(this, new QuoteUpdateEvent(*data));
+    return 0;
+}
+
+bool CCreateOrder::event(QEvent* e)
+{
+    if (e->type() == QuoteUpdateEvent::eventType()) {
+        try {
+            onQuote(static_cast<QuoteUpdateEvent*>(e)->data());
+        } catch (const std::exception&) {
+            // A quote that cannot be shown is dropped; the next one comes.
+        }
+        return true;
+    }
+    return CDockableDialog::event(e);
+}
+
+void CCreateOrder::onQuote(const CFidData& data)
+{
+    if (data.key != m_order.contract || (data.fid != 5 && data.fid != 6))
+        return;
+    if (data.fid == 5)
+        m_bidText = data.value;
+    else
+        m_offerText = data.value;
+    showPrices();
+    const int ownField = m_order.buy ? 6 : 5;
+    if (data.fid != ownField)
+        return;
+    if (m_order.order_type == OrderType::Market)
+        m_rate->setText(q(data.value));
+    else
+        recomputeLimits();
+}
+
+void CCreateOrder::SwitchLanguage(int language)
+{
+    if (language < 0 || language > 2)
+        return;
+    for (const auto& [id, stringId] : kCaptions) {
+        QWidget* c = control(id);
+        const QString text = LoadResString(stringId);
+        if (auto* b = qobject_cast<QAbstractButton*>(c))
+            b->setText(text);
+        else if (auto* l = qobject_cast<QLabel*>(c))
+            l->setText(text);
+        else if (auto* g = qobject_cast<QGroupBox*>(c))
+            g->setTitle(text);
+    }
+    const SideLook look = SideLookOf(m_order.buy);
+    m_buySell->setText(LoadResString(look.buttonTextId));
+    m_switchSide->setText(LoadResString(look.switchTextId));
+}
+
+void CCreateOrder::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter moves on like Tab; on the Buy/Sell button it submits.
+        if (focusWidget() == m_buySell)
+            SubmitOrder();
+        else
+            focusNextChild();
+        event->accept();
+        return;
+    }
+    CDockableDialog::keyPressEvent(event);
+}
+
+void CCreateOrder::unregisterQuotes()
+{
+    if (m_registered && m_pCore) {
+        m_pCore->RemoveAdapter(this, 0);
+        m_registered = false;
+    }
+}
+
+void CCreateOrder::closeEvent(QCloseEvent* event)
+{
+    unregisterQuotes();
+    CDockableDialog::closeEvent(event);
+}
+
+void CCreateOrder::done(int result)
+{
+    unregisterQuotes();
+    if (m_miniChart)
+        m_miniChart->hide();
+    CDockableDialog::done(result);
+}
