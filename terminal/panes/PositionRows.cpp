@@ -2,7 +2,6 @@
 
 #include "PaneText.h"
 
-#include <cmath>
 
 namespace panes {
 
@@ -60,19 +59,15 @@ QString OpenPositionModel::ContractAt(int row) const
 
 std::optional<CloseRequest> ClosePositionRequest(const CPosition& position, int lotSize)
 {
+    // A lot size that is not positive cannot be divided by: nothing to open.
     if (lotSize <= 0)
         return std::nullopt;
-    const bool metal = position.contract == L"XAU/USD" || position.contract == L"XAG/USD";
-    double lots = 0.0;
-    if (metal)
-        lots = static_cast<double>(position.net_qty) / lotSize;
-    else
-        lots = static_cast<double>(position.net_qty / lotSize);
-    if (lots == 0.0 || std::fabs(lots) < (metal ? 1e-9 : 1.0))
+    const int lots = position.net_qty / lotSize;
+    if (lots == 0)
         return std::nullopt;
     CloseRequest request;
     request.side = lots > 0 ? 0 : 1;
-    request.amount = std::fabs(lots);
+    request.amount = lots > 0 ? lots : -lots;
     return request;
 }
 

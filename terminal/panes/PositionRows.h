@@ -46,13 +46,13 @@ private:
 };
 
 // The order that closes (or protects) a position: side 0 sells a long position, 1 buys
-// back a short one; amount in lots.
+// back a short one; amount in whole lots.
 struct CloseRequest {
     int side = 0;
-    double amount = 0.0;
+    int amount = 0;
 };
-// Whole lots of the net quantity (the metals XAU/USD and XAG/USD in fractions of a
-// lot); none for a flat position, less than one lot, or a lot size that is not positive.
+// Whole lots of the net quantity; none for less than one lot or a lot size that is not
+// positive.
 std::optional<CloseRequest> ClosePositionRequest(const CPosition& position, int lotSize);
 
 // The rows of the breakdown of one contract from the broker's list text: records of

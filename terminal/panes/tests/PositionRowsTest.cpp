@@ -32,15 +32,16 @@ TEST(ClosePosition, ByNetQuantityAndLotSize)
         {L"EUR/USD", 0, 100000, std::nullopt},
         {L"EUR/USD", 250000, 0, std::nullopt},
         {L"EUR/USD", 250000, -5, std::nullopt},
-        {L"XAU/USD", 150, 100, CloseRequest{0, 1.5}},
-        {L"XAG/USD", -50, 100, CloseRequest{1, 0.5}},
+        {L"XAU/USD", 150, 100, CloseRequest{0, 1}},
+        {L"XAG/USD", -250, 100, CloseRequest{1, 2}},
+        {L"XAG/USD", -50, 100, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto r = ClosePositionRequest(position(c.contract, c.net), c.lot);
         ASSERT_EQ(r.has_value(), c.request.has_value()) << c.net << "/" << c.lot;
         if (r) {
             EXPECT_EQ(r->side, c.request->side);
-            EXPECT_DOUBLE_EQ(r->amount, c.request->amount);
+            EXPECT_EQ(r->amount, c.request->amount);
         }
     }
 }
