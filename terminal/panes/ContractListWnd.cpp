@@ -1,6 +1,7 @@
 #include "ContractListWnd.h"
 
 #include "PaneText.h"
+#include "app/TradeSettings.h"
 
 #include "app/StringTable.h"
 #include "hub/ITraderManager.h"

@@ -1,6 +1,7 @@
 #include "OpenPositionWnd.h"
 
 #include "PaneText.h"
+#include "app/TradeSettings.h"
 
 #include "app/StringTable.h"
 #include "hub/ITraderManager.h"

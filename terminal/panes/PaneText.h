@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// Small text helpers the panes share: the broker list split, thousands grouping, the
-// order-type names, locale-free number reading and writing.
+// The terminal's formatting helpers (app/Formatting.h) for the panes' Qt texts, and the
+// locale-free reading of the broker's numbers.
 namespace panes {
 
 // Regroups the integer part with "," (a leading "-" kept) and trims trailing zeros and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrderDetails.h"
 #include "SummaryRows.h"
 
 #include "frame/PaneDialogEx.h"

@@ -1,6 +1,7 @@
 #include "TradeHistoryWnd.h"
 
 #include "PaneLook.h"
+#include "app/TradeSettings.h"
 
 #include "app/StringTable.h"
 #include "hub/ITraderManager.h"

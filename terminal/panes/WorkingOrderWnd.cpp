@@ -53,7 +53,8 @@ CWorkingOrderWnd::CWorkingOrderWnd(ITraderManager& hub, const QString& name, int
     // Only the bid and offer move trailing stops.
     m_quotes = std::make_unique<QuoteInbox>(this, std::set<int>{FieldId::Bid, FieldId::Offer},
                                             [this](const std::vector<QuoteInbox::Field>& f) { applyQuotes(f); });
-    SwitchLanguage(hub.GetLanguage());
+    // No columns yet: they come with the first group row or a language switch.
+    CPaneDialogEx::SwitchLanguage(hub.GetLanguage());
 }
 
 CWorkingOrderWnd::~CWorkingOrderWnd()

@@ -11,10 +11,13 @@
 #include "../WorkingOrderWnd.h"
 #include "OrderFixtures.h"
 
+#include "hub/UiServices.h"
+
 #include <GlentaCtrl/GlentaListCtrl.h>
 #include <GlentaCtrl/GlentaTreeListCtrl.h>
 #include <GlentaCtrl/SymbolViewCtrl.h>
 
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>

@@ -5,6 +5,7 @@
 #include "app/Profile.h"
 #include "app/TerminalParts.h"
 #include "hub/CTaskManager.h"
+#include "frame/PaneDialogEx.h"
 #include "panes/RegisterPanes.h"
 
 #include <QApplication>
