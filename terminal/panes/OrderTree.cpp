@@ -115,6 +115,20 @@ OrderTree::Handle OrderTree::GroupItem(int mainType) const
     return it == m_groups.end() ? 0 : it->second;
 }
 
+OrderTree::Handle OrderTree::ItemOf(int key) const
+{
+    auto it = m_rows.find(key);
+    return it == m_rows.end() ? 0 : it->second.row;
+}
+
+std::vector<int> OrderTree::Keys() const
+{
+    std::vector<int> keys;
+    for (const auto& entry : m_rows)
+        keys.push_back(entry.first);
+    return keys;
+}
+
 QStringList OrderTree::Cells(int key) const
 {
     auto it = m_rows.find(key);

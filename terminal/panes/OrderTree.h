@@ -61,6 +61,10 @@ public:
     Handle GroupItem(int mainType) const;
     std::size_t RowCount() const { return m_rows.size(); }
     bool Empty() const { return m_rows.empty(); }
+    // The order's own row item; 0 when it has none.
+    Handle ItemOf(int key) const;
+    // Every order key, ascending.
+    std::vector<int> Keys() const;
     // The cells last written to the order's own row (empty when none).
     QStringList Cells(int key) const;
     // The order keys in insertion order within the trailing-stop group.

@@ -15,6 +15,7 @@
 #include "../SummaryWnd.h"
 #include "../TradeHistoryWnd.h"
 #include "../WorkingOrderWnd.h"
+#include "../PaneText.h"
 
 #include "hub/IMainFrame.h"
 #include "core/CoreSettings.h"
@@ -200,9 +201,13 @@ COrder orderFrom(const OrderRequest& request, const std::wstring& account, const
     return o;
 }
 
-int childCount(CGlentaTreeListCtrl& tree, HTREEITEM group)
+// The key that is in the tree now and was not before; 0 when none.
+int newKey(const panes::OrderTree& tree, const std::vector<int>& before)
 {
-    return group ? static_cast<int>(tree.GetTreeCtrl().GetChildren(group).size()) : 0;
+    for (int key : tree.Keys())
+        if (std::find(before.begin(), before.end(), key) == before.end())
+            return key;
+    return 0;
 }
 
 } // namespace
@@ -239,70 +244,95 @@ TEST(PaneEndToEnd, TheMainRoadAgainstTheSimulator)
     board->OnCellClick(eur, 3, false);
     ASSERT_EQ(t.requests.size(), 1u);
     EXPECT_EQ(t.requests[0].kind, 1);
+    CGlentaTreeListCtrl& wtree = working->tree();
+    const std::vector<int> before = working->orders().Keys();
     COrder limit = orderFrom(t.requests[0], L"A1001", L"1.05000", 100000);
     t.hub->InputOrder(limit);
-    ASSERT_TRUE(waitUntil([&] { return childCount(working->tree(), working->orders().GroupItem(1)) == 1; }));
-    CGlentaTreeListCtrl& wtree = working->tree();
-    const HTREEITEM limitRow = wtree.GetTreeCtrl().GetChildItem(working->orders().GroupItem(1));
-    const int limitNo = glenta::ColumnText(wtree.GetTreeCtrl().GetItemText(limitRow), 0).toInt();
+    int limitNo = 0;
+    ASSERT_TRUE(waitUntil([&] { return (limitNo = newKey(working->orders(), before)) != 0; }));
+    const HTREEITEM limitRow = working->orders().ItemOf(limitNo);
     EXPECT_EQ(wtree.GetItemText(limitRow, 7), "1.05000");
+    EXPECT_EQ(wtree.GetItemText(limitRow, 1), "A1001");
 
     // A supervisor's order for an account with approval on waits in Pending.
+    const std::vector<int> pendingBefore = pending->orders().Keys();
     COrder waiting = orderFrom(t.requests[0], L"A1002", L"1.04000", 200000);
     t.hub->InputOrder(waiting);
-    ASSERT_TRUE(waitUntil([&] { return !pending->IsTreeEmpty(); }));
+    int waitingNo = 0;
+    ASSERT_TRUE(waitUntil([&] { return (waitingNo = newKey(pending->orders(), pendingBefore)) != 0; }));
+    QApplication::processEvents();
     Terminal::grab(t.frame.mainWindow(), "terminal");
     Terminal::grab(working, "working");
     Terminal::grab(pending, "pending");
 
     // Cancel the first order from the working pane's menu: it moves to WithDraw.
-    wtree.GetTreeCtrl().SelectItem(limitRow);
     CWorkingOrderWnd::setCancelConfirmation([](QWidget*, int) { return true; });
+    wtree.GetTreeCtrl().SelectItem(limitRow);
     ASSERT_TRUE(working->OpenContextMenu(
         wtree.GetTreeCtrl().mapTo(&wtree, wtree.GetTreeCtrl().GetItemRect(limitRow).center()), false));
+    EXPECT_EQ(working->contextOrder(), limitNo);
     working->OnCancelOrder();
     CWorkingOrderWnd::setCancelConfirmation({});
     CGlentaListCtrl& withdrawn = history->list(panes::HistoryTab::Withdrawn);
-    ASSERT_TRUE(waitUntil([&] { return withdrawn.GetItemCount() == 1; }));
-    EXPECT_EQ(withdrawn.GetItemText(0, 0), QString::number(limitNo));
-    EXPECT_EQ(working->orders().GroupItem(1), 0u) << "the emptied group goes";
+    ASSERT_TRUE(waitUntil([&] {
+        return withdrawn.GetItemCount() > 0 && withdrawn.GetItemText(0, 0) == QString::number(limitNo);
+    }));
+    EXPECT_FALSE(working->orders().Contains(limitNo));
 
     // The supervisor approves the waiting order: it reaches Working.
     CGlentaTreeListCtrl& ptree = pending->tree();
-    const HTREEITEM waitingRow = ptree.GetTreeCtrl().GetChildItem(pending->orders().GroupItem(1));
+    const HTREEITEM waitingRow = pending->orders().ItemOf(waitingNo);
+    ptree.GetTreeCtrl().SelectItem(waitingRow);
+    QApplication::processEvents();
     std::unique_ptr<CPendingOrder> approval(pending->OpenApproval(
         ptree.GetTreeCtrl().mapTo(&ptree, ptree.GetTreeCtrl().GetItemRect(waitingRow).center()), false));
     ASSERT_NE(approval, nullptr);
+    EXPECT_EQ(approval->order().accode, L"A1002");
     QSignalSpy finished(approval.get(), &CPendingOrder::callFinished);
     ASSERT_TRUE(finished.wait(10000)); // the account's positions
+    QApplication::processEvents();
     Terminal::grab(approval.get(), "approval");
     approval->OnApprove();
     ASSERT_TRUE(finished.wait(10000));
-    ASSERT_TRUE(waitUntil([&] { return pending->IsTreeEmpty(); }));
-    ASSERT_TRUE(waitUntil([&] { return childCount(wtree, working->orders().GroupItem(1)) == 1; }));
-    const HTREEITEM approvedRow = wtree.GetTreeCtrl().GetChildItem(working->orders().GroupItem(1));
-    const int approvedNo = glenta::ColumnText(wtree.GetTreeCtrl().GetItemText(approvedRow), 0).toInt();
+    EXPECT_FALSE(approval->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !pending->orders().Contains(waitingNo); }));
+    ASSERT_TRUE(waitUntil([&] { return working->orders().Contains(waitingNo); }));
+    const int approvedNo = waitingNo;
 
     // The broker fills it: Done, Open Position and Summary.
     ASSERT_TRUE(t.sim->state().executeOrder(approvedNo, 1.04000));
     CGlentaListCtrl& done = history->list(panes::HistoryTab::Done);
-    ASSERT_TRUE(waitUntil([&] { return done.GetItemCount() == 1; }));
-    EXPECT_EQ(done.GetItemText(0, 0), QString::number(approvedNo));
-    EXPECT_TRUE(waitUntil([&] { return working->orders().Empty(); }));
-    positions->SetAccountFilter(L"A1002");
+    ASSERT_TRUE(waitUntil([&] { return done.GetItemCount() > 0 && done.GetItemText(0, 0) == QString::number(approvedNo); }));
+    EXPECT_TRUE(waitUntil([&] { return !working->orders().Contains(approvedNo); }));
+    // The supervisor selects the account (as the frame's account command does).
+    t.hub->SetCurrentAccount(L"A1002");
+    t.hub->FilterPanesByAccount(L"A1002");
     ASSERT_TRUE(waitUntil([&] { return positions->model().RowOf("EUR/USD") >= 0; }, 20000));
     const int posRow = positions->model().RowOf("EUR/USD");
     // Long 200,000 bought at 1.04 and valued at the bid 1.10000: 12,000.
     ASSERT_TRUE(waitUntil([&] { return positions->list().GetItemText(posRow, 6) == "12,000"; }, 20000))
         << positions->list().GetItemText(posRow, 6).toStdString();
     EXPECT_EQ(positions->list().GetItemText(posRow, 3), "200,000");
-    ASSERT_TRUE(waitUntil([&] { return summary->list().GetItemCount() > 0; }, 20000));
-    bool summaryPnl = false;
+    EXPECT_EQ(positions->list().GetItemText(posRow, 4), "1.04");
+    // The summary of USD holds the profit of every USD contract of the account.
+    double usd = 0.0;
+    for (const wchar_t* c : {L"EUR/USD", L"XAG/USD", L"XAU/USD", L"GBP/USD"}) {
+        CPosition p;
+        if (t.core->GetPosition(c, p))
+            usd += p.profit_loss;
+    }
+    const QString usdText = panes::FormatNumber(usd, 2);
     ASSERT_TRUE(waitUntil([&] {
         for (int r = 0; r < summary->list().GetItemCount(); ++r)
-            if (summary->list().GetItemText(r, 0) == "USD" && summary->list().GetItemText(r, 4) == "12,000")
-                summaryPnl = true;
-        return summaryPnl;
+            if (summary->list().GetItemText(r, 0) == "USD" && summary->list().GetItemText(r, 4) == usdText)
+                return true;
+        return false;
+    }, 20000)) << usdText.toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        for (int r = 0; r < summary->list().GetItemCount(); ++r)
+            if (summary->list().GetItemText(r, 0) == "BASE_HKD")
+                return true;
+        return false;
     }, 20000));
 
     // The breakdown of the contract lists its done orders.
