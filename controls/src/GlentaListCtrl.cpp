@@ -972,7 +972,8 @@ void CGlentaListCtrl::updateScrollBars()
 
 void CGlentaListCtrl::updateHeaderGeometry()
 {
-    const int height = m_header->sizeHint().height();
+    // A hidden header (a list without column header) takes no room.
+    const int height = m_header->isHidden() ? 0 : m_header->sizeHint().height();
     setViewportMargins(0, height, 0, 0);
     const QRect vg = viewport()->geometry();
     m_header->setGeometry(vg.left(), vg.top() - height, vg.width(), height);

@@ -1,5 +1,6 @@
 #include "ContractListWnd.h"
 
+#include "PaneLook.h"
 #include "PaneText.h"
 #include "app/TradeSettings.h"
 
@@ -129,6 +130,7 @@ void CContractListWnd::RemoveContract(const std::wstring& contract)
 void CContractListWnd::RemoveAll()
 {
     m_model.Clear();
+    m_fitted = false;
     m_list->DeleteAllButtonItem();
     m_list->DeleteAllItems();
     m_quotes->Discard();
@@ -148,6 +150,11 @@ void CContractListWnd::applyQuotes(const std::vector<QuoteInbox::Field>& fields)
             if (c.hasState)
                 m_list->SetGlentaItem(c.row, c.column, c.state, c.picture, panes::kFlashMilliseconds, true, false);
             m_list->SetItemText(c.row, c.column, c.text);
+        }
+        if (fid == FieldId::QuoteTime && !m_fitted && !changes.empty()) {
+            // Once the first quote times are in, the columns fit their texts.
+            FitColumns(*m_list, 200);
+            m_fitted = true;
         }
     }
 }

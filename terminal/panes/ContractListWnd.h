@@ -51,6 +51,7 @@ private:
     panes::PriceBoardModel m_model;
     std::unique_ptr<QuoteInbox> m_quotes;
     bool m_registered = false; // registered during this turn of the event loop
+    bool m_fitted = false;     // columns fitted to the first quote texts
 };
 
 // The quote-tile pane: one tile per contract; the BUY and SELL blocks open the order

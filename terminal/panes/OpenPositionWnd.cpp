@@ -1,5 +1,6 @@
 #include "OpenPositionWnd.h"
 
+#include "PaneLook.h"
 #include "PaneText.h"
 #include "app/TradeSettings.h"
 
@@ -18,7 +19,7 @@
 CDoneOrder::CDoneOrder(QWidget* parent) : QDialog(parent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("Done Order"));
-    m_list = new CGlentaListCtrl(this);
+    m_list = new CGlentaListCtrl(this, CGlentaListCtrl::Creation::Attached);
     m_list->SetExtendedStyle(glenta::LVS_EX_FULLROWSELECT | glenta::LVS_EX_DOUBLEBUFFER);
     for (int id : panes::BreakdownColumns())
         m_list->InsertColumn(m_list->GetColumnCount(), LoadResString(id), glenta::LVCFMT_CENTER, 100);
@@ -35,6 +36,7 @@ void CDoneOrder::Fill(const std::vector<QStringList>& rows)
         for (int c = 1; c < cells.size(); ++c)
             m_list->SetItemText(i, c, cells[c]);
     }
+    FitColumns(*m_list);
     m_list->setUpdatesEnabled(true);
 }
 
@@ -122,6 +124,8 @@ void COpenPositionWnd::OnPositionChange(const CPosition& position)
     for (int c = 1; c <= 6; ++c)
         if (m_list->GetItemText(update.row, c) != update.cells.value(c))
             m_list->SetItemText(update.row, c, update.cells.value(c));
+    if (update.appended)
+        FitColumns(*m_list);
 }
 
 void COpenPositionWnd::SetAccountFilter(const std::wstring& account)

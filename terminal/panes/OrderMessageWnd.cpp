@@ -13,8 +13,9 @@
 COrderMessage::COrderMessage(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setWindowTitle(QStringLiteral("Order Message"));
-    m_list = new CGlentaListCtrl(this);
+    m_list = new CGlentaListCtrl(this, CGlentaListCtrl::Creation::Attached);
     m_list->GetHeaderCtrl()->hide();
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->InsertColumn(0, QString(), glenta::LVCFMT_CENTER, 150);
     m_list->InsertColumn(1, QString(), glenta::LVCFMT_CENTER, 150);
     m_list->SetExtendedStyle(glenta::LVS_EX_FULLROWSELECT | glenta::LVS_EX_TRACKSELECT | glenta::LVS_EX_DOUBLEBUFFER);

@@ -20,12 +20,13 @@ CPendingOrder::CPendingOrder(COrder order, ITraderManager& hub, QWidget* parent)
     : QDialog(parent), m_order(std::move(order)), m_hub(hub)
 {
     setWindowTitle(QStringLiteral("Penging Order"));
-    m_details = new CGlentaListCtrl(this);
+    m_details = new CGlentaListCtrl(this, CGlentaListCtrl::Creation::Attached);
     m_details->GetHeaderCtrl()->hide();
+    m_details->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_details->InsertColumn(0, QString(), glenta::LVCFMT_CENTER, 300);
     m_details->InsertColumn(1, QString(), glenta::LVCFMT_CENTER, 300);
     m_details->SetExtendedStyle(glenta::LVS_EX_FULLROWSELECT | glenta::LVS_EX_TRACKSELECT | glenta::LVS_EX_DOUBLEBUFFER);
-    m_positions = new CGlentaListCtrl(this);
+    m_positions = new CGlentaListCtrl(this, CGlentaListCtrl::Creation::Attached);
     m_positions->SetSortHeader(false);
     m_positions->SetExtendedStyle(glenta::LVS_EX_FULLROWSELECT | glenta::LVS_EX_TRACKSELECT | glenta::LVS_EX_DOUBLEBUFFER);
     for (int id : {118, 119, 120, 121, 124, 125, 126})
@@ -114,6 +115,7 @@ void CPendingOrder::FillPositions(const QString& text)
         for (int c = 1; c < row.cells.size(); ++c)
             m_positions->SetItemText(i, c, row.cells[c]);
     }
+    FitColumns(*m_positions);
 }
 
 void CPendingOrder::OnApprove()

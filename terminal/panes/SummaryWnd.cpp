@@ -1,5 +1,6 @@
 #include "SummaryWnd.h"
 
+#include "PaneLook.h"
 #include "PaneText.h"
 #include "app/TradeSettings.h"
 
@@ -85,6 +86,8 @@ void CSummaryWnd::OnSummaryChange(const CSummary& summary)
     for (int c = 1; c < update.cells.size(); ++c)
         if (m_list->GetItemText(update.row, c) != update.cells[c])
             m_list->SetItemText(update.row, c, update.cells[c]);
+    if (update.appended)
+        FitColumns(*m_list);
 }
 
 void CSummaryWnd::BuildAccountMenu()

@@ -68,6 +68,7 @@ void CTradeHistoryWnd::add(HistoryTab tab, const COrder& order)
     list->InsertItem(0, cells.value(0));
     for (int c = 1; c < cells.size(); ++c)
         list->SetItemText(0, c, cells[c]);
+    FitColumns(*list);
 }
 
 void CTradeHistoryWnd::AddDone(const COrder& order) { add(HistoryTab::Done, order); }

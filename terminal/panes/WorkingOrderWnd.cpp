@@ -10,6 +10,7 @@
 #include <GlentaCtrl/GlentaTreeListCtrl.h>
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QMenu>
 
@@ -97,8 +98,14 @@ void CWorkingOrderWnd::setGroupTexts(Handle group, int mainType)
         const int column = static_cast<int>(i);
         if (column >= m_tree->GetColumnCount())
             m_tree->InsertColumn(column, QStringLiteral(" "), 0, 100);
-        if (group != 0)
-            m_tree->SetItemText(group, column, panes::NoTabs(LoadResString(ids[i])));
+        if (group == 0)
+            continue;
+        const QString caption = panes::NoTabs(LoadResString(ids[i]));
+        m_tree->SetItemText(group, column, caption);
+        // A caption wider than its column widens it, so the group row reads whole.
+        const int wanted = QFontMetrics(m_tree->GetFont()).horizontalAdvance(caption) + (column == 0 ? 48 : 12);
+        if (wanted > m_tree->GetColumnWidth(column))
+            m_tree->SetColumnWidth(column, wanted);
     }
 }
 

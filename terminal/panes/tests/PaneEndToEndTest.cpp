@@ -27,6 +27,7 @@
 #include <GlentaCtrl/SymbolViewCtrl.h>
 
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QSignalSpy>
@@ -172,6 +173,14 @@ struct Terminal
         if (folder.isEmpty() || !widget)
             return;
         QDir().mkpath(folder);
+        if (auto* pane = qobject_cast<QDockWidget*>(widget)) {
+            // A tabbed pane is hidden behind its neighbours: float it on its own.
+            pane->setFloating(true);
+            pane->resize(1100, 260);
+            pane->show();
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+        }
         widget->grab().save(folder + "/" + name + ".png");
     }
 
