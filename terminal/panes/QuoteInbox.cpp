@@ -1,6 +1,7 @@
 #include "QuoteInbox.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 QuoteInbox::QuoteInbox(QObject* context, std::set<int> fids, Apply apply)
     : m_context(context), m_fids(std::move(fids)), m_apply(std::move(apply))
@@ -27,13 +28,30 @@ int QuoteInbox::ReceiveWHData(const CFidData* data)
     if (schedule) {
         QObject* context = m_context;
         if (context)
-            QMetaObject::invokeMethod(context, [this] { Flush(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(context, [this] { onPosted(); }, Qt::QueuedConnection);
     }
     return 0;
 }
 
+void QuoteInbox::onPosted()
+{
+    if (m_timerPending)
+        return;
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : kBatchMilliseconds;
+    if (since >= kBatchMilliseconds) {
+        Flush();
+        return;
+    }
+    m_timerPending = true;
+    QTimer::singleShot(static_cast<int>(kBatchMilliseconds - since), m_context, [this] {
+        m_timerPending = false;
+        Flush();
+    });
+}
+
 void QuoteInbox::Flush()
 {
+    m_sinceFlush.start();
     std::vector<Field> fields;
     {
         std::lock_guard<std::mutex> lock(m_lock);

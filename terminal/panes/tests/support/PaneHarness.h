@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -37,10 +38,11 @@ struct PaneHarness
             delete p;
     }
     template <typename T> T* pane(PaneKind kind) { return dynamic_cast<T*>(hub->pane(kind)); }
+    // Lets posted quotes through (they are applied in batches of 25 ms).
     static void pump()
     {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
+        QTest::qWait(60);
+        QApplication::processEvents();
     }
 
     QTemporaryDir dir;
