@@ -11,6 +11,7 @@
 #include "../WorkingOrderWnd.h"
 #include "OrderFixtures.h"
 
+#include "app/StringTable.h"
 #include "hub/UiServices.h"
 
 #include <GlentaCtrl/GlentaListCtrl.h>
@@ -361,4 +362,28 @@ TEST(SummaryPane, RowsAndUsersMenu)
     EXPECT_EQ(pane->list().GetItemCount(), 0);
     pane->RemoveUserMenu();
     EXPECT_EQ(pane->usersMenu(), nullptr);
+}
+
+TEST(PaneLanguage, SwitchRelabelsCaptionsHeadersAndGroups)
+{
+    PaneHarness h;
+    auto* working = h.pane<CWorkingOrderWnd>(PaneKind::WorkingOrders);
+    auto* history = h.pane<CTradeHistoryWnd>(PaneKind::TradeHistory);
+    working->SwitchLanguage(0);
+    EXPECT_EQ(working->tree().GetColumnCount(), 17) << "no orders: only the columns appear";
+    working->InsertOrder(MakeOrder(L"1", 0, 1));
+    history->AddDone(MakeOrder(L"1", 0, 1));
+    LanguageModule::setFolder(VUKA_TERMINAL_LANG_SOURCE_DIR);
+    ASSERT_TRUE(LanguageModule::load(1));
+    working->SwitchLanguage(1);
+    history->SwitchLanguage(1);
+    EXPECT_EQ(working->tree().GetItemText(working->orders().GroupItem(0), 0), LoadResString(158));
+    EXPECT_NE(LoadResString(158), "Market Order");
+    EXPECT_EQ(history->tabs().tabText(0), LoadResString(153));
+    EXPECT_EQ(history->list(panes::HistoryTab::Done).GetColumnTitle(0), LoadResString(139));
+    EXPECT_EQ(history->list(panes::HistoryTab::Done).GetItemText(0, 0), "1") << "rows stay as they are";
+    working->SwitchLanguage(3); // nothing
+    LanguageModule::unload();
+    working->SwitchLanguage(0);
+    EXPECT_EQ(working->tree().GetItemText(working->orders().GroupItem(0), 0), "Market Order");
 }
