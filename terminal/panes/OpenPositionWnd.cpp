@@ -13,7 +13,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaObject>
-#include <QPointer>
 #include <QResizeEvent>
 
 CDoneOrder::CDoneOrder(QWidget* parent) : QDialog(parent, Qt::Window)
@@ -219,7 +218,6 @@ void COpenPositionWnd::OpenBreakdown(int row)
     m_contract = contract;
     m_lastRow = row;
     if (!m_worker) {
-        QPointer<COpenPositionWnd> self(this);
         ITraderManager* hubPtr = &hub();
         m_worker = std::make_unique<panes::BreakdownWorker>(
             [hubPtr](const QString& account, const QString& c) {

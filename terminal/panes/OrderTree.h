@@ -71,7 +71,7 @@ public:
     std::vector<int> TrailingKeys(const QString& contract) const;
 
     // A quote of the contract: rewrites Current Stop Price and Diff Price of its
-    // trailing-stop rows. quote(fid) gives the core's current text of a quote field.
+    // trailing-stop rows from the current bid and offer texts.
     void UpdateTrailingStops(const QString& contract, const QString& bid, const QString& offer);
 
 private:

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMetaObject>
-#include <QPointer>
 #include <QResizeEvent>
 
 CPendingOrder::CPendingOrder(COrder order, ITraderManager& hub, QWidget* parent)
@@ -62,7 +61,6 @@ template <typename Work, typename Done> void CPendingOrder::runBusy(Work work, D
     if (m_worker.joinable())
         m_worker.join();
     setBusy(true);
-    QPointer<CPendingOrder> self(this);
     m_worker = std::jthread([this, work, done]() mutable {
         auto result = decltype(work()){};
         try {

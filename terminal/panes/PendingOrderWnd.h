@@ -17,7 +17,8 @@ public:
 
     const panes::PendingOrderStore& store() const { return m_store; }
     // The double-click at a point of the tree list: the approval dialog for a supervisor.
-    // Returns the dialog (already shown modelessly when show is false, for tests).
+    // Modal: runs it and returns null. Otherwise shows it modelessly and hands it to the
+    // caller (tests); null when nothing opens.
     class CPendingOrder* OpenApproval(const QPoint& treePoint, bool modal = true);
 
 private:
