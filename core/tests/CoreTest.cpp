@@ -391,9 +391,15 @@ TEST(CoreSessionTest, GettersAndReconnect)
     h.fake.injectConnectionLost(1);
     ASSERT_TRUE(h.fake.waitIdle());
     EXPECT_EQ(h.core->Reconnect(2), 0);
-    auto net = h.gui.of("net");
-    EXPECT_EQ(std::make_pair(net.back().a, net.back().b), std::make_pair(2, 0));
-    EXPECT_EQ(std::make_pair(net[net.size() - 2].a, net[net.size() - 2].b), std::make_pair(2, 1));
+    // The heartbeat thread reports the web service's state (server 0) at any time; only the
+    // order stream's own reports are checked here.
+    std::vector<std::pair<int, int>> stream;
+    for (const auto& e : h.gui.of("net"))
+        if (e.a == 2)
+            stream.emplace_back(e.a, e.b);
+    ASSERT_GE(stream.size(), 2u);
+    EXPECT_EQ(stream.back(), std::make_pair(2, 0));
+    EXPECT_EQ(stream[stream.size() - 2], std::make_pair(2, 1));
 }
 
 TEST(CoreSessionTest, ChangePwdUpdatesTheStoredPasswordAndTheReLoginCredentials)
