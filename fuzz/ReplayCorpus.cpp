@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-TEST(FuzzCorpus, EveryInputKeepsTheProperties)
+TEST(VUKA_FUZZ_SUITE, EveryInputKeepsTheProperties)
 {
     std::vector<std::filesystem::path> inputs;
     for (const auto& entry : std::filesystem::directory_iterator(VUKA_FUZZ_CORPUS))

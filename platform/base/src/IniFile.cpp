@@ -70,9 +70,10 @@ bool validKey(std::string_view key)
     return t.front() != '[' && t.front() != ';' && t.front() != '#';
 }
 
+// An empty name is a section too: "[]" reads back as it.
 bool validSection(std::string_view section)
 {
-    return !trimView(section).empty() && section.find_first_of("]\r\n") == std::string_view::npos;
+    return section.find_first_of("]\r\n") == std::string_view::npos;
 }
 
 std::string flattenValue(std::string_view value)

@@ -280,3 +280,15 @@ TEST(IniFile, WhatIsReadCanBeWrittenBack)
             EXPECT_EQ(again.readString(section, key), value + "x");
     }
 }
+
+TEST(IniFile, ASectionWithAnEmptyNameCanBeWrittenAsItIsRead)
+{
+    TempDir dir;
+    TempDir::write(dir / "e.ini", "[\nk=1\n[sec]\nk=2\n");
+    IniFile ini(dir / "e.ini");
+    EXPECT_EQ(ini.sections(), (std::vector<std::string>{"", "sec"}));
+    EXPECT_EQ(ini.readInt("", "k", 0), 1);
+    ASSERT_TRUE(ini.writeInt("", "k", 3));
+    EXPECT_EQ(ini.readInt("", "k", 0), 3);
+    EXPECT_EQ(ini.readInt("sec", "k", 0), 2);
+}
