@@ -1,14 +1,17 @@
 // Web-method round trips against the broker simulator over TLS on loopback: the
 // heartbeat (no parameters, one-letter reply) and RecoverOrders with as many orders as
-// a trading day leaves (each call is a new TLS connection, as the client makes it).
+// a trading day leaves; both read only, so they go over a kept-alive connection. The
+// heartbeat is measured beside a plain libcurl handle that keeps its connection.
 #include "core/Order.h"
 #include "core/SoapInterface.h"
+#include "core/WinHttpClient.h"
 
 #include "brokersim/Simulator.h"
 
 #include "platform/base/Text.h"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <memory>
 #include <string>
@@ -90,6 +93,83 @@ void BM_GetHeartBeat(benchmark::State& st)
     st.SetItemsProcessed(st.iterations());
 }
 BENCHMARK(BM_GetHeartBeat)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The heartbeat posted by the transport on a connection of its own per call, as every
+// web call went before read-only calls kept their connection.
+void BM_HeartBeatFreshConnection(benchmark::State& st)
+{
+    auto& sim = simulator();
+    HttpSettings http;
+    http.caFile = sim.caFile().string();
+    WinHttpClient http1(platform::utf8ToWide(sim.baseUrl()), http);
+    CSoap soap;
+    CSoapRequest request("GetHeartBeat", sim.serviceNamespace());
+    const std::string envelope = soap.BuildEnvelope(request);
+    std::size_t calls = 0;
+    for (auto _ : st) {
+        http1.SetRequestBody(envelope);
+        http1.SetAdditionalRequestHeaders(CSoap::BuildHeaders(request, envelope.size()));
+        http1.SetReuseConnection(false);
+        if (!http1.Send() || CSoap::ExtractResult(http1.GetResponseContent(), "GetHeartBeat") != L"T") {
+            st.SkipWithError("no heartbeat");
+            break;
+        }
+        if (++calls % 1000 == 0)
+            simulator().clearRequests();
+    }
+    st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_HeartBeatFreshConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out)
+{
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// The baseline: the same heartbeat request posted with one libcurl handle that keeps its
+// connection (no SOAP building or parsing around it).
+void BM_HeartBeatPlainCurlReused(benchmark::State& st)
+{
+    auto& sim = simulator();
+    CSoap soap;
+    CSoapRequest request("GetHeartBeat", sim.serviceNamespace());
+    const std::string envelope = soap.BuildEnvelope(request);
+    const std::string headerText = platform::wideToUtf8(CSoap::BuildHeaders(request, envelope.size()));
+    curl_slist* headers = nullptr;
+    for (std::size_t start = 0; start < headerText.size();) {
+        const std::size_t end = headerText.find("\r\n", start);
+        headers = curl_slist_append(headers, headerText.substr(start, end - start).c_str());
+        start = end + 2;
+    }
+    headers = curl_slist_append(headers, "Expect:");
+    CURL* easy = curl_easy_init();
+    const std::string url = sim.baseUrl();
+    const std::string ca = sim.caFile().string();
+    std::string reply;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, envelope.c_str());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(envelope.size()));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    std::size_t calls = 0;
+    for (auto _ : st) {
+        reply.clear();
+        if (curl_easy_perform(easy) != CURLE_OK || reply.find("GetHeartBeatResult>T<") == std::string::npos) {
+            st.SkipWithError("no heartbeat");
+            break;
+        }
+        if (++calls % 1000 == 0)
+            simulator().clearRequests();
+    }
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_HeartBeatPlainCurlReused)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_RecoverOrders(benchmark::State& st)
 {

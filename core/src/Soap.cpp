@@ -223,6 +223,7 @@ std::wstring CSoap::Invoke(const CSoapRequest& request)
     const std::size_t length = envelope.size();
     m_client->SetRequestBody(std::move(envelope));
     m_client->SetAdditionalRequestHeaders(BuildHeaders(request, length));
+    m_client->SetReuseConnection(request.readOnly());
     // Success of the transport is not consulted: the reply's text decides.
     m_client->Send();
     return ExtractResult(m_client->TakeResponseContent(), request.method());

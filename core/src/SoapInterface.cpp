@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 
 CSoapInterface::CSoapInterface(HttpSettings http, HttpTimeouts timeouts) : CSoap(std::move(http), timeouts) {}
 
@@ -28,9 +29,32 @@ std::wstring CSoapInterface::GetNamespace() const
     return m_namespace;
 }
 
+namespace {
+
+// The web methods that only read (balances, rates, positions, orders, history, the
+// heartbeat): they may share a kept-alive connection. Logging in and out, passwords,
+// orders and every supervisor action are not among them.
+bool isReadOnlyMethod(std::string_view method)
+{
+    static constexpr std::string_view kReadOnly[] = {
+        "GetUserType",      "GetAcct",         "GetAllBalance",           "GetDefaultContracts",
+        "GetExchRate",      "RecoverOrders",   "GetOpenPositions",        "GetOpenPositions_BreakDown",
+        "GetHeartBeat",     "GetChartData",    "GetChartDataByInterval",  "GetMarginReq_PerContract",
+        "GetWDSIP",         "GetSS2_OrderConfirmKey",
+    };
+    for (std::string_view name : kReadOnly)
+        if (name == method)
+            return true;
+    return false;
+}
+
+} // namespace
+
 CSoapRequest CSoapInterface::request(const char* method) const
 {
-    return CSoapRequest(method, platform::wideToUtf8(GetNamespace()));
+    CSoapRequest r(method, platform::wideToUtf8(GetNamespace()));
+    r.SetReadOnly(isReadOnlyMethod(method));
+    return r;
 }
 
 void CSoapInterface::addChannelTrio(CSoapRequest& request)

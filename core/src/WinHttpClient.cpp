@@ -145,14 +145,22 @@ bool WinHttpClient::Send()
         }
         m_curl = std::move(curl);
     }
+    bool retriedFresh = false;
     for (int i = 0; i < kMaxAttempts; ++i) {
         ++m_attempts;
-        AttemptResult result = attempt(i > 0);
+        AttemptResult result = attempt(i > 0, retriedFresh);
         if (result == AttemptResult::Answered) {
             decodeResponse();
             return true;
         }
-        if (result == AttemptResult::Failed)
+        if (result == AttemptResult::RetryOnFreshConnection && !retriedFresh) {
+            // A read-only request over a kept-alive connection the server had closed:
+            // once more on a connection of its own (not counted as a proxy retry).
+            retriedFresh = true;
+            --i;
+            continue;
+        }
+        if (result != AttemptResult::RetryBeforeSend)
             break;
     }
     m_responseText.clear();
@@ -176,7 +184,7 @@ bool WinHttpClient::IsHttpsUrl(std::wstring_view url)
     return true;
 }
 
-WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
+WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy, bool freshConnection)
 {
     CURL* easy = m_curl->easy;
     curl_easy_reset(easy);
@@ -238,10 +246,14 @@ WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, m_timeouts.connectMs)));
-    // One connection per request: a connection is never reused, so libcurl never
-    // re-sends a request on its own after a reused connection dropped.
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    const bool keepAlive = m_reuseConnection && !freshConnection;
+    if (!keepAlive) {
+        // A connection of its own, closed after it: libcurl never re-sends a request
+        // that changes something after a reused connection dropped. (A kept-alive
+        // connection of the read-only requests stays in the pool for them.)
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    }
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
@@ -297,6 +309,8 @@ WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
         result = CURLE_OPERATION_TIMEDOUT;
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    long newConnections = 0;
+    curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &newConnections);
     curl_multi_remove_handle(multi, easy);
 
     if (result == CURLE_OK) {
@@ -311,6 +325,11 @@ WinHttpClient::AttemptResult WinHttpClient::attempt(bool useFallbackProxy)
     }
     const char* reason = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
     platform::debugOutput(std::string("WinHttpClient: attempt failed: ") + reason);
+    const bool closedKeptAlive = keepAlive && newConnections == 0 &&
+                                 (result == CURLE_GOT_NOTHING || result == CURLE_SEND_ERROR ||
+                                  result == CURLE_RECV_ERROR);
+    if (closedKeptAlive)
+        return AttemptResult::RetryOnFreshConnection;
     if (m_requestStarted || isHopeless(result))
         return AttemptResult::Failed;
     return AttemptResult::RetryBeforeSend;

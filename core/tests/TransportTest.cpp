@@ -295,6 +295,161 @@ std::wstring urlFor(int port)
 
 } // namespace
 
+namespace {
+
+// A TLS server that answers every request with keep-alive on one connection at a time;
+// on its first connection it answers `answered` requests and then reads the next one
+// and closes without answering (a kept-alive connection the server dropped).
+class KeepAliveTlsServer
+{
+public:
+    KeepAliveTlsServer(const Certificate& certificate, int answered) : m_answeredOnFirst(answered)
+    {
+        m_ctx = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate(m_ctx, certificate.cert());
+        SSL_CTX_use_PrivateKey(m_ctx, certificate.key());
+        m_listen = listenLoopback(m_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~KeepAliveTlsServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (std::thread& t : m_connectionThreads)
+            t.join();
+        ::close(m_listen);
+        SSL_CTX_free(m_ctx);
+    }
+    int port() const { return m_port; }
+    int connections() const { return m_connections; }
+    int requests() const { return m_requests; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            if (!readable(m_listen, 20))
+                continue;
+            int fd = ::accept(m_listen, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            const int connection = ++m_connections;
+            m_connectionThreads.emplace_back([this, fd, connection] { serve(fd, connection); });
+        }
+    }
+    // Each connection on a thread of its own: a kept-alive one stays open beside others.
+    void serve(int fd, int connection)
+    {
+        SSL* ssl = SSL_new(m_ctx);
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) == 1) {
+            for (int served = 0; !m_stop; ++served) {
+                if (!readRequest(ssl, fd))
+                    break;
+                ++m_requests;
+                if (connection == 1 && served == m_answeredOnFirst)
+                    break; // drop the kept-alive connection without an answer
+                const std::string body = "alive";
+                const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                                          "Connection: keep-alive\r\nContent-Length: " +
+                                          std::to_string(body.size()) + "\r\n\r\n" + body;
+                SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+            }
+        }
+        SSL_free(ssl);
+        ::close(fd);
+    }
+    bool readRequest(SSL* ssl, int fd)
+    {
+        std::string data;
+        char buf[4096];
+        for (;;) {
+            std::size_t headerEnd = data.find("\r\n\r\n");
+            if (headerEnd != std::string::npos) {
+                std::size_t at = data.find("Content-Length: ");
+                std::size_t length = at == std::string::npos ? 0 : std::stoul(data.substr(at + 16));
+                if (data.size() >= headerEnd + 4 + length)
+                    return true;
+            }
+            while (SSL_pending(ssl) == 0 && !readable(fd, 20))
+                if (m_stop)
+                    return false;
+            int n = SSL_read(ssl, buf, sizeof buf);
+            if (n <= 0)
+                return false;
+            data.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+    int m_answeredOnFirst;
+    SSL_CTX* m_ctx = nullptr;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_requests{0};
+    std::thread m_thread;
+    std::vector<std::thread> m_connectionThreads; // touched by the accepting thread only
+};
+
+} // namespace
+
+// Read-only requests share one kept-alive connection; every other request has a
+// connection of its own, and the kept-alive one survives it.
+TEST(TransportTest, ReadOnlyRequestsShareAKeptAliveConnection)
+{
+    KeepAliveTlsServer server(pki().server, 1000);
+    WinHttpClient client(urlFor(server.port()), trusting(), shortTimeouts());
+    client.SetRequestBody("beat");
+    client.SetReuseConnection(true);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(client.Send());
+        EXPECT_EQ(client.GetResponseContent(), L"alive");
+    }
+    EXPECT_EQ(server.connections(), 1);
+    client.SetReuseConnection(false);
+    client.SetRequestBody("order");
+    ASSERT_TRUE(client.Send());
+    ASSERT_TRUE(client.Send());
+    EXPECT_EQ(server.connections(), 3);
+    client.SetReuseConnection(true);
+    client.SetRequestBody("beat");
+    ASSERT_TRUE(client.Send());
+    EXPECT_EQ(server.requests(), 6);
+    EXPECT_LE(server.connections(), 4);
+}
+
+// The server drops the kept-alive connection after one answer: the next read-only
+// request goes once more on a new connection and is answered.
+TEST(TransportTest, ReadOnlyRequestOnADroppedKeptAliveConnectionIsSentAgainFresh)
+{
+    KeepAliveTlsServer server(pki().server, 1);
+    WinHttpClient client(urlFor(server.port()), trusting(), shortTimeouts());
+    client.SetRequestBody("beat");
+    client.SetReuseConnection(true);
+    ASSERT_TRUE(client.Send());
+    ASSERT_TRUE(client.Send());
+    EXPECT_EQ(client.GetResponseContent(), L"alive");
+    EXPECT_EQ(server.connections(), 2);
+    EXPECT_EQ(server.requests(), 3); // the dropped one and its repetition
+}
+
+// A request that changes something is never sent over a kept-alive connection, so a
+// dropped connection never makes it arrive twice.
+TEST(TransportTest, ChangingRequestAfterReadOnlyOnesHasItsOwnConnection)
+{
+    KeepAliveTlsServer server(pki().server, 1);
+    WinHttpClient client(urlFor(server.port()), trusting(), shortTimeouts());
+    client.SetRequestBody("beat");
+    client.SetReuseConnection(true);
+    ASSERT_TRUE(client.Send());
+    client.SetReuseConnection(false);
+    client.SetRequestBody("order");
+    ASSERT_TRUE(client.Send());
+    EXPECT_EQ(client.GetAttemptCount(), 1);
+    EXPECT_EQ(server.requests(), 2);
+}
+
 TEST(TransportTest, ConnectionClosedAfterTheRequestFailsAndTheRequestArrivedOnce)
 {
     SilentTlsServer server(pki().server);

@@ -32,7 +32,13 @@ public:
     const std::string& serviceNamespace() const { return m_namespace; }
     const std::vector<std::pair<std::string, std::string>>& parameters() const { return m_parameters; }
 
+    // A call that changes nothing at the broker (a getter, the heartbeat, history) may
+    // go over a kept-alive connection and be sent again when that connection was closed.
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool readOnly() const { return m_readOnly; }
+
 private:
+    bool m_readOnly = false;
     std::string m_method;
     std::string m_namespace;
     std::vector<std::pair<std::string, std::string>> m_parameters;

@@ -19,6 +19,11 @@
 // certificate errors) are retried, the later attempts through the fallback proxy.
 // Once the body has started to go out, a send, receive or timeout failure fails the
 // request, so the server never sees one request twice.
+//
+// A request that changes nothing at the server (SetReuseConnection(true)) may go over a
+// connection kept alive from an earlier such request, and is sent once more on a fresh
+// connection when the kept-alive one turns out closed by the server. Every other request
+// has a connection of its own, closed after it, and is never sent twice.
 class VUKA_CORE_API WinHttpClient
 {
 public:
@@ -36,6 +41,8 @@ public:
     void SetRequestBody(std::string body);
     // Complete header lines, each ended by CR LF.
     void SetAdditionalRequestHeaders(std::wstring headers);
+    // Whether the next requests may reuse a kept-alive connection (read-only requests).
+    void SetReuseConnection(bool reuse) { m_reuseConnection = reuse; }
 
     // Posts the request. True when a complete response was read (whatever its HTTP
     // status); the response text is empty after a failure. Only https URLs are used:
@@ -58,10 +65,10 @@ public:
     const std::wstring& url() const { return m_url; }
 
 private:
-    enum class AttemptResult { Answered, RetryBeforeSend, Failed };
+    enum class AttemptResult { Answered, RetryBeforeSend, RetryOnFreshConnection, Failed };
     struct Curl;
 
-    AttemptResult attempt(bool useFallbackProxy);
+    AttemptResult attempt(bool useFallbackProxy, bool freshConnection);
     void decodeResponse();
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
@@ -76,6 +83,7 @@ private:
 
     std::string m_requestBody;
     std::wstring m_headers;
+    bool m_reuseConnection = false;
     std::size_t m_bodyOffset = 0;
     bool m_requestStarted = false; // the request may have reached the server
     std::chrono::steady_clock::time_point m_lastProgress;
