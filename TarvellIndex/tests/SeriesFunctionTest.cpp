@@ -147,6 +147,43 @@ TEST(SeriesFunctions, SarStartsAtLowestLowAndRisesTowardsHighestHigh)
     }
 }
 
+// Worked by hand from the rule: the acceleration factor starts at the step, grows by the
+// step with every new extreme, stops at the maximum, and a stop the followed extreme no
+// longer passes reverses to that extreme with the factor starting again.
+TEST(SeriesFunctions, SarAccelerationMaximumAndReversal)
+{
+    struct Case {
+        const char* name;
+        int n, step, maximum;
+        std::vector<float> high, low, close;
+        std::vector<float> expected; // from position n on
+    };
+    const Case cases[] = {
+        // New highs on every bar: factor 0.1, 0.2, then 0.25 (0.3 capped).
+        {"acceleration up to the maximum", 2, 10, 25, {10, 11, 12, 13, 14, 15}, {0, 1, 2, 3, 4, 5},
+         {5, 6, 7, 8, 9, 10}, {0.0f, 1.2f, 3.56f, 6.17f}},
+        // The highs collapse: the highest high of the window (2) is no longer above the
+        // stop (5.448), so the stop reverses to 2 and then falls towards the lowest low
+        // with the factor back at the step (a low equal to an older one is no new low).
+        {"reversal", 2, 10, 20, {10, 11, 12, 13, 2, 1, 1, 1}, {0, 1, 2, 3, 1, 0, 0, 0}, {5, 6, 7, 8, 1, 0, 0, 0},
+         {0.0f, 1.2f, 3.56f, 5.448f, 2.0f, 1.8f}},
+        // Closes fell: the first output is the highest high, then the stop falls.
+        {"falling start", 2, 10, 20, {10, 9, 8, 7}, {8, 7, 6, 5}, {9, 8, 7, 6}, {10.0f, 9.6f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PFuncContext context = barContext(c.high, c.low, c.close);
+        PFuncPtr f = sar(c.n, c.step, c.maximum);
+        ASSERT_TRUE(f->Evaluate(context, false));
+        const auto& out = f->GetResult()->GetPointArray();
+        ASSERT_EQ(out.size(), c.expected.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i].index, c.n + static_cast<int>(i));
+            EXPECT_NEAR(out[i].value, c.expected[i], 1e-4) << "position " << c.n + static_cast<int>(i);
+        }
+    }
+}
+
 TEST(SeriesFunctions, SarFailuresAndShortSeries)
 {
     PFuncContext context = barContext({2, 3, 4}, {1, 2, 3}, {1.5f, 2.5f, 3.5f});

@@ -1,5 +1,6 @@
 #include "GlentaCtrl/GlentaListCtrl.h"
 
+#include "GlentaCtrl/GlentaFonts.h"
 #include "GlentaCtrl/GlentaMessages.h"
 #include "GlentaCtrl/GlentaPictures.h"
 #include "GlentaCtrl/NumberCompare.h"
@@ -836,11 +837,7 @@ void CGlentaListCtrl::SetRowHeight(int height)
 
 void CGlentaListCtrl::SetFont(const QString& face, int height, int /*flag*/)
 {
-    QFont font(face);
-    font.setPixelSize(std::max(1, height));
-    font.setWeight(QFont::Bold);
-    font.setStyleHint(QFont::SansSerif);
-    SetFont(font, true);
+    SetFont(glenta::CellHeightFont(face, height, QFont::Bold), true);
 }
 
 void CGlentaListCtrl::SetFont(const QFont& font, bool redraw)

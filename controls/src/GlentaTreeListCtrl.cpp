@@ -1,5 +1,6 @@
 #include "GlentaCtrl/GlentaTreeListCtrl.h"
 
+#include "GlentaCtrl/GlentaFonts.h"
 #include "GlentaCtrl/GlentaListCtrl.h"
 #include "GlentaCtrl/NumberCompare.h"
 
@@ -270,14 +271,12 @@ void CColumnTreeCtrl::drawRow(QPainter& painter, const ColumnTreeModel::Row& row
         if (!value.isEmpty()) {
             if (hasStates) {
                 const auto state = cells.state(item, c);
-                if (!selected) {
-                    if (state)
-                        CGlentaTreeListCtrl::FillButtonState(painter, cell, *state);
-                } else if (state && *state != FunsionBlue && *state != FunsionRed) {
+                // A cell with a state keeps its colours in a selected row too (the fixed blue
+                // and red marks stay readable); the other cells show the selection.
+                if (state)
                     CGlentaTreeListCtrl::FillButtonState(painter, cell, *state);
-                } else {
+                else if (selected)
                     CGlentaTreeListCtrl::FillHighLight(painter, cell);
-                }
             }
             painter.setPen(palette().color(QPalette::Text));
             const QRect textRect = cell.adjusted(0, 0, -5, 0);
@@ -466,7 +465,7 @@ CGlentaTreeListCtrl::CGlentaTreeListCtrl(QWidget* parent) : QAbstractScrollArea(
         UpdateColumns();
         m_tree->viewport()->update();
     });
-    SetFont(m_tree->font());
+    SetFont(glenta::ListFont()); // the report list's font, so both kinds of pane look alike
     m_tree->show();
     m_header->show();
 }

@@ -174,10 +174,12 @@ TileLayout LayoutTiles(const std::vector<QSize>& dockedSizes, int availableWidth
     TileLayout layout;
     int x = 5;
     int y = 5 - scrollY;
-    for (const QSize& size : dockedSizes) {
+    for (std::size_t i = 0; i < dockedSizes.size(); ++i) {
+        const QSize& size = dockedSizes[i];
         layout.positions.emplace_back(x, y);
         x += size.width() + 10;
-        if (x + size.width() > availableWidth) {
+        // A new row begins only for a tile that follows and would pass the right edge.
+        if (i + 1 < dockedSizes.size() && x + dockedSizes[i + 1].width() > availableWidth) {
             ++layout.rows;
             x = 5;
             y += size.height() + 10;

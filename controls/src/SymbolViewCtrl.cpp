@@ -1,5 +1,6 @@
 #include "GlentaCtrl/SymbolViewCtrl.h"
 
+#include "GlentaCtrl/GlentaFonts.h"
 #include "GlentaCtrl/GlentaMessages.h"
 #include "GlentaCtrl/GlentaPictures.h"
 
@@ -274,13 +275,8 @@ CSymbolViewCtrl::CSymbolViewCtrl(QWidget* parent) : QAbstractScrollArea(parent)
     m_menuGroup = new QActionGroup(m_menu);
     m_menuGroup->setExclusive(true);
     verticalScrollBar()->setSingleStep(20);
-    for (int height : {18, 20, 22, 48}) {
-        QFont font(QStringLiteral("Arial"));
-        font.setStyleHint(QFont::SansSerif);
-        font.setPixelSize(height);
-        font.setWeight(QFont::Bold);
-        m_fonts.emplace(height, font);
-    }
+    for (int height : {18, 20, 22, 48})
+        m_fonts.emplace(height, glenta::CellHeightFont(QStringLiteral("Arial"), height, QFont::Bold));
     m_flashTimer.setInterval(FlashMilliseconds);
     connect(&m_flashTimer, &QTimer::timeout, this, &CSymbolViewCtrl::OnFlashTimer);
     m_flashTimer.start();
@@ -432,8 +428,10 @@ void CSymbolViewCtrl::SwitchLanguage(int language)
 QColor CSymbolViewCtrl::SetBkColor(QColor colour)
 {
     m_background = colour;
+    // The viewport fills its background in its own role (a scroll area's viewport paints
+    // the Base colour), so the colour goes into that role.
     QPalette pal = viewport()->palette();
-    pal.setColor(QPalette::Window, colour);
+    pal.setColor(viewport()->backgroundRole(), colour);
     viewport()->setPalette(pal);
     viewport()->setAutoFillBackground(true);
     viewport()->update();

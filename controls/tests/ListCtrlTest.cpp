@@ -1,8 +1,10 @@
+#include "GlentaCtrl/GlentaFonts.h"
 #include "GlentaCtrl/GlentaListCtrl.h"
 #include "GlentaCtrl/GlentaMessages.h"
 #include "GlentaCtrl/GlentaPictures.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -167,6 +169,49 @@ TEST_F(ListCtrlTest, RowAndFlashColours)
     EXPECT_TRUE(colourNear(image.pixelColor(450, 5), QColor(210, 225, 240), 0));
 }
 
+namespace {
+
+// The horizontal and vertical span of the dark pixels of an area.
+QRect inkOf(const QImage& image, const QRect& area)
+{
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+} // namespace
+
+// Prices fit a column sized for them: the text is drawn whole (not cut off with an
+// ellipsis) and inside its row.
+TEST_F(ListCtrlTest, PriceFitsItsColumn)
+{
+    const QString price = QStringLiteral("-0.00031");
+    list->InsertColumn(3, QStringLiteral("Change"), LVCFMT_RIGHT, 80);
+    list->SetItemText(0, 3, price);
+    const QImage image = grab();
+    const QRect cell = list->GetSubItemRect(0, 3);
+    const QRect ink = inkOf(image, cell.adjusted(0, 0, -3, -1)); // the cell's edge lines left out
+    ASSERT_FALSE(ink.isEmpty());
+
+    // The same text drawn whole in the list's font on the cell's colour.
+    QImage whole(200, 40, QImage::Format_RGB32);
+    whole.fill(image.pixelColor(cell.left() + 3, cell.top() + 2));
+    {
+        QPainter painter(&whole);
+        painter.setFont(list->GetFont());
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(0, 0, 200, 40), Qt::AlignCenter, price);
+    }
+    const QRect reference = inkOf(whole, whole.rect());
+    EXPECT_NEAR(ink.width(), reference.width(), 1) << "drawn " << ink.width() << " of " << reference.width() << " pixels";
+    EXPECT_LE(ink.right(), cell.right() - 9); // the right indent of 10 pixels
+    EXPECT_GT(ink.top(), cell.top() + 1);
+    EXPECT_LT(ink.bottom(), cell.bottom() - 1);
+}
+
 TEST_F(ListCtrlTest, HighlightGivesWayToSelection)
 {
     list->SetHighLightColor(QColor(255, 128, 128), 2);
@@ -293,7 +338,7 @@ TEST_F(ListCtrlTest, CreationKinds)
 {
     CGlentaListCtrl attached(nullptr, CGlentaListCtrl::Creation::Attached);
     EXPECT_EQ(attached.GetRowHeight(), 20);
-    EXPECT_EQ(list->GetFont().pixelSize(), 18);
+    EXPECT_EQ(list->GetFont().pixelSize(), ListFont().pixelSize());
     EXPECT_TRUE(list->GetFont().bold());
     EXPECT_EQ(list->GetBkColor(), QColor(210, 225, 240));
     list->SetStyle(1);

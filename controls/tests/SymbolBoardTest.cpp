@@ -109,6 +109,25 @@ TEST(SymbolBoard, LayoutAtWidths)
     EXPECT_EQ(LayoutTiles({}, 500, 0).contentHeight, 10);
 }
 
+// A new row begins only when another tile follows that does not fit.
+TEST(SymbolBoard, LayoutRowCount)
+{
+    struct Case {
+        int tiles;
+        int width;
+        int rows;
+    };
+    const Case cases[] = {
+        {1, 500, 1}, {2, 500, 1}, {3, 500, 2}, {4, 500, 2}, {5, 500, 3},
+        {3, 745, 1}, {3, 744, 2}, {3, 800, 1}, {6, 800, 2}, {2, 200, 2},
+    };
+    for (const Case& c : cases) {
+        const auto layout = LayoutTiles(std::vector<QSize>(static_cast<std::size_t>(c.tiles), QSize(240, 128)), c.width, 0);
+        EXPECT_EQ(layout.rows, c.rows) << c.tiles << " tiles in " << c.width;
+        EXPECT_EQ(layout.contentHeight, 138 * c.rows) << c.tiles << " tiles in " << c.width;
+    }
+}
+
 TEST(SymbolBoard, Reordering)
 {
     std::vector<QString> order{"A", "B", "C", "D"};

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -80,6 +81,37 @@ TEST_F(SymbolViewTest, LayoutWrapsAtBoardWidth)
     EXPECT_EQ(board->tile("XAU/USD")->pos(), QPoint(505, 5));
 }
 
+// A full last row needs no further row: three tiles that fit side by side take one row
+// and a board one row high shows no scroll bar.
+TEST_F(SymbolViewTest, FullLastRowNeedsNoScrollBar)
+{
+    board->resize(745 + (board->width() - board->viewport()->width()), 200 + (board->height() - board->viewport()->height()));
+    QApplication::processEvents();
+    for (const char* key : {"EUR/USD", "GBP/USD", "XAU/USD"})
+        board->InsertItem(QString::fromLatin1(key));
+    QApplication::processEvents();
+    EXPECT_EQ(board->contentHeight(), 138);
+    EXPECT_EQ(board->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(board->tile("XAU/USD")->pos(), QPoint(505, 5));
+    board->InsertItem(QStringLiteral("USD/JPY"));
+    QApplication::processEvents();
+    EXPECT_EQ(board->contentHeight(), 276);
+    EXPECT_GT(board->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(SymbolViewTest, BackgroundColourShows)
+{
+    board->InsertItem(QStringLiteral("EUR/USD"));
+    for (const QColor colour : {QColor(30, 60, 90), QColor(200, 40, 40)}) {
+        EXPECT_EQ(board->SetBkColor(colour), colour);
+        EXPECT_EQ(board->GetBkColor(), colour);
+        const QImage image = board->viewport()->grab().toImage();
+        // Left of the first tile and right of it, below the row.
+        EXPECT_EQ(image.pixelColor(2, 60), colour);
+        EXPECT_EQ(image.pixelColor(board->viewport()->width() - 3, board->viewport()->height() - 3), colour);
+    }
+}
+
 TEST_F(SymbolViewTest, OneTilePerKeyAndMenuIdsAfterDeletion)
 {
     board->InsertItem("EUR/USD");
@@ -135,7 +167,7 @@ TEST_F(SymbolViewTest, PriceChangeFlashesThenShowsArrow)
     EXPECT_EQ(board->quote("EUR/USD")->spread, "2.0");
     board->OnFlashTimer();
     QImage image = tile->grab().toImage();
-    const QPoint blockPoint = CSymbolItem::SellBlockRect().topLeft() + QPoint(56, 68);
+    const QPoint blockPoint = CSymbolItem::SellBlockRect().topLeft() + QPoint(100, 10); // clear of the texts
     const QColor flash = image.pixelColor(blockPoint);
     EXPECT_GT(flash.blue(), flash.red() + 60) << flash.name().toStdString(); // blue block
     board->OnFlashTimer();

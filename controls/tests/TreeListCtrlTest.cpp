@@ -171,21 +171,34 @@ TEST_F(TreeListTest, DeletingAParentForgetsDescendantStates)
     EXPECT_FALSE(tree->GetTreeCtrl().model().contains(children[1]));
 }
 
+// The fixed blue and red marks (the order panes' BUY and SELL) keep their colours in a
+// selected row, button cells keep their look, and cells without a state show the selection.
 TEST_F(TreeListTest, SelectedRowColours)
 {
-    tree->CreateFunsionRow(children[0], FunsionBlue);
-    tree->CreateFunsionItem(children[0], 1, FunsionButton);
-    QImage image = tree->GetTreeCtrl().viewport()->grab().toImage();
-    const int top = tree->GetTreeCtrl().GetItemRect(children[0]).top();
-    // unselected: the blue fixed colour in column 2, the button look in column 1
-    EXPECT_TRUE(colourNear(image.pixelColor(190, top), QColor(214, 238, 251)));
-    EXPECT_TRUE(colourNear(image.pixelColor(110, top), QColor(254, 254, 254)));
-    tree->GetTreeCtrl().SelectItem(children[0]);
-    image = tree->GetTreeCtrl().viewport()->grab().toImage();
-    // selected: fixed colours give way to the selection, buttons keep their look
-    EXPECT_TRUE(colourNear(image.pixelColor(190, top), QColor(255, 238, 221)));
-    EXPECT_TRUE(colourNear(image.pixelColor(110, top), QColor(254, 254, 254)));
-    EXPECT_EQ(tree->GetFunsionItemState(children[0], 2), FunsionBlue);
+    struct Case {
+        int state;
+        QColor top;
+    };
+    const Case cases[] = {{FunsionBlue, QColor(214, 238, 251)}, {FunsionRed, QColor(253, 221, 238)}};
+    for (const Case& c : cases) {
+        const HTREEITEM item = children[static_cast<std::size_t>(c.state == FunsionBlue ? 0 : 1)];
+        tree->CreateFunsionItem(item, 2, c.state);
+        tree->CreateFunsionItem(item, 1, FunsionButton);
+        const int top = tree->GetTreeCtrl().GetItemRect(item).top();
+        for (bool selected : {false, true}) {
+            if (selected)
+                tree->GetTreeCtrl().SelectItem(item);
+            const QImage image = tree->GetTreeCtrl().viewport()->grab().toImage();
+            EXPECT_TRUE(colourNear(image.pixelColor(190, top), c.top)) << c.state << " selected " << selected;
+            EXPECT_TRUE(colourNear(image.pixelColor(110, top), QColor(254, 254, 254))) << c.state << " selected " << selected;
+        }
+        EXPECT_EQ(tree->GetFunsionItemState(item, 2), c.state);
+    }
+    // A row with states whose cell has none: the selection gradient.
+    tree->CreateFunsionItem(children[2], 1, FunsionButton);
+    tree->GetTreeCtrl().SelectItem(children[2]);
+    const QImage image = tree->GetTreeCtrl().viewport()->grab().toImage();
+    EXPECT_TRUE(colourNear(image.pixelColor(190, tree->GetTreeCtrl().GetItemRect(children[2]).top()), QColor(255, 238, 221)));
 }
 
 TEST_F(TreeListTest, SidewaysScrollMovesHeaderAndTreeTogether)
