@@ -726,8 +726,12 @@ int CTaskManager::InsertContract(const std::wstring& contract)
         board->InsertContract(contract);
     if (tiles && tiles->HasBoard())
         tiles->InsertContract(contract);
-    if (working && working->QuoteListener() && m_core)
+    if (working && working->QuoteListener() && m_core) {
+        // The core delivers every quote to every registered listener, whatever contract it
+        // was registered for: the working pane is registered once, not once per contract.
+        m_core->RemoveAdapter(working->QuoteListener(), 0);
         m_core->AddAdapter(working->QuoteListener(), contract, 0);
+    }
     if (m_core) {
         if (board && board->QuoteListener())
             m_core->UpdateAdapter(contract, board->QuoteListener());
