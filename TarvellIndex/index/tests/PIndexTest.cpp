@@ -277,3 +277,25 @@ TEST_F(PIndexTest, RealToolsSurviveRoundTripAndInstrumentSwitch)
         EXPECT_EQ(k.GetAidShapes()[1]->dates.front(), PTDateTime::Make(2011, 1, 5));
     }
 }
+
+TEST_F(PIndexTest, IntradayTimeLineHasOnePositionPerMinuteOfTheSession)
+{
+    PTimeLine line;
+    line.SetPeriod(1, 1);
+    line.SetStocks({Stock("DAY")});
+    std::vector<PTTickData> ticks;
+    for (int m = 0; m < 600; m += 7) {
+        PTTickData t;
+        t.time = PTDateTime::Make(2011, 2, 15, static_cast<unsigned>(m / 60), static_cast<unsigned>(m % 60), 0, 1);
+        t.price = 1.3;
+        t.volume = 1;
+        ticks.push_back(t);
+    }
+    PIndexDataManager::Instance()->AddTickData("DAY", "Tarvell", "DAY", ticks);
+    line.Recalculate();
+    ASSERT_EQ(line.GetIdxShapes().size(), 1u);
+    EXPECT_EQ(line.GetIdxShapes().front()->GetPointCount(), 1440);
+    EXPECT_EQ(line.GetDataCount(), 1440);
+    line.SaveAll(); // the time line writes no file
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir));
+}
