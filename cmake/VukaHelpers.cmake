@@ -1,3 +1,147 @@
+include_guard(GLOBAL)
+
+# Precompiled headers. GoogleTest, GoogleMock and the Qt widget headers cost more to parse
+# than many of our sources cost to compile, so each is parsed once per build tree: a small
+# donor target builds the header and every test or library of its kind reuses it.
+#   vuka_pch_gtest     GoogleTest + GoogleMock, for test programs without Qt
+#   vuka_pch_gtest_qt  the same plus the Qt widget headers, for test programs with Qt Widgets
+#   vuka_pch_qt        the Qt widget headers, for every other target that uses Qt Widgets
+# A reused header must be built with the target's flags; the donors are an executable
+# (position-independent executable code) and a library (position-independent code, which Qt
+# forces on everything linking it). Tests get theirs in vuka_add_test; other targets get
+# theirs at the end of configuration. A target opts out with the property VUKA_PCH OFF.
+option(VUKA_PCH "Use precompiled headers for the GoogleTest- and Qt-heavy targets" ON)
+
+set(VUKA_PCH_GTEST_HEADERS
+  <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <atomic> <chrono> <cstdint> <functional> <map> <memory> <mutex>
+  <optional> <string> <string_view> <thread> <vector>)
+set(VUKA_PCH_QT_HEADERS
+  <QtCore/QObject> <QtCore/QPointer> <QtCore/QString> <QtCore/QStringList> <QtCore/QTimer>
+  <QtGui/QColor> <QtGui/QFont> <QtGui/QFontMetrics> <QtGui/QImage> <QtGui/QPainter>
+  <QtGui/QMouseEvent> <QtGui/QKeyEvent> <QtGui/QPaintEvent> <QtGui/QPixmap>
+  <QtWidgets/QAbstractScrollArea> <QtWidgets/QApplication> <QtWidgets/QDialog>
+  <QtWidgets/QHeaderView> <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QMainWindow>
+  <QtWidgets/QMenu> <QtWidgets/QPushButton> <QtWidgets/QScrollBar> <QtWidgets/QTreeWidget>
+  <QtWidgets/QVBoxLayout> <QtWidgets/QWidget>)
+
+# ccache caches a compile that uses a precompiled header only with this sloppiness; the
+# launcher sets it for our compiles whatever the user's ccache configuration says.
+foreach(lang C CXX)
+  if(VUKA_PCH AND CMAKE_${lang}_COMPILER_LAUNCHER MATCHES "(^|/)ccache$")
+    set(CMAKE_${lang}_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+        ${CMAKE_${lang}_COMPILER_LAUNCHER})
+  endif()
+endforeach()
+
+# True when target `tgt` (or anything it passes on to its users) links Qt Widgets.
+function(_vuka_links_qt_widgets out)
+  set(found OFF)
+  set(queue ${ARGN})
+  set(seen "")
+  while(queue AND NOT found)
+    list(POP_FRONT queue item)
+    if(item MATCHES "^\\$<LINK_ONLY:" OR item MATCHES "^\\$<" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item STREQUAL "Qt6::Widgets" OR item STREQUAL "Qt::Widgets")
+      set(found ON)
+    elseif(TARGET ${item})
+      get_target_property(aliased ${item} ALIASED_TARGET)
+      if(aliased)
+        list(APPEND queue ${aliased})
+      else()
+        get_target_property(iface ${item} INTERFACE_LINK_LIBRARIES)
+        if(iface)
+          list(APPEND queue ${iface})
+        endif()
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(_vuka_pch_donor name kind)
+  if(TARGET ${name})
+    return()
+  endif()
+  if(ARGN)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/vuka_pch/${name}.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// Builds the shared precompiled header only.\n")
+  if(kind STREQUAL "test")
+    add_executable(${name} EXCLUDE_FROM_ALL ${src})
+    target_link_libraries(${name} PRIVATE GTest::gmock GTest::gtest_main Threads::Threads ${ARGN})
+    target_compile_options(${name} PRIVATE ${VUKA_WARNINGS})
+    target_precompile_headers(${name} PRIVATE ${VUKA_PCH_GTEST_HEADERS})
+  else()
+    add_library(${name} STATIC EXCLUDE_FROM_ALL ${src})
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    target_compile_options(${name} PRIVATE ${VUKA_WARNINGS})
+  endif()
+  if(ARGN)
+    target_precompile_headers(${name} PRIVATE ${VUKA_PCH_QT_HEADERS})
+  endif()
+endfunction()
+
+# Gives target `tgt` the shared header of its kind ("test" or "other").
+function(_vuka_use_pch tgt kind)
+  get_target_property(wanted ${tgt} VUKA_PCH)
+  get_target_property(own ${tgt} PRECOMPILE_HEADERS)
+  get_target_property(reused ${tgt} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(NOT VUKA_PCH OR (NOT wanted AND NOT wanted STREQUAL "wanted-NOTFOUND") OR own OR reused)
+    return()
+  endif()
+  get_target_property(libs ${tgt} LINK_LIBRARIES)
+  if(NOT libs)
+    set(libs "")
+  endif()
+  _vuka_links_qt_widgets(qt ${libs})
+  if(kind STREQUAL "test" AND qt)
+    _vuka_pch_donor(vuka_pch_gtest_qt test Qt6::Widgets)
+    target_precompile_headers(${tgt} REUSE_FROM vuka_pch_gtest_qt)
+  elseif(kind STREQUAL "test")
+    _vuka_pch_donor(vuka_pch_gtest test)
+    target_precompile_headers(${tgt} REUSE_FROM vuka_pch_gtest)
+  elseif(qt)
+    _vuka_pch_donor(vuka_pch_qt other Qt6::Widgets)
+    target_precompile_headers(${tgt} REUSE_FROM vuka_pch_qt)
+  endif()
+endfunction()
+
+# Every target defined below directory `dir`, recursively.
+function(_vuka_targets_below out dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _vuka_targets_below(more ${sub})
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Runs once the whole tree is configured: the shared header for the Qt Widgets targets made
+# without vuka_add_test, and "vuka_threaded_tests", which builds exactly the suites of the
+# ThreadSanitizer pass (and what they need) and nothing else.
+function(_vuka_finish)
+  _vuka_targets_below(all ${CMAKE_SOURCE_DIR})
+  foreach(tgt IN LISTS all)
+    get_target_property(type ${tgt} TYPE)
+    if(tgt MATCHES "^vuka_pch_" OR NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    _vuka_use_pch(${tgt} other)
+  endforeach()
+  get_property(threaded GLOBAL PROPERTY VUKA_THREADED_SUITES)
+  add_custom_target(vuka_threaded_tests)
+  if(threaded)
+    add_dependencies(vuka_threaded_tests ${threaded})
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vuka_finish)
+
 # vuka_add_test(NAME name SOURCES ... LIBS ... [THREADED])
 # Builds one GoogleTest program and registers its cases with ctest. THREADED marks a
 # suite that also runs in the ThreadSanitizer pass (label "threaded"); with
@@ -14,6 +158,10 @@ function(vuka_add_test)
   set(labels unit)
   if(T_THREADED)
     set(labels threaded)
+  endif()
+  _vuka_use_pch(${T_NAME} test)
+  if(T_THREADED)
+    set_property(GLOBAL APPEND PROPERTY VUKA_THREADED_SUITES ${T_NAME})
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60

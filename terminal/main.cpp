@@ -1,0 +1,7 @@
+// VUKA: the trading terminal.
+#include "app/VukaApp.h"
+
+int main(int argc, char* argv[])
+{
+    return RunVukaApp(argc, argv);
+}
