@@ -1,5 +1,6 @@
 #include "PAidShape.h"
 #include "PAidShapeLines.h"
+#include "PAidShapeMarks.h"
 
 // Each tool class adds its case here (ids as in AidShapeType).
 std::unique_ptr<PAidShape> CreateAidShape(int typeId)
@@ -13,6 +14,10 @@ std::unique_ptr<PAidShape> CreateAidShape(int typeId)
         return std::make_unique<PAidShapeParLine>();
     case AST_RECTANGLE:
         return std::make_unique<PAidShapeRectangle>();
+    case AST_UPARROW:
+        return std::make_unique<PAidShapeUpArrow>();
+    case AST_DOWNARROW:
+        return std::make_unique<PAidShapeDownArrow>();
     default:
         return nullptr;
     }
@@ -20,8 +25,5 @@ std::unique_ptr<PAidShape> CreateAidShape(int typeId)
 
 std::unique_ptr<PAidShape> CreateAidShapeText(const std::string& text, const platform::gdi::Font& font, COLORREF color)
 {
-    (void)text;
-    (void)font;
-    (void)color;
-    return nullptr;
+    return std::make_unique<PAidShapeText>(text, font, color);
 }
