@@ -1,4 +1,5 @@
 #include "PAidShape.h"
+#include "PAidShapeFans.h"
 #include "PAidShapeLines.h"
 #include "PAidShapeMarks.h"
 
@@ -14,6 +15,14 @@ std::unique_ptr<PAidShape> CreateAidShape(int typeId)
         return std::make_unique<PAidShapeParLine>();
     case AST_RECTANGLE:
         return std::make_unique<PAidShapeRectangle>();
+    case AST_GUNSLINE:
+        return std::make_unique<PAidShapeGunsLine>();
+    case AST_SRLINE:
+        return std::make_unique<PAidShapeSRLine>();
+    case AST_GOLDLINE:
+        return std::make_unique<PAidShapeGoldLine>();
+    case AST_PERLINE:
+        return std::make_unique<PAidShapePerLine>();
     case AST_UPARROW:
         return std::make_unique<PAidShapeUpArrow>();
     case AST_DOWNARROW:
