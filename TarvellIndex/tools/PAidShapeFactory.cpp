@@ -2,6 +2,7 @@
 #include "PAidShapeFans.h"
 #include "PAidShapeLines.h"
 #include "PAidShapeMarks.h"
+#include "PAidShapeRegression.h"
 
 // Each tool class adds its case here (ids as in AidShapeType).
 std::unique_ptr<PAidShape> CreateAidShape(int typeId)
@@ -27,6 +28,10 @@ std::unique_ptr<PAidShape> CreateAidShape(int typeId)
         return std::make_unique<PAidShapeUpArrow>();
     case AST_DOWNARROW:
         return std::make_unique<PAidShapeDownArrow>();
+    case AST_LRZONE:
+        return std::make_unique<PAidShapeLRZone>();
+    case AST_LRCHANNEL:
+        return std::make_unique<PAidShapeLRChannel>();
     default:
         return nullptr;
     }
