@@ -1,4 +1,5 @@
 #include "PAidShape.h"
+#include "PAidShapeCycles.h"
 #include "PAidShapeFans.h"
 #include "PAidShapeLines.h"
 #include "PAidShapeMarks.h"
@@ -28,6 +29,10 @@ std::unique_ptr<PAidShape> CreateAidShape(int typeId)
         return std::make_unique<PAidShapeUpArrow>();
     case AST_DOWNARROW:
         return std::make_unique<PAidShapeDownArrow>();
+    case AST_CYCLELINE:
+        return std::make_unique<PAidShapeCycleLine>();
+    case AST_FABCYCLELINE:
+        return std::make_unique<PAidShapeFabCycleLine>();
     case AST_LRZONE:
         return std::make_unique<PAidShapeLRZone>();
     case AST_LRCHANNEL:
