@@ -598,7 +598,8 @@ bool PIndex::GetBarPoint(int selectedBar, TPoint& point) const
 
 std::optional<std::filesystem::path> PIndex::InstrumentFile() const
 {
-    if (m_stocks.empty())
+    // The time line (type 0) carries neither tools nor reference lines.
+    if (m_stocks.empty() || GetType() == 0)
         return std::nullopt;
     const std::string folder = *wkl::PSingletonHolder<PModulePath>::Instance();
     return InstrumentFilePath(folder, m_stocks.front());

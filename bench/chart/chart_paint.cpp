@@ -27,6 +27,8 @@ QGuiApplication& app()
     static int argc = 1;
     static char name[] = "chart_paint";
     static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // painting into images needs no display
     static QGuiApplication* a = new QGuiApplication(argc, argv);
     return *a;
 }

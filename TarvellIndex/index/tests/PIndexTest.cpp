@@ -1,3 +1,4 @@
+#include "PAidShapeMarks.h"
 #include "IndexFixture.h"
 #include "PIndex.h"
 #include "PInstrumentFile.h"
@@ -276,4 +277,80 @@ TEST_F(PIndexTest, RealToolsSurviveRoundTripAndInstrumentSwitch)
         EXPECT_EQ(k.GetAidShapes()[1]->GetTypeId(), AST_TEXT);
         EXPECT_EQ(k.GetAidShapes()[1]->dates.front(), PTDateTime::Make(2011, 1, 5));
     }
+}
+
+TEST_F(PIndexTest, EveryToolKindRoundTripsThroughTheInstrumentFile)
+{
+    std::vector<int> ids;
+    {
+        PKLine k;
+        k.SetStocks({Stock("ALL")});
+        for (int id = 0; id < AST_COUNT; ++id) {
+            auto tool = CreateAidShape(id);
+            if (!tool)
+                continue;
+            ids.push_back(id);
+            tool->dates = {PTDateTime::Make(2011, 1, 4), PTDateTime::Make(2011, 1, 8)};
+            tool->values = {100.0f + static_cast<float>(id), 50.5f};
+            tool->SetColor(0x010203u * static_cast<unsigned>(id + 1));
+            tool->SetLineWidth(1 + id % 5);
+            k.AddAidShape(std::move(tool));
+        }
+        platform::gdi::Font font;
+        font.faceName = "DejaVu Serif";
+        font.charset = 204;
+        font.size = 14;
+        font.italic = true;
+        font.underline = true;
+        font.strikeOut = true;
+        auto text = CreateAidShapeText("a=b c", font, 0x123456);
+        text->dates = {PTDateTime::Make(2011, 1, 5)};
+        text->values = {7.25f};
+        k.AddAidShape(std::move(text));
+        k.SetStocks({Stock("OTHER")});
+    }
+    PKLine k;
+    k.SetStocks({Stock("ALL")});
+    const auto tools = k.GetAidShapes();
+    ASSERT_EQ(tools.size(), ids.size() + 1);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const int id = ids[i];
+        EXPECT_EQ(tools[i]->GetTypeId(), id);
+        EXPECT_EQ(tools[i]->GetColor(), 0x010203u * static_cast<unsigned>(id + 1)) << id;
+        EXPECT_EQ(tools[i]->GetLineWidth(), 1 + id % 5) << id;
+        EXPECT_EQ(tools[i]->values, (std::vector<float>{100.0f + static_cast<float>(id), 50.5f})) << id;
+        EXPECT_EQ(tools[i]->dates.back(), PTDateTime::Make(2011, 1, 8)) << id;
+    }
+    const auto* text = dynamic_cast<const PAidShapeText*>(tools.back());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), "a=b c");
+    EXPECT_EQ(text->GetFont().faceName, "DejaVu Serif");
+    EXPECT_EQ(text->GetFont().charset, 204);
+    EXPECT_EQ(text->GetFont().size, 14);
+    EXPECT_FALSE(text->GetFont().bold);
+    EXPECT_TRUE(text->GetFont().italic && text->GetFont().underline && text->GetFont().strikeOut);
+    EXPECT_EQ(text->GetFontColor(), 0x123456u);
+    EXPECT_EQ(text->values, (std::vector<float>{7.25f}));
+}
+
+TEST_F(PIndexTest, IntradayTimeLineHasOnePositionPerMinuteOfTheSession)
+{
+    PTimeLine line;
+    line.SetPeriod(1, 1);
+    line.SetStocks({Stock("DAY")});
+    std::vector<PTTickData> ticks;
+    for (int m = 0; m < 600; m += 7) {
+        PTTickData t;
+        t.time = PTDateTime::Make(2011, 2, 15, static_cast<unsigned>(m / 60), static_cast<unsigned>(m % 60), 0, 1);
+        t.price = 1.3;
+        t.volume = 1;
+        ticks.push_back(t);
+    }
+    PIndexDataManager::Instance()->AddTickData("DAY", "Tarvell", "DAY", ticks);
+    line.Recalculate();
+    ASSERT_EQ(line.GetIdxShapes().size(), 1u);
+    EXPECT_EQ(line.GetIdxShapes().front()->GetPointCount(), 1440);
+    EXPECT_EQ(line.GetDataCount(), 1440);
+    line.SaveAll(); // the time line writes no file
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir));
 }

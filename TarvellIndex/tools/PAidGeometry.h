@@ -1,0 +1,27 @@
+#pragma once
+
+#include "PTPoint.h"
+
+#include <cmath>
+
+// Arithmetic shared by the drawing tools: figures are computed in extended precision
+// and truncated toward zero onto the screen, saturating far-off results so that an
+// anchor well outside the pane still gives a finite end point.
+namespace aid {
+
+using Real = long double;
+
+inline int Trunc(Real v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= PTPoint::kScreenLimit)
+        return PTPoint::kScreenLimit;
+    if (v <= -PTPoint::kScreenLimit)
+        return -PTPoint::kScreenLimit;
+    return static_cast<int>(v);
+}
+
+inline Real R(int v) { return static_cast<Real>(v); }
+
+} // namespace aid

@@ -1,0 +1,257 @@
+#include "PAidShapeFans.h"
+
+#include "PAidGeometry.h"
+#include "PAutoSelect.h"
+#include "PShapeDraw.h"
+#include "platform/base/Numbers.h"
+
+#include <cmath>
+
+using aid::R;
+using aid::Real;
+using aid::Trunc;
+using namespace platform::gdi;
+
+namespace {
+
+bool readyTwo(const PShape& s, const std::vector<PTPoint>& pts)
+{
+    return pts.size() == 2 && s.HasDataRect() && s.HasScreenRect() && pts[0].HasScreen() && pts[1].HasScreen();
+}
+
+} // namespace
+
+// ---- PAidShapeFan ----
+
+bool PAidShapeFan::isReady() const { return readyTwo(*this, m_points); }
+
+bool PAidShapeFan::isDrawable() const
+{
+    return isReady() && m_points[1].Screen().x >= m_points[0].Screen().x;
+}
+
+bool PAidShapeFan::drawRays(DeviceContext& dc, int solidRay)
+{
+    if (!isDrawable())
+        return false;
+    const TPoint p1 = m_points[0].Screen();
+    for (int k = 0; k < m_rayCount; ++k) {
+        if (k == solidRay)
+            DrawLine(dc, p1, m_rayEnds[static_cast<size_t>(k)], m_color, m_lineWidth);
+        else
+            DrawDotLine(dc, p1, m_rayEnds[static_cast<size_t>(k)], m_color);
+    }
+    PAidShape::Draw(dc);
+    return true;
+}
+
+int PAidShapeFan::HitTest(const TPoint& point)
+{
+    if (!isReady())
+        return kAidHitNone;
+    if (const int code = PAidShape::HitTest(point))
+        return code;
+    if (!isDrawable())
+        return kAidHitNone;
+    const TPoint p1 = m_points[0].Screen();
+    for (int k = 0; k < m_rayCount; ++k) {
+        TPoint probe = point;
+        const TPoint e = m_rayEnds[static_cast<size_t>(k)];
+        if (SnapToSegment(probe, p1.x, p1.y, e.x, e.y))
+            return kAidHitBody;
+    }
+    return kAidHitNone;
+}
+
+// A ray with no horizontal offset is the vertical through P1 and one with no vertical
+// offset the horizontal; both are taken before any division by the offset, so an
+// anchor outside the pane or a box narrower than the step never divides by zero.
+
+void PAidShapeGunsLine::RecalcScreenPoints()
+{
+    PAidShape::RecalcScreenPoints();
+    m_rayCount = 0;
+    if (!isDrawable())
+        return;
+    const TRect& r = GetScreenRect();
+    const int x1 = m_points[0].Screen().x, y1 = m_points[0].Screen().y;
+    const int x2 = m_points[1].Screen().x, y2 = m_points[1].Screen().y;
+    const long long dxi = static_cast<long long>(x2) - x1, dyi = static_cast<long long>(y2) - y1;
+    const Real dx = static_cast<Real>(dxi), dy = static_cast<Real>(dyi);
+    const float sx = static_cast<float>(dxi / 5), sy = static_cast<float>(dyi / 5);
+    const Real T = r.Top, B = r.Bottom, Rr = r.Right;
+    for (int k = 1; k <= 5; ++k) {
+        const Real m = k == 5 ? dx : static_cast<Real>(static_cast<float>(k) * sx);
+        TPoint e;
+        if (y2 < y1) {
+            if (m == 0) {
+                e = TPoint{x1, r.Top};
+            } else {
+                e = TPoint{Trunc(x1 + (y1 - T) * m / (R(y1) - y2)), r.Top};
+                if (e.x > r.Right)
+                    e = TPoint{r.Right, Trunc(y1 - Trunc((Rr - x1) * (R(y1) - y2) / m))};
+            }
+        } else if (y1 == y2) {
+            e = TPoint{r.Right, y1};
+        } else if (m == 0) {
+            e = TPoint{x1, r.Bottom};
+        } else {
+            e = TPoint{Trunc((B - y1) * m / dy + x1), r.Bottom};
+            if (e.x > r.Right)
+                e = TPoint{r.Right, Trunc((Rr - x1) * dy / m + y1)};
+        }
+        m_rayEnds[static_cast<size_t>(k - 1)] = e;
+    }
+    for (int k = 1; k <= 4; ++k) {
+        TPoint e;
+        if (y2 < y1) {
+            const Real n = static_cast<Real>(static_cast<float>(k) * std::fabs(sy));
+            if (x1 == x2) {
+                e = TPoint{x1, r.Top};
+            } else if (n == 0) {
+                e = TPoint{r.Right, y1};
+            } else {
+                e = TPoint{r.Right, Trunc(y1 - Trunc(n / dx * (Rr - x1)))};
+                if (e.y < r.Top)
+                    e = TPoint{Trunc(x1 + dx / n * (y1 - T)), r.Top};
+            }
+        } else {
+            const Real n = static_cast<Real>(static_cast<float>(k) * sy);
+            if (x1 == x2) {
+                e = TPoint{x1, r.Bottom};
+            } else if (n == 0) {
+                e = TPoint{r.Right, y1};
+            } else {
+                e = TPoint{r.Right, Trunc(y1 + n / dx * (Rr - x1))};
+                if (e.y > r.Bottom)
+                    e = TPoint{Trunc(x1 + dx / n * (B - y1)), r.Bottom};
+            }
+        }
+        m_rayEnds[static_cast<size_t>(4 + k)] = e;
+    }
+    m_rayCount = 9;
+}
+
+void PAidShapeSRLine::RecalcScreenPoints()
+{
+    PAidShape::RecalcScreenPoints();
+    m_rayCount = 0;
+    if (!isDrawable())
+        return;
+    const TRect& r = GetScreenRect();
+    const int x1 = m_points[0].Screen().x, y1 = m_points[0].Screen().y;
+    const int x2 = m_points[1].Screen().x, y2 = m_points[1].Screen().y;
+    const Real dx = R(x2) - x1, ady = std::fabs(R(y2) - y1);
+    const float s = static_cast<float>(ady * (1.0L / 3));
+    const Real T = r.Top, B = r.Bottom, Rr = r.Right;
+    float acc = 0.0f;
+    for (int k = 1; k <= 3; ++k) {
+        acc += s;
+        const Real e = k == 3 ? ady : static_cast<Real>(acc);
+        TPoint end;
+        if (y2 < y1) {
+            if (dx == 0) {
+                end = TPoint{x1, r.Top};
+            } else {
+                end = TPoint{Trunc(x1 + (y1 - T) * dx / e), r.Top};
+                if (end.x > r.Right)
+                    end = TPoint{r.Right, Trunc(y1 - Trunc((Rr - x1) * e / dx))};
+            }
+        } else if (y1 == y2) {
+            end = TPoint{r.Right, y1};
+        } else if (dx == 0) {
+            end = TPoint{x1, r.Bottom};
+        } else {
+            end = TPoint{Trunc((B - y1) * dx / e + x1), r.Bottom};
+            if (end.x > r.Right)
+                end = TPoint{r.Right, Trunc((Rr - x1) * e / dx + y1)};
+        }
+        m_rayEnds[static_cast<size_t>(k - 1)] = end;
+    }
+    m_rayCount = 3;
+}
+
+// ---- PAidShapeLevels ----
+
+bool PAidShapeLevels::isReady() const { return readyTwo(*this, m_points); }
+
+bool PAidShapeLevels::isFlat() const { return m_points[0].Screen().y == m_points[1].Screen().y; }
+
+void PAidShapeLevels::RecalcScreenPoints()
+{
+    PAidShape::RecalcScreenPoints();
+    for (auto& l : m_levels)
+        l.valid = false;
+    if (!isReady() || isFlat() || !m_points[0].HasData() || !m_points[1].HasData())
+        return;
+    const PTDataRect& d = GetDataRect();
+    const TRect& r = GetScreenRect();
+    const Real v1 = m_points[0].Data().value, v2 = m_points[1].Data().value;
+    const auto table = ratios();
+    for (size_t i = 0; i < table.size(); ++i) {
+        Level& l = m_levels[i];
+        l.value = static_cast<float>(v1 + (v2 - v1) * static_cast<Real>(table[i]));
+        PTPoint left(d.firstBar, l.value), right(d.lastBar, l.value);
+        if (!left.ToScreen(d, r) || !right.ToScreen(d, r))
+            continue;
+        l.left = left.Screen();
+        l.right = right.Screen();
+        l.valid = true;
+    }
+}
+
+bool PAidShapeLevels::Draw(DeviceContext& dc)
+{
+    if (!isReady() || isFlat())
+        return false;
+    const TRect& r = GetScreenRect();
+    PAutoSetBkMode bk(&dc, TRANSPARENT);
+    PAutoSetTextColor tc(&dc, m_color);
+    const int count = GetLevelCount();
+    for (int i = 0; i < count; ++i) {
+        const Level& l = m_levels[static_cast<size_t>(i)];
+        if (!l.valid || l.left.y < r.Top || l.left.y > r.Bottom)
+            continue;
+        if (i < 2) {
+            DrawLine(dc, l.left, l.right, m_color, m_lineWidth);
+            continue;
+        }
+        DrawDotLine(dc, l.left, l.right, m_color);
+        dc.TextOut(l.left.x, l.left.y, label(i));
+        const std::string value = platform::formatFixed(static_cast<double>(l.value), 3);
+        const TSize size = dc.GetTextExtent(value);
+        dc.TextOut(r.Right - size.cx, l.left.y, value);
+    }
+    PAidShape::Draw(dc);
+    return true;
+}
+
+int PAidShapeLevels::HitTest(const TPoint& point)
+{
+    if (!isReady())
+        return kAidHitNone;
+    if (const int code = PAidShape::HitTest(point))
+        return code;
+    if (isFlat())
+        return kAidHitNone;
+    const int count = GetLevelCount();
+    for (int i = 0; i < count; ++i) {
+        const Level& l = m_levels[static_cast<size_t>(i)];
+        TPoint probe = point;
+        if (l.valid && SnapToSegment(probe, l.left.x, l.left.y, l.right.x, l.right.y))
+            return kAidHitBody;
+    }
+    return kAidHitNone;
+}
+
+namespace {
+constexpr float kGoldRatios[] = {0.0f, 1.0f, 0.382f, 0.5f, 0.618f, 1.618f, 2.618f};
+constexpr std::string_view kGoldLabels[] = {"38.2% ", "50%   ", "61.8% ", "161.8%", "261.8%"};
+constexpr float kPerRatios[] = {0.0f, 1.0f, 0.25f, 0.5f, 0.75f};
+constexpr std::string_view kPerLabels[] = {"25%", "50%", "75%"};
+} // namespace
+
+std::span<const float> PAidShapeGoldLine::ratios() const { return {kGoldRatios, std::size(kGoldRatios)}; }
+std::string_view PAidShapeGoldLine::label(int i) const { return kGoldLabels[static_cast<size_t>(i - 2)]; }
+std::span<const float> PAidShapePerLine::ratios() const { return {kPerRatios, std::size(kPerRatios)}; }
+std::string_view PAidShapePerLine::label(int i) const { return kPerLabels[static_cast<size_t>(i - 2)]; }
