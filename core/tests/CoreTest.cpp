@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <cwchar>
 #include <map>
@@ -305,8 +306,10 @@ TEST(CoreSessionTest, LogoutForgetsEverythingOfTheUserBeforeTheNextLogin)
     h.broker->setReply("GetMarginReq_PerContract", L"");
     h.broker->setReply("GetOpenPositions", L"");
     h.broker->setReply("GetAllBalance", L"");
-    h.broker->onInvoke = [&](const std::string& method) {
-        if (method == "RecoverOrders") {
+    // The hook stays installed (the worker threads read it); the flag ends the check.
+    auto checking = std::make_shared<std::atomic<bool>>(true);
+    h.broker->onInvoke = [&h, checking](const std::string& method) {
+        if (checking->load() && method == "RecoverOrders") {
             COrder o;
             EXPECT_FALSE(h.core->GetOrderCache(11, o));
             CPosition p;
@@ -314,7 +317,7 @@ TEST(CoreSessionTest, LogoutForgetsEverythingOfTheUserBeforeTheNextLogin)
         }
     };
     ASSERT_EQ(h.login(L"trader2", L"pw2"), 0);
-    h.broker->onInvoke = nullptr;
+    checking->store(false);
     const UserView second = viewOf(h);
     EXPECT_EQ(second.user, L"trader2");
     EXPECT_EQ(second.account, L"");

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace brokersim::test {
 namespace {
@@ -98,6 +100,11 @@ TEST_F(Faults, DelayOutlastsTheClientTimeout)
     sim->setFault("GetExchRate", f);
     const auto r = callSoap(*sim, "GetExchRate", {}, 300);
     EXPECT_EQ(r.code, CURLE_OPERATION_TIMEDOUT);
+    // The server records the request when it has read it, which on a slow machine can come
+    // after the client has given up.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sim->requests("GetExchRate").empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(sim->requests("GetExchRate").size(), 1u);
 }
 
