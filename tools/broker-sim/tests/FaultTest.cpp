@@ -96,9 +96,11 @@ TEST_F(Faults, ReplyFaultsAsARawClientSeesThem)
 TEST_F(Faults, DelayOutlastsTheClientTimeout)
 {
     Fault f = fault(FaultKind::Delay);
-    f.delay = std::chrono::milliseconds(3000);
+    f.delay = std::chrono::milliseconds(5000);
     sim->setFault("GetExchRate", f);
-    const auto r = callSoap(*sim, "GetExchRate", {}, 300);
+    // Long enough for the handshake and the request even on a slow (sanitized) build, far
+    // shorter than the delay.
+    const auto r = callSoap(*sim, "GetExchRate", {}, 1500);
     EXPECT_EQ(r.code, CURLE_OPERATION_TIMEDOUT);
     // The server records the request when it has read it, which on a slow machine can come
     // after the client has given up.
