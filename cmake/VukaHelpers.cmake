@@ -142,8 +142,9 @@ function(_vuka_finish)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vuka_finish)
 
-# vuka_add_test(NAME name SOURCES ... LIBS ... [THREADED])
-# Builds one GoogleTest program and registers its cases with ctest. THREADED marks a
+# vuka_add_test(NAME name SOURCES ... LIBS ... [THREADED] [QT])
+# Builds one GoogleTest program and registers its cases with ctest. QT gives the program
+# one QApplication on the offscreen platform for all its tests. THREADED marks a
 # suite that also runs in the ThreadSanitizer pass (label "threaded"); with
 # VUKA_THREADED_ONLY only those suites are built.
 function(vuka_add_test)
@@ -153,6 +154,10 @@ function(vuka_add_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  if(T_QT)
+    # The program's one QApplication (platform/testsupport).
+    target_link_libraries(${T_NAME} PRIVATE vuka_qt_test_main)
+  endif()
   target_compile_options(${T_NAME} PRIVATE ${VUKA_WARNINGS})
   # One label per suite: "threaded" suites also run in the ThreadSanitizer pass.
   set(labels unit)

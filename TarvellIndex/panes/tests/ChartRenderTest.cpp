@@ -1,8 +1,6 @@
 #include "ChartFixture.h"
 #include "platform/gdi/QtDC.h"
 
-#include <QGuiApplication>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,20 +12,10 @@ using namespace platform::gdi;
 
 namespace {
 
-QGuiApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "chart";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* a = new QGuiApplication(argc, argv);
-    return *a;
-}
-
 class ChartRenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
         m_dir = std::filesystem::temp_directory_path() / ("chartrender_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
         Settings(m_dir);

@@ -1,22 +1,10 @@
 #include "platform/gdi/QtDC.h"
 
-#include <QGuiApplication>
-
 #include <gtest/gtest.h>
 
 using namespace platform::gdi;
 
 namespace {
-
-// Text needs a GUI application for its fonts.
-QGuiApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "platform_gdi_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* a = new QGuiApplication(argc, argv);
-    return *a;
-}
 
 QImage whiteImage(int w = 20, int h = 20)
 {
@@ -102,7 +90,6 @@ TEST(QtDC, XorMarkDrawnTwiceLeavesImageUnchanged)
 
 TEST(QtDC, TextIgnoresXorMode)
 {
-    app();
     QImage img = whiteImage(80, 30);
     QtDC dc(img);
     dc.SetROP2(R2_XORPEN);

@@ -1,19 +1,21 @@
-// One QApplication for the widget suites (offscreen platform), made before the first
-// test and kept until the program ends.
+// One QApplication for every widget and painting suite (offscreen platform), made before
+// the first test and kept until the program ends. Suites ask for it with the QT flag of
+// vuka_add_test; a suite that needs more set-up registers its own environment beside it.
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
+class QtEnvironment : public ::testing::Environment
+{
 public:
     void SetUp() override
     {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
-        static char name[] = "controls_widget_tests";
+        static char name[] = "vuka_tests";
         static char* argv[] = {name, nullptr};
         m_app = new QApplication(argc, argv);
     }
