@@ -94,6 +94,7 @@ public:
     bool SimplifiedChineseHidden() const { return m_hideSimplified; }
     double LastBid() const { return m_lastBid; }
     int ZoomState() const { return m_zoomState; }
+    void SetZoomState(int state) { m_zoomState = state; }
     const OrderConfig& Orders() const { return m_orders; }
     bool RsiFlag() const { return m_rsiFlag; }
     void SetRsiFlag(bool on) { m_rsiFlag = on; }
