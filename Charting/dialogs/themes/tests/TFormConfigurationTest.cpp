@@ -266,3 +266,25 @@ TEST_F(ThemeDialog, LanguageChangeRenamesTheListAndKeepsTheColours)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ThemeDialog, TranslatedCaptionsAndDefaultName)
+{
+    auto* res = PChartStringResource::Instance();
+    ASSERT_TRUE(res->LoadLanguageFile((m_dir / "lang_chs.ini").string()));
+    res->LoadLanguages((m_dir / "lang_*.ini").string(), 134);
+    auto d = std::make_unique<TFormConfiguration>(nullptr, 134);
+    res->TranslateComponent(d.get());
+    d->show();
+    EXPECT_EQ(d->windowTitle().toStdString(), "颜色配置");
+    EXPECT_EQ(d->Button1()->text().toStdString(), "新建");
+    EXPECT_EQ(d->ButtonCancel()->text().toStdString(), "取消");
+    EXPECT_EQ(d->ComboBox2()->itemText(0).toStdString(), "默认");
+    d->ComboBox1()->setCurrentRow(3);
+    d->ComboBox1Change();
+    grab(*d, "themes-chs");
+    res->LoadLanguages((m_dir / "lang_*.ini").string(), 0);
+}
+
+} // namespace
