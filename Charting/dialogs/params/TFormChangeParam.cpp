@@ -88,7 +88,7 @@ void TFormChangeParam::SetIndex(PIndex* index)
             Row row;
             row.param = static_cast<int>(i);
             row.label = new QLabel(QString::fromStdString(name), this);
-            row.label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+            row.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             row.label->setGeometry(kLabelLeft, top, kLabelWidth, kEditHeight);
             row.edit = new QLineEdit(QStringLiteral("0"), this);
             row.edit->setGeometry(kEditLeft, top, kEditWidth, kEditHeight);

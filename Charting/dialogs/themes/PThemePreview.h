@@ -36,6 +36,8 @@ public:
     platform::gdi::TRect LabelBox() const;
     // Screen point of a bar and value inside pane 3's plot (the candlestick scale).
     platform::gdi::TPoint Pane3Point(int bar, float value) const;
+    // The screen anchor of drawing tool i of pane 3 (0 the up arrow, 1 the down arrow).
+    platform::gdi::TPoint ToolAnchor(int i) const;
     // The screen polyline of line colour k (0..7).
     std::vector<platform::gdi::TPoint> LinePoints(int k) const;
     PClientArea& Area() { return *m_area; }

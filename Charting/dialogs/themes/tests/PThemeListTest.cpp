@@ -1,0 +1,78 @@
+#include "PThemeList.h"
+
+#include "PUtilData.h"
+#include "platform/base/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ThemeList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_path = fs::temp_directory_path() / ("zendra-themelist-" + std::to_string(::getpid()) + ".ini");
+        PUtilData::Instance()->RestoreDefaults();
+    }
+    void TearDown() override { fs::remove(m_path); }
+    void write(const std::string& text) { std::ofstream(m_path) << text; }
+    fs::path m_path;
+};
+
+TEST_F(ThemeList, DamagedCountsAndCurrentStaySafe)
+{
+    struct Case {
+        const char* file;
+        int count;
+        int selected;
+    } cases[] = {
+        {"[themes]\ncount=0\n", 1, 0},
+        {"[themes]\ncount=-3\n", 1, 0},
+        {"[themes]\ncount=x\n", 1, 0},          // unreadable: the default 1
+        {"[themes]\ncount=99999999\n", 1000, 0}, // capped
+        {"[themes]\ncount=2\ncurrent=5\n", 2, -1},
+        {"[themes]\ncount=2\ncurrent=$1\n", 2, 1},
+    };
+    for (const auto& c : cases) {
+        write(c.file);
+        PThemeList list;
+        list.Load(m_path.string(), "default");
+        EXPECT_EQ(list.Count(), c.count) << c.file;
+        EXPECT_EQ(list.Selected(), c.selected) << c.file;
+        EXPECT_EQ(list.Themes().front().name, "default");
+        EXPECT_EQ(list.Themes().front().colors[0], PUtilData::DefaultColors()[0]);
+    }
+}
+
+TEST_F(ThemeList, SaveWritesEveryThemeInOrderAndNeedsASelection)
+{
+    PThemeList list;
+    list.Load(m_path.string(), "A");
+    list.Select(-1);
+    EXPECT_FALSE(list.Save(m_path.string()));
+    EXPECT_FALSE(fs::exists(m_path));
+    list.Select(0);
+    PThemeColors c = PThemeList::LiveColors();
+    c[40] = 0x123456;
+    ASSERT_TRUE(list.Create(" B ", c));
+    EXPECT_FALSE(list.Create("b", c));
+    ASSERT_TRUE(list.Save(m_path.string()));
+    platform::IniFile f(m_path);
+    EXPECT_EQ(f.readInt("themes", "count", 0), 2);
+    EXPECT_EQ(f.readInt("themes", "current", 0), 1);
+    EXPECT_EQ(f.readString("themes.1", "name"), "B");
+    EXPECT_EQ(f.readInt("themes.1", "simplelinecolor7", 0), 0x123456);
+    EXPECT_EQ(f.keys("themes.0").size(), 42u); // name, 33 colours, 8 line colours
+    PThemeList again;
+    again.Load(m_path.string(), "x");
+    EXPECT_EQ(again.Themes()[1].colors, c);
+}
+
+} // namespace
