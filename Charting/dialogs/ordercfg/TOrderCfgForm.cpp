@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -93,9 +94,9 @@ TOrderCfgForm::TOrderCfgForm(TMainFrame& frame, QWidget* parent, std::filesystem
         // Item captions are set when the form is shown; the buttons have no names so that
         // the form-wide translation leaves them to it.
         buy = new QRadioButton(g);
-        buy->setGeometry(12, 20, 270, 20);
+        buy->move(12, 20);
         sell = new QRadioButton(g);
-        sell->setGeometry(12, 44, 270, 20);
+        sell->move(12, 44);
         return g;
     };
     LRadioGroup = group("LRadioGroup", 168, LBuy, LSell);
@@ -120,6 +121,28 @@ TOrderCfgForm::TOrderCfgForm(TMainFrame& frame, QWidget* parent, std::filesystem
         if (OKBtnClick()) accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    placeControls();
+}
+
+void TOrderCfgForm::placeControls()
+{
+    int right = 0;
+    for (QLabel* l : findChildren<QLabel*>()) {
+        l->adjustSize();
+        if (l->objectName().startsWith(QStringLiteral("pLabel"))) right = std::max(right, l->geometry().right() + 1);
+    }
+    // The fields' designed place, moved right only when a label would reach under them.
+    const int left = std::max(128, right + 6);
+    pointsBuy->move(left, pointsBuy->y());
+    pointsSell->move(left, pointsSell->y());
+    for (QRadioButton* b : {LBuy, LSell, RBuy, RSell}) b->adjustSize();
+    KnowThis->adjustSize();
+    KnowThis->resize(std::min(KnowThis->width(), width() - KnowThis->x() - 2), 17);
+}
+
+void TOrderCfgForm::LanguageMessage(int message)
+{
+    if (message == WM_LANGUAGE_CHANGED) placeControls();
 }
 
 TOrderCfgForm::~TOrderCfgForm() = default;
@@ -154,6 +177,7 @@ void TOrderCfgForm::FormShow()
     KnowThis->setText(text("TOrderCfgForm.KnowThis", "I Know This"));
     (o.leftToBuy ? LBuy : LSell)->setChecked(true);
     (o.rightToBuy ? RBuy : RSell)->setChecked(true);
+    placeControls();
 }
 
 bool TOrderCfgForm::OKBtnClick()
