@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -82,7 +83,13 @@ TFormHotKey::TFormHotKey(TMainFrame* frame, TFormSmartKB& wizard, QWidget* paren
     });
     connect(m_edit, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     connect(m_hotKey, &THotKeyEdit::hotKeyChanged, this, [this] { HotKey1Change(); });
-    connect(m_ok, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        try {
+            ButtonOkClick();
+        } catch (const std::exception&) {
+            // Nothing may leave a Qt handler; the dialog stays open.
+        }
+    });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
@@ -223,6 +230,10 @@ void TFormHotKey::ButtonOkClick()
         e.shortcut = std::uint16_t(m_items[item].shortcut & kStoredMask);
         ++item;
     }
-    WriteHotKeys();
+    // The bindings hold from now on; a file that cannot be written is said, not hidden.
+    if (!WriteHotKeys())
+        QMessageBox::warning(this, windowTitle(),
+                             QString::fromStdString(PChartStringResource::Instance()->Tr(
+                                 "The settings could not be saved to Chart.ini.")));
     accept();
 }

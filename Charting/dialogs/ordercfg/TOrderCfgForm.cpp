@@ -118,7 +118,11 @@ TOrderCfgForm::TOrderCfgForm(TMainFrame& frame, QWidget* parent, std::filesystem
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     cancel->setGeometry(192, 332, 75, 25);
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (OKBtnClick()) accept();
+        try {
+            if (OKBtnClick()) accept();
+        } catch (const std::exception&) {
+            // Nothing may leave a Qt handler; the dialog stays open.
+        }
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     placeControls();
@@ -217,6 +221,10 @@ bool TOrderCfgForm::OKBtnClick()
     ini.writeInt(kSection, "BuySpread", o.buySpread);
     ini.writeInt(kSection, "SellSpread", o.sellSpread);
     ini.writeInt(kSection, "AllShowThis", o.allShowThis ? 1 : 0);
-    batch.commit();
+    // The settings hold from now on; a file that cannot be written is said, not hidden.
+    if (!batch.commit()) {
+        m_lastError = translated("The settings could not be saved to Chart.ini.");
+        if (!m_quiet) QMessageBox::warning(this, windowTitle(), m_lastError);
+    }
     return true;
 }

@@ -211,3 +211,13 @@ TEST_F(OrderCfg, SideTextsComeFromTheLanguageFileOfTheFrameLanguage)
     EXPECT_EQ(chs.RRadioGroup->title(), "Set the order-side when click right-side panel");
     EXPECT_EQ(chs.LSell->text(), "Sell");
 }
+
+TEST_F(OrderCfg, AFileThatCannotBeWrittenIsReported)
+{
+    TOrderCfgForm& d = open();
+    fs::create_directories(m_dir / "Chart.ini" / "blocked"); // a folder where the file should be
+    d.pointsBuy->setText("4");
+    EXPECT_TRUE(d.OKBtnClick());
+    EXPECT_EQ(d.LastError(), "The settings could not be saved to Chart.ini.");
+    EXPECT_EQ(m_frame->Orders().buySpread, 4); // in force for this session
+}
