@@ -214,8 +214,11 @@ TEST_F(OrderCfg, SideTextsComeFromTheLanguageFileOfTheFrameLanguage)
 
 TEST_F(OrderCfg, AFileThatCannotBeWrittenIsReported)
 {
-    TOrderCfgForm& d = open();
-    fs::create_directories(m_dir / "Chart.ini" / "blocked"); // a folder where the file should be
+    writeFile("plain", "a file where a folder should be");
+    m_frame = std::make_unique<TMainFrame>(nullptr);
+    TOrderCfgForm d(*m_frame, nullptr, m_dir / "plain" / "Chart.ini");
+    d.SetQuiet(true);
+    d.show();
     d.pointsBuy->setText("4");
     EXPECT_TRUE(d.OKBtnClick());
     EXPECT_EQ(d.LastError(), "The settings could not be saved to Chart.ini.");
