@@ -162,6 +162,12 @@ int TFormHotKey::FindCommand(const QKeyEvent& event)
     return FindCommand(vk, event.modifiers());
 }
 
+void TFormHotKey::LanguageMessage(int message)
+{
+    // The key field shows "None" in the new language.
+    if (message == WM_LANGUAGE_CHANGED) m_hotKey->SetHotKey(m_hotKey->HotKey());
+}
+
 void TFormHotKey::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);

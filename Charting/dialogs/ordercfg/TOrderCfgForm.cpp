@@ -146,7 +146,11 @@ void TOrderCfgForm::placeControls()
 
 void TOrderCfgForm::LanguageMessage(int message)
 {
-    if (message == WM_LANGUAGE_CHANGED) placeControls();
+    if (message != WM_LANGUAGE_CHANGED) return;
+    // The key fields show "None" in the new language.
+    hkBuy->SetHotKey(hkBuy->HotKey());
+    hkSell->SetHotKey(hkSell->HotKey());
+    placeControls();
 }
 
 TOrderCfgForm::~TOrderCfgForm() = default;

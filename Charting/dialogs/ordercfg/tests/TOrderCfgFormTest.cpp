@@ -202,6 +202,7 @@ TEST_F(OrderCfg, SideTextsComeFromTheLanguageFileOfTheFrameLanguage)
     res->TranslateComponent(&d);
     d.show();
     EXPECT_EQ(d.windowTitle(), "下單設置");
+    EXPECT_EQ(d.hkBuy->text(), "無");
     grab(&d, "order-settings-hk");
     res->LoadLanguageFile("");
     res->SetFolder({});
