@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -82,7 +83,13 @@ TFormHotKey::TFormHotKey(TMainFrame* frame, TFormSmartKB& wizard, QWidget* paren
     });
     connect(m_edit, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
     connect(m_hotKey, &THotKeyEdit::hotKeyChanged, this, [this] { HotKey1Change(); });
-    connect(m_ok, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        try {
+            ButtonOkClick();
+        } catch (const std::exception&) {
+            // Nothing may leave a Qt handler; the dialog stays open.
+        }
+    });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
@@ -155,6 +162,12 @@ int TFormHotKey::FindCommand(const QKeyEvent& event)
     return FindCommand(vk, event.modifiers());
 }
 
+void TFormHotKey::LanguageMessage(int message)
+{
+    // The key field shows "None" in the new language.
+    if (message == WM_LANGUAGE_CHANGED) m_hotKey->SetHotKey(m_hotKey->HotKey());
+}
+
 void TFormHotKey::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
@@ -223,6 +236,10 @@ void TFormHotKey::ButtonOkClick()
         e.shortcut = std::uint16_t(m_items[item].shortcut & kStoredMask);
         ++item;
     }
-    WriteHotKeys();
+    // The bindings hold from now on; a file that cannot be written is said, not hidden.
+    if (!WriteHotKeys())
+        QMessageBox::warning(this, windowTitle(),
+                             QString::fromStdString(PChartStringResource::Instance()->Tr(
+                                 "The settings could not be saved to Chart.ini.")));
     accept();
 }

@@ -36,6 +36,7 @@ public:
     ~TFormHotKey() override;
 
     const char* FormClassName() const override { return "TFormHotKey"; }
+    void LanguageMessage(int message) override;
 
     // Appends a hot-key entry; returns its position.
     int AddHotKey(int commandIndex, int shortcut);

@@ -175,6 +175,14 @@ void TFormSmartKB::ListViewCmdsDblClick()
 
 bool TFormSmartKB::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_editCode && event->type() == QEvent::FocusIn) {
+        // Showing the dialog focuses the edit as if by Tab, which would select the typed
+        // character so that the next key replaced it: typing goes on after it instead.
+        static_cast<QObject*>(m_editCode)->event(event);
+        m_editCode->deselect();
+        m_editCode->end(false);
+        return true;
+    }
     if (watched == m_editCode && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         try {

@@ -106,7 +106,7 @@ QKeyCombination qtFromShortcut(int shortcut)
 {
     const int vk = shortcut & 0xFF;
     const int key = qtKeyFromVirtualKey(vk);
-    if (key == 0) return QKeyCombination();
+    if (key == 0) return QKeyCombination(Qt::Key(0));
     Qt::KeyboardModifiers mods;
     if (shortcut & kShift) mods |= Qt::ShiftModifier;
     if (shortcut & kCtrl) mods |= Qt::ControlModifier;

@@ -40,8 +40,8 @@ int modifierBits(Qt::KeyboardModifiers modifiers);
 // A key with its modifiers as a shortcut value; 0 when the key has no virtual-key code.
 int shortcutFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
 int shortcutFromKeyEvent(const QKeyEvent& event);
-// The Qt key and modifiers of a shortcut value (an empty combination for 0 or an unknown
-// code).
+// The Qt key and modifiers of a shortcut value (key 0 for a code of 0 or one without a Qt
+// key).
 QKeyCombination qtFromShortcut(int shortcut);
 // How a shortcut is shown to the user: "Ctrl+F8", "Shift+Up"; `none` for 0.
 QString shortcutText(int shortcut, const QString& none = QStringLiteral("None"));

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -93,9 +94,9 @@ TOrderCfgForm::TOrderCfgForm(TMainFrame& frame, QWidget* parent, std::filesystem
         // Item captions are set when the form is shown; the buttons have no names so that
         // the form-wide translation leaves them to it.
         buy = new QRadioButton(g);
-        buy->setGeometry(12, 20, 270, 20);
+        buy->move(12, 20);
         sell = new QRadioButton(g);
-        sell->setGeometry(12, 44, 270, 20);
+        sell->move(12, 44);
         return g;
     };
     LRadioGroup = group("LRadioGroup", 168, LBuy, LSell);
@@ -117,9 +118,39 @@ TOrderCfgForm::TOrderCfgForm(TMainFrame& frame, QWidget* parent, std::filesystem
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     cancel->setGeometry(192, 332, 75, 25);
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (OKBtnClick()) accept();
+        try {
+            if (OKBtnClick()) accept();
+        } catch (const std::exception&) {
+            // Nothing may leave a Qt handler; the dialog stays open.
+        }
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    placeControls();
+}
+
+void TOrderCfgForm::placeControls()
+{
+    int right = 0;
+    for (QLabel* l : findChildren<QLabel*>()) {
+        l->adjustSize();
+        if (l->objectName().startsWith(QStringLiteral("pLabel"))) right = std::max(right, l->geometry().right() + 1);
+    }
+    // The fields' designed place, moved right only when a label would reach under them.
+    const int left = std::max(128, right + 6);
+    pointsBuy->move(left, pointsBuy->y());
+    pointsSell->move(left, pointsSell->y());
+    for (QRadioButton* b : {LBuy, LSell, RBuy, RSell}) b->adjustSize();
+    KnowThis->adjustSize();
+    KnowThis->resize(std::min(KnowThis->width(), width() - KnowThis->x() - 2), 17);
+}
+
+void TOrderCfgForm::LanguageMessage(int message)
+{
+    if (message != WM_LANGUAGE_CHANGED) return;
+    // The key fields show "None" in the new language.
+    hkBuy->SetHotKey(hkBuy->HotKey());
+    hkSell->SetHotKey(hkSell->HotKey());
+    placeControls();
 }
 
 TOrderCfgForm::~TOrderCfgForm() = default;
@@ -154,6 +185,7 @@ void TOrderCfgForm::FormShow()
     KnowThis->setText(text("TOrderCfgForm.KnowThis", "I Know This"));
     (o.leftToBuy ? LBuy : LSell)->setChecked(true);
     (o.rightToBuy ? RBuy : RSell)->setChecked(true);
+    placeControls();
 }
 
 bool TOrderCfgForm::OKBtnClick()
@@ -193,6 +225,10 @@ bool TOrderCfgForm::OKBtnClick()
     ini.writeInt(kSection, "BuySpread", o.buySpread);
     ini.writeInt(kSection, "SellSpread", o.sellSpread);
     ini.writeInt(kSection, "AllShowThis", o.allShowThis ? 1 : 0);
-    batch.commit();
+    // The settings hold from now on; a file that cannot be written is said, not hidden.
+    if (!batch.commit()) {
+        m_lastError = translated("The settings could not be saved to Chart.ini.");
+        if (!m_quiet) QMessageBox::warning(this, windowTitle(), m_lastError);
+    }
     return true;
 }

@@ -32,6 +32,7 @@ public:
     ~TOrderCfgForm() override;
 
     const char* FormClassName() const override { return "TOrderCfgForm"; }
+    void LanguageMessage(int message) override;
 
     void FormShow();
     // Takes the settings over and saves them; false (dialog kept open) on a refusal.
@@ -55,6 +56,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Labels take the size of their (translated) text; the points fields stay clear of
+    // the longest points label.
+    void placeControls();
+
     TMainFrame& m_frame;
     std::filesystem::path m_iniPath;
     QString m_lastError;

@@ -45,7 +45,13 @@ TSignalRefLines::TSignalRefLines(QWidget* parent)
     m_cancel->setObjectName(QStringLiteral("ButtonCancel"));
     m_cancel->setGeometry(162, 102, 75, 25);
 
-    connect(m_ok, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        try {
+            ButtonOkClick();
+        } catch (const std::exception&) {
+            // Nothing may leave a Qt handler; the dialog stays open.
+        }
+    });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
