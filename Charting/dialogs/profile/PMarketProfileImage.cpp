@@ -8,14 +8,37 @@
 #include <algorithm>
 #include <array>
 
-PMarketProfileImage::PMarketProfileImage(const QFont& font, int decimals)
-    : m_font(font), m_decimals(std::clamp(decimals, 0, 10)), m_lineHeight(std::max(1, QFontMetrics(font).height()))
+PMarketProfileImage::PMarketProfileImage(const QFont& font)
+    : m_font(font), m_lineHeight(std::max(1, QFontMetrics(font).height()))
 {
+    // Each letter is drawn once into a small picture that Draw copies into
+    // its cells (a profile holds up to 26 letters on each level). A letter is centred in
+    // its column (division toward zero, so one wider than the column starts left of it).
+    const QFontMetrics fm(font);
+    for (int i = 0; i < 26; ++i) {
+        const QString letter(QChar('A' + i));
+        const int w = std::max(1, fm.horizontalAdvance(letter));
+        // A letter that fits its column may bring its white background along (a plain
+        // copy); a wider one overlaps its neighbours and must be transparent.
+        const bool fits = w <= kLetterColumn;
+        QImage glyph(w, m_lineHeight, fits ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        glyph.fill(fits ? QColor(Qt::white) : QColor(Qt::transparent));
+        QPainter g(&glyph);
+        g.setFont(font);
+        g.setPen(Qt::black);
+        g.drawText(0, fm.ascent(), letter);
+        g.end();
+        m_glyphs[std::size_t(i)] = std::move(glyph);
+        m_offsets[std::size_t(i)] = (kLetterColumn - w) / 2;
+    }
 }
 
-std::string PMarketProfileImage::Label(double price) const { return platform::formatFixed(price, m_decimals); }
+std::string PMarketProfileImage::Label(double price, int decimals)
+{
+    return platform::formatFixed(price, std::clamp(decimals, 0, 10));
+}
 
-QImage PMarketProfileImage::Draw(const PMarketProfile& profile) const
+QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) const
 {
     if (profile.status != PMarketProfile::Status::Computed || profile.LevelCount() == 0) return QImage();
     const QFontMetrics fm(m_font);
@@ -25,7 +48,7 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile) const
     std::vector<int> labelWidths(static_cast<std::size_t>(levels));
     int labelWidth = 0;
     for (int i = 0; i < levels; ++i) {
-        labels[std::size_t(i)] = QString::fromStdString(Label(profile.LevelPrice(i)));
+        labels[std::size_t(i)] = QString::fromStdString(Label(profile.LevelPrice(i), decimals));
         labelWidths[std::size_t(i)] = fm.horizontalAdvance(labels[std::size_t(i)]);
         labelWidth = std::max(labelWidth, labelWidths[std::size_t(i)]);
     }
@@ -38,25 +61,16 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile) const
     painter.setFont(m_font);
     painter.setPen(Qt::black);
 
-    // Letter widths and texts once; a letter is centred in its column (division toward
-    // zero, so a letter wider than the column starts left of it).
-    std::array<QString, 26> letterTexts;
-    std::array<int, 26> letterWidths{};
-    for (int i = 0; i < 26; ++i) {
-        letterTexts[std::size_t(i)] = QString(QChar('A' + i));
-        letterWidths[std::size_t(i)] = fm.horizontalAdvance(letterTexts[std::size_t(i)]);
-    }
     const int ascent = fm.ascent();
     for (int row = 0; row < levels; ++row) {
         const int level = levels - 1 - row; // the highest price at the top
-        const int baseline = row * m_lineHeight + ascent;
-        painter.drawText(labelWidth - labelWidths[std::size_t(level)], baseline, labels[std::size_t(level)]);
+        const int top = row * m_lineHeight;
+        painter.drawText(labelWidth - labelWidths[std::size_t(level)], top + ascent, labels[std::size_t(level)]);
         const std::string& letters = profile.letters[std::size_t(level)];
         for (std::size_t j = 0; j < letters.size(); ++j) {
             const int index = std::clamp(letters[j] - 'A', 0, 25);
-            const int x = labelWidth + kLetterColumn + kLetterColumn * int(j) +
-                          (kLetterColumn - letterWidths[std::size_t(index)]) / 2;
-            painter.drawText(x, baseline, letterTexts[std::size_t(index)]);
+            const int x = labelWidth + kLetterColumn + kLetterColumn * int(j) + m_offsets[std::size_t(index)];
+            painter.drawImage(x, top, m_glyphs[std::size_t(index)]);
         }
     }
     return image;

@@ -1,7 +1,5 @@
 #include "TFormTPO.h"
 
-#include "PMarketProfileImage.h"
-
 #include <PModulePath.h>
 #include <wkl/common/PSingletonHolder.h>
 
@@ -133,14 +131,14 @@ TFormTPO::TFormTPO(QWidget* owner) : QDialog(owner)
     QObject::connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     QObject::connect(Button2, &QPushButton::clicked, this, [this] { reject(); });
     Button1->setDefault(true);
+    m_painter = std::make_unique<PMarketProfileImage>(profileFont());
 }
 
 TFormTPO::~TFormTPO() = default;
 
 int TFormTPO::VisibleRows() const
 {
-    const int lineHeight = std::max(1, QFontMetrics(profileFont()).height());
-    return ScrollBox1->viewport()->height() / lineHeight;
+    return ScrollBox1->viewport()->height() / m_painter->LineHeight();
 }
 
 void TFormTPO::showEvent(QShowEvent* e)
@@ -205,7 +203,7 @@ void TFormTPO::Button1Click()
         }
         if (p.status != PMarketProfile::Status::Computed) return;
         if (!p.tickText.empty()) Edit2->setText(QString::fromStdString(p.tickText));
-        m_picture = PMarketProfileImage(profileFont(), priceDecimals()).Draw(p);
+        m_picture = m_painter->Draw(p, priceDecimals());
         m_profile = std::move(p);
         Image1->setPixmap(QPixmap::fromImage(m_picture));
         Image1->resize(m_picture.size());

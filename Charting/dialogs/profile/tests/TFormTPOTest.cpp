@@ -127,7 +127,6 @@ TEST_F(TFormTPOTest, ShowingResetsTheSettingsAndDraws)
 
     // Picture geometry: one text line per level, label, gap, a 10 px column per letter.
     const QImage& image = form.Picture();
-    PMarketProfileImage painter(QFont(), 4);
     ASSERT_FALSE(image.isNull());
     const int lineHeight = image.height() / p.LevelCount();
     EXPECT_EQ(image.height(), p.LevelCount() * lineHeight);
