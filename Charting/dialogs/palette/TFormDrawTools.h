@@ -4,6 +4,7 @@
 
 #include <PAidShape.h>
 
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -90,8 +91,13 @@ public:
     void ArrangeButtons();
     // The proposed file name of a saved picture for a moment ("%d%02d%02d%02d%02d").
     static std::string PictureFileName(int year, int month, int day, int hour, int minute);
-    // The save dialog's filter.
+    // The save dialog's filter ("name|pattern|name|pattern") and the same as the file
+    // dialog lists it.
     static const char* SaveFilter();
+    static QStringList SaveNameFilters();
+    // The key of a More-menu item: its caption up to "(&" when it has one, else the
+    // caption without its accelerator marks.
+    static std::string MenuItemKey(const std::string& caption);
 
     // The tool buttons in field order and the tool type each creates.
     const std::array<QToolButton*, kToolCount>& ToolButtons() const { return m_toolButtons; }
@@ -128,6 +134,7 @@ public:
     QMenu* MoreOptMenu;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
