@@ -324,6 +324,12 @@ std::string TFormDrawTools::PictureFileName(int year, int month, int day, int ho
     return name;
 }
 
+TFormDrawTools::PictureFile TFormDrawTools::PictureTarget(const std::string& chosenName, int filterIndex)
+{
+    if (filterIndex == 1) return {chosenName + ".jpg", "jpg"};
+    return {chosenName + ".bmp", "bmp"};
+}
+
 const char* TFormDrawTools::SaveFilter()
 {
     return "JPEG (*.JPG;*.JPEG;*.JPE;*.JEIF)|*.jpg|24-bit bitmap(*.bmp;*.dib)|*.bmp";

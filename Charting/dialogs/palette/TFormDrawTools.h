@@ -52,7 +52,7 @@ public:
     // Clear: the chart form's clear-all-drawings (asks, then deletes every tool).
     void SetClearHandler(std::function<void()> handler) { m_onClear = std::move(handler); }
     // Save: file name as chosen and filter index (1 JPEG, 2 bitmap); the frame appends
-    // the extension and has the view save its picture.
+    // the extension and has the view save its picture (PictureTarget).
     void SetSaveHandler(std::function<void(const std::string& fileName, int filterIndex)> handler)
     {
         m_onSave = std::move(handler);
@@ -91,6 +91,13 @@ public:
     void ArrangeButtons();
     // The proposed file name of a saved picture for a moment ("%d%02d%02d%02d%02d").
     static std::string PictureFileName(int year, int month, int day, int hour, int minute);
+    // The file and format a chosen name and filter index are saved as: ".jpg" and "jpg"
+    // for index 1, ".bmp" and "bmp" for any other.
+    struct PictureFile {
+        std::string fileName;
+        std::string format;
+    };
+    static PictureFile PictureTarget(const std::string& chosenName, int filterIndex);
     // The save dialog's filter ("name|pattern|name|pattern") and the same as the file
     // dialog lists it.
     static const char* SaveFilter();

@@ -6,6 +6,8 @@
 
 #include "frame/TMainFrame.h"
 
+#include <TDrawView.h>
+
 #include <PAidShapeMarks.h>
 #include <PModulePath.h>
 #include <PUtilData.h>
@@ -440,4 +442,84 @@ TEST_F(TFormDrawToolsTest, DockedInItsPanelAndClosingTellsTheFrame)
     palette->SetCloseHandler([&] { closed = true; });
     palette->close();
     EXPECT_TRUE(closed);
+}
+
+TEST_F(TFormDrawToolsTest, SavedThroughTheChartViewAsJpegOrBitmap)
+{
+    struct Case {
+        int index;
+        const char* file;
+        const char* format;
+    };
+    for (const Case& c : {Case{1, "/tmp/x/201102150930.jpg", "jpg"}, Case{2, "/tmp/x/201102150930.bmp", "bmp"},
+                          Case{0, "/tmp/x/201102150930.bmp", "bmp"}}) {
+        const auto target = TFormDrawTools::PictureTarget("/tmp/x/201102150930", c.index);
+        EXPECT_EQ(target.fileName, c.file);
+        EXPECT_EQ(target.format, c.format);
+    }
+
+    // The palette's Save with the chart view's picture operation, as the frame joins them.
+    const fs::path dir = fs::temp_directory_path() / ("palette_view_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    wkl::PSingletonHolder<PModulePath>::Instance()->SetFolder(dir.string());
+    TMainFrame frame(nullptr);
+    TDrawView view(frame);
+    view.resize(320, 200);
+    view.show();
+    TFormDrawTools palette;
+    palette.SetSaveHandler([&](const std::string& name, int index) {
+        const auto target = TFormDrawTools::PictureTarget(name, index);
+        EXPECT_TRUE(view.SavePicture(target.fileName, target.format));
+    });
+    for (int filter : {1, 2}) {
+        whenModal<QFileDialog>([&](QFileDialog* d) {
+            d->selectNameFilter(d->nameFilters().at(filter - 1));
+            d->selectFile(QString::fromStdString((dir / "view").string()));
+            static_cast<QDialog*>(d)->accept();
+        });
+        palette.SaveBtn->click();
+        const fs::path file = dir / (filter == 1 ? "view.jpg" : "view.bmp");
+        ASSERT_TRUE(fs::exists(file)) << file;
+        std::ifstream in(file, std::ios::binary);
+        char magic[2] = {};
+        in.read(magic, 2);
+        if (filter == 1) {
+            EXPECT_EQ(static_cast<unsigned char>(magic[0]), 0xFF); // JPEG start of image
+            EXPECT_EQ(static_cast<unsigned char>(magic[1]), 0xD8);
+        } else {
+            EXPECT_EQ(std::string(magic, 2), "BM");
+        }
+        EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), view.CapturePicture().size()) << file;
+    }
+    fs::remove_all(dir);
+}
+
+TEST_F(TFormDrawToolsTest, ShippedLanguageFilesTranslateTheHints)
+{
+    PChartStringResource* lang = PChartStringResource::Instance();
+    struct Case {
+        const char* file;
+        int charset;
+        const char* save;
+        const char* outOfRange;
+    };
+    for (const Case& c : {Case{"lang_chs.ini", 134, "保存图片", "线宽超出范围!"},
+                          Case{"lang_hk.ini", 135, "儲存圖片", "線寬超出範圍!"},
+                          Case{"lang_en.ini", 0, "Save", "Line width out of range!"}}) {
+        lang->LoadLanguages(std::string(ZENDRA_LANG_DIR) + "/" + c.file, c.charset);
+        TFormDrawTools palette;
+        palette.show();
+        lang->TranslateComponent(&palette);
+        EXPECT_EQ(palette.SaveBtn->toolTip().toStdString(), c.save);
+        EXPECT_EQ(lang->Tr("Line width out of range!"), c.outOfRange);
+        for (QToolButton* b : palette.MenuButtons())
+            EXPECT_FALSE(b->toolTip().isEmpty()) << TFormDrawTools::EnglishHint(b);
+        EXPECT_EQ(palette.SpeedButtonLineWidth->text(), "1");
+        palette.resize(300, 30);
+        palette.MoreOptMenu->popup(palette.mapToGlobal(QPoint(280, 28)));
+        if (const char* dir = std::getenv("VUKA_SHOTS"))
+            palette.MoreOptMenu->grab().save(QString::fromLocal8Bit(dir) + "/palette_menu_" + c.file + ".png");
+        palette.MoreOptMenu->hide();
+    }
+    lang->LoadLanguages(m_dir.string() + "/none*.ini", 0);
 }

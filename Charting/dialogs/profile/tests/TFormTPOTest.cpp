@@ -5,6 +5,7 @@
 
 #include <PIndexDataManager.h>
 #include <PModulePath.h>
+#include <service/PChartStringResource.h>
 #include <PTimeFunc.h>
 #include <wkl/common/PSingletonHolder.h>
 
@@ -266,4 +267,31 @@ TEST_F(TFormTPOTest, ArrowsStepWithinTheirRange)
         for (int i = 0; i < std::abs(c.steps); ++i) (c.steps > 0 ? c.updown->UpButton() : c.updown->DownButton())->click();
         EXPECT_EQ(c.edit->text().toStdString(), c.end) << c.start;
     }
+}
+
+TEST_F(TFormTPOTest, ShippedLanguageFilesTranslateTheWindow)
+{
+    PChartStringResource* lang = PChartStringResource::Instance();
+    struct Case {
+        const char* file;
+        int charset;
+        const char* title;
+        const char* close;
+        const char* repaint;
+    };
+    for (const Case& c : {Case{"lang_chs.ini", 134, "市场轮廓", "收盘价", "重画"},
+                          Case{"lang_hk.ini", 135, "市場輪廓", "收盤價", "重畫"},
+                          Case{"lang_en.ini", 0, "Market Profile", "close", "Repaint"}}) {
+        lang->LoadLanguages(std::string(ZENDRA_LANG_DIR) + "/" + c.file, c.charset);
+        DataPtr data = DailySeries(m_code + c.file, Wave(60));
+        TFormTPO form;
+        lang->TranslateComponent(&form);
+        EXPECT_EQ(form.windowTitle().toStdString(), c.title);
+        EXPECT_EQ(form.RadioButton1->text().toStdString(), c.close);
+        EXPECT_EQ(form.Button1->text().toStdString(), c.repaint);
+        form.SetData(data.Get());
+        form.show();
+        SaveShot(&form, (std::string("tpo_") + c.file + ".png").c_str());
+    }
+    lang->LoadLanguages((m_dir / "none*.ini").string(), 0);
 }
