@@ -4,6 +4,7 @@
 
 #include <PAidShape.h>
 
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -51,7 +52,7 @@ public:
     // Clear: the chart form's clear-all-drawings (asks, then deletes every tool).
     void SetClearHandler(std::function<void()> handler) { m_onClear = std::move(handler); }
     // Save: file name as chosen and filter index (1 JPEG, 2 bitmap); the frame appends
-    // the extension and has the view save its picture.
+    // the extension and has the view save its picture (PictureTarget).
     void SetSaveHandler(std::function<void(const std::string& fileName, int filterIndex)> handler)
     {
         m_onSave = std::move(handler);
@@ -90,8 +91,20 @@ public:
     void ArrangeButtons();
     // The proposed file name of a saved picture for a moment ("%d%02d%02d%02d%02d").
     static std::string PictureFileName(int year, int month, int day, int hour, int minute);
-    // The save dialog's filter.
+    // The file and format a chosen name and filter index are saved as: ".jpg" and "jpg"
+    // for index 1, ".bmp" and "bmp" for any other.
+    struct PictureFile {
+        std::string fileName;
+        std::string format;
+    };
+    static PictureFile PictureTarget(const std::string& chosenName, int filterIndex);
+    // The save dialog's filter ("name|pattern|name|pattern") and the same as the file
+    // dialog lists it.
     static const char* SaveFilter();
+    static QStringList SaveNameFilters();
+    // The key of a More-menu item: its caption up to "(&" when it has one, else the
+    // caption without its accelerator marks.
+    static std::string MenuItemKey(const std::string& caption);
 
     // The tool buttons in field order and the tool type each creates.
     const std::array<QToolButton*, kToolCount>& ToolButtons() const { return m_toolButtons; }
@@ -128,6 +141,7 @@ public:
     QMenu* MoreOptMenu;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 

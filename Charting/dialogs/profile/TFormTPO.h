@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PMarketProfile.h"
+#include "PMarketProfileImage.h"
 #include "PUpDown.h"
 
 #include "service/PChartStringResource.h"
@@ -10,6 +11,8 @@
 
 #include <QDialog>
 #include <QImage>
+
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -72,6 +75,7 @@ private:
     void ShowKLines(bool visible);
 
     wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxData> m_data;
+    std::unique_ptr<PMarketProfileImage> m_painter;
     QImage m_picture;
     PMarketProfile m_profile;
 };
