@@ -89,6 +89,7 @@ public:
     bool HasContractMenuItem(const std::string& symbol) const override;
     void RemoveContractMenuItem(const std::string& symbol) override;
     std::vector<std::string> ContractMenuItems() const override { return m_contractItems; }
+    void ShowDataWindow(bool shown) override;
 
     // ---- rendering and data ----
     // Makes contract `index` of the frame's list the main instrument (-1: none).
@@ -297,6 +298,7 @@ protected:
     TRect m_chartRect;
     bool m_leftButtonDown = false;
     QImage m_bitmap;
+    QImage m_plain; // the chart as the client area painted it, without the cursor's marks
     // The signal object outlives the client area (its indicators point to it).
     std::unique_ptr<PRSIsignal> m_rsiSignal;
     std::unique_ptr<PClientArea> ClientArea;

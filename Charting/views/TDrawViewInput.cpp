@@ -188,6 +188,14 @@ void TDrawView::MIDataWindowClick()
     WriteChartIni("DataWindow", "IsShow", shown ? 1 : 0);
 }
 
+void TDrawView::ShowDataWindow(bool shown)
+{
+    if (WatchPage)
+        WatchPage->setVisible(shown);
+    if (MIDataWindow)
+        MIDataWindow->setChecked(shown);
+}
+
 void TDrawView::WatchPageMouseDown()
 {
     // The data window is dragged about the view by any point of it (see eventFilter).

@@ -646,3 +646,14 @@ TEST_F(View, MenuAndPeriodLabelFollowTheLanguage)
     }
     // Later suites run in English.
 }
+
+TEST_F(View, BindingReadsTheDataWindowSetting)
+{
+    // No LeftPanel section: it follows DataWindow, so both are off.
+    platform::IniFile(folder.Path() / "Chart.ini").writeInt("DataWindow", "IsShow", 0);
+    Chart chart(2, 1, 800, 500, {}, "BINDDW");
+    EXPECT_FALSE(chart.view->DataWindow()->isVisible());
+    EXPECT_FALSE(chart.view->MenuItem("MIDataWindow")->isChecked());
+    EXPECT_EQ(chart.view->LeftPanelWidth(), 0);
+    EXPECT_EQ(chart.view->PlotClip().left(), 0);
+}
