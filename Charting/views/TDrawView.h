@@ -76,7 +76,10 @@ public:
     void SetBidPrice(double bid) override;
     void SetOfferPrice(double offer) override;
     void SetPriceStep(double step) override;
-    void DoCommand(int command) override { ExecuteCommand(command); }
+    void DoCommand(int command) override
+    {
+        Guard("DoCommand", [&] { ExecuteCommand(command); });
+    }
     int PeriodCode() const override { return m_periodType; }
     bool HasSignalRecord() const override { return m_rsiSignal != nullptr; }
     void ApplyLanguage(int languageType) override;

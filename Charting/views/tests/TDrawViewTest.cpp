@@ -424,6 +424,10 @@ TEST_F(View, CrosshairMoveRepaintsOnlyStripsAndNeverThePlots)
     // The cached plots are untouched.
     for (const QRect& r : bodies)
         EXPECT_EQ(before.copy(r), v.Bitmap().copy(r));
+    // What the partial render left in the picture is what a full render draws.
+    const QImage partial = v.Bitmap().copy();
+    v.RenderView(true);
+    EXPECT_EQ(partial, v.Bitmap());
     // The crosshair shows at the new point on the window, not at the old one.
     const QImage window = v.grab().toImage();
     const QImage cache = v.Bitmap();
