@@ -266,7 +266,8 @@ protected:
     // One refresh after the data listener's notices, on the next turn of the event loop.
     void QueueRefresh();
     // The built-in bindings of the chart's view commands (PgUp, PgDn, F8, Ctrl+F8, F9,
-    // the arrows, Shift+Up, Shift+Down); other keys go to the frame's order hot keys.
+    // the arrows, Shift+Up, Shift+Down, from the hot-key table's defaults); other keys go
+    // to the frame's order hot keys.
     static int DefaultHotKey(TDrawView& view, int key, Qt::KeyboardModifiers modifiers);
     PIndex* FirstIndex() const;
     int MainDataCount() const; // the first indicator's for period 1, the client area's else
