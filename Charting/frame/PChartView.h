@@ -41,4 +41,6 @@ public:
     virtual bool HasContractMenuItem(const std::string& symbol) const = 0;
     virtual void RemoveContractMenuItem(const std::string& symbol) = 0;
     virtual std::vector<std::string> ContractMenuItems() const = 0;
+    // The data window (section DataWindow of Chart.ini) shown or hidden when the view is bound.
+    virtual void ShowDataWindow(bool shown) { (void)shown; }
 };

@@ -178,6 +178,7 @@ void TMainFrame::BindView(std::unique_ptr<PChartView> view, int instrument)
     auto* display = wkl::PSingletonHolder<PModulePath>::Instance();
     display->ShowGrid = grid != 0;
     if (leftPanel == 0) display->LeftPanelWidth = 0;
+    m_view->ShowDataWindow(dataWindow != 0);
     SetPriceTagFlags(m_priceTags[0], m_priceTags[1], m_priceTags[2]);
 }
 

@@ -1,7 +1,5 @@
 #include "PCrossLine.h"
 
-#include <QPainter>
-
 namespace {
 // Edges included: the clip's right and bottom lines belong to it.
 bool inClip(QPoint p, const QRect& clip)
@@ -21,24 +19,6 @@ QRegion PCrossLine::Strips(QPoint point, const QRect& clip) const
     if (type == 0 || type == 2)
         strips += QRect(point.x(), clip.top(), 1, clip.height());
     return strips;
-}
-
-bool PCrossLine::Paint(QPainter& painter, QPoint point, const QRect& clip) const
-{
-    if (!inClip(point, clip))
-        return false;
-    if (type == 3 || hidden)
-        return true;
-    painter.save();
-    painter.setClipRect(clip, Qt::IntersectClip);
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    const QColor grey(192, 192, 192);
-    if (type == 0 || type == 1)
-        painter.fillRect(QRect(clip.left(), point.y(), clip.width(), 1), grey);
-    if (type == 0 || type == 2)
-        painter.fillRect(QRect(point.x(), clip.top(), 1, clip.height()), grey);
-    painter.restore();
-    return true;
 }
 
 QRegion PCrossLine::Draw(QPoint point, const QRect& clip)

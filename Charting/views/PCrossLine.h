@@ -4,12 +4,10 @@
 #include <QRect>
 #include <QRegion>
 
-class QPainter;
-
-// The crosshair of the chart view. The chart itself lies in a cached picture; the
-// crosshair is stroked over it on the window (light grey, XOR-combined so that it shows
-// on any colour) and taken away by showing the picture again where it lay. It keeps
-// where it was last drawn so the view can repaint exactly the strips it covered.
+// The crosshair of the chart view. The chart itself lies in a cached picture; the view
+// shows the crosshair's strips over it (the picture's pixels XOR light grey, so the lines
+// show on any colour) and takes it away by showing the picture again where it lay. It
+// keeps where it was last drawn so the view repaints exactly the strips it covered.
 class PCrossLine {
 public:
     // 0 cross, 1 horizontal line only, 2 vertical line only, 3 none.
@@ -18,10 +16,6 @@ public:
     // stroked, but the drawing state runs as if it were.
     bool hidden = false;
     bool enabled = true;
-
-    // Strokes the lines at the point when it lies in the clip (edges included); false,
-    // nothing stroked, outside. Type 3 strokes nothing but answers true.
-    bool Paint(QPainter& painter, QPoint point, const QRect& clip) const;
 
     // Records the crosshair at a new place (the drawn flag becomes whether it shows there).
     // Returns the strips to repaint: those of the old place and of the new one.

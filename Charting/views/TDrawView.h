@@ -76,7 +76,10 @@ public:
     void SetBidPrice(double bid) override;
     void SetOfferPrice(double offer) override;
     void SetPriceStep(double step) override;
-    void DoCommand(int command) override { ExecuteCommand(command); }
+    void DoCommand(int command) override
+    {
+        Guard("DoCommand", [&] { ExecuteCommand(command); });
+    }
     int PeriodCode() const override { return m_periodType; }
     bool HasSignalRecord() const override { return m_rsiSignal != nullptr; }
     void ApplyLanguage(int languageType) override;
@@ -89,6 +92,7 @@ public:
     bool HasContractMenuItem(const std::string& symbol) const override;
     void RemoveContractMenuItem(const std::string& symbol) override;
     std::vector<std::string> ContractMenuItems() const override { return m_contractItems; }
+    void ShowDataWindow(bool shown) override;
 
     // ---- rendering and data ----
     // Makes contract `index` of the frame's list the main instrument (-1: none).
@@ -262,7 +266,8 @@ protected:
     // One refresh after the data listener's notices, on the next turn of the event loop.
     void QueueRefresh();
     // The built-in bindings of the chart's view commands (PgUp, PgDn, F8, Ctrl+F8, F9,
-    // the arrows, Shift+Up, Shift+Down); other keys go to the frame's order hot keys.
+    // the arrows, Shift+Up, Shift+Down, from the hot-key table's defaults); other keys go
+    // to the frame's order hot keys.
     static int DefaultHotKey(TDrawView& view, int key, Qt::KeyboardModifiers modifiers);
     PIndex* FirstIndex() const;
     int MainDataCount() const; // the first indicator's for period 1, the client area's else
@@ -297,6 +302,7 @@ protected:
     TRect m_chartRect;
     bool m_leftButtonDown = false;
     QImage m_bitmap;
+    QImage m_plain; // the chart as the client area painted it, without the cursor's marks
     // The signal object outlives the client area (its indicators point to it).
     std::unique_ptr<PRSIsignal> m_rsiSignal;
     std::unique_ptr<PClientArea> ClientArea;

@@ -3,6 +3,9 @@
 #include "PChartPicture.h"
 #include "TDrawView.h"
 
+#include <VirtualKeys.h>
+#include <tagCmdAttr.h>
+
 #include <frame/TMainFrame.h>
 
 #include <PModulePath.h>
@@ -186,6 +189,14 @@ void TDrawView::MIDataWindowClick()
     const bool shown = !WatchPage->isHidden();
     MIDataWindow->setChecked(shown);
     WriteChartIni("DataWindow", "IsShow", shown ? 1 : 0);
+}
+
+void TDrawView::ShowDataWindow(bool shown)
+{
+    if (WatchPage)
+        WatchPage->setVisible(shown);
+    if (MIDataWindow)
+        MIDataWindow->setChecked(shown);
 }
 
 void TDrawView::WatchPageMouseDown()
@@ -678,44 +689,16 @@ void TDrawView::ExecuteCommand(int command)
 
 int TDrawView::DefaultHotKey(TDrawView& view, int key, Qt::KeyboardModifiers modifiers)
 {
-    const bool shift = modifiers & Qt::ShiftModifier;
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    const bool alt = modifiers & Qt::AltModifier;
-    if (!alt && !ctrl && !shift) {
-        switch (key) {
-        case Qt::Key_PageUp: return 11;
-        case Qt::Key_PageDown: return 10;
-        case Qt::Key_F8: return 7;
-        case Qt::Key_F9: return 9;
-        case Qt::Key_Up: return 12;
-        case Qt::Key_Down: return 13;
-        case Qt::Key_Left: return 14;
-        case Qt::Key_Right: return 15;
-        default: break;
-        }
-    }
-    if (ctrl && !alt && !shift && key == Qt::Key_F8)
-        return 8;
-    if (shift && !alt && !ctrl && key == Qt::Key_Down)
-        return 44;
-    if (shift && !alt && !ctrl && key == Qt::Key_Up)
-        return 45;
-    // No chart command: the order hot keys (virtual key plus 0x2000 Shift, 0x4000 Ctrl,
-    // 0x8000 Alt) of letters, digits and function keys.
-    int vk = 0;
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        vk = key;
-    else if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        vk = 0x70 + (key - Qt::Key_F1);
-    if (vk != 0) {
-        if (shift)
-            vk |= 0x2000;
-        if (ctrl)
-            vk |= 0x4000;
-        if (alt)
-            vk |= 0x8000;
-        view.Frame().HandleOrderHotKey(vk);
-    }
+    // The built-in bindings of the view commands; a key that is none of them may be one of
+    // the frame's order hot keys.
+    static const std::vector<tagCmdAttr> commands = ChartCommands::builtInCommands();
+    static const std::vector<PHotKeyEntry> bindings = ChartCommands::builtInHotKeys();
+    const int shortcut = ChartKeys::shortcutFromQt(key, modifiers);
+    if (shortcut == 0)
+        return 0;
+    if (const int command = ChartCommands::findShortcut(commands, bindings, shortcut))
+        return command;
+    view.Frame().HandleOrderHotKey(shortcut);
     return 0;
 }
 
