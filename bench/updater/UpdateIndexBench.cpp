@@ -1,8 +1,11 @@
-// Reading a large update index: the updater's reader against a plain one-pass parse
-// of the same file (read, split into lines, key and value into a hash map).
+// Reading a large update index: the updater's reader (parse, pick the entries, check
+// every target below the installation folder on disk) against two plain one-pass reads
+// of the same file, measured in the same run: read and split into key and value, and
+// read, split and put every key into a hash map.
 #include "UpdateList.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -64,7 +69,36 @@ void BM_UpdateListLoad(benchmark::State& state)
         benchmark::DoNotOptimize(list.files().size());
     }
 }
-BENCHMARK(BM_UpdateListLoad)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+// Each figure is the mean of runs over at least two seconds: the first run of a large
+// index also pays for the memory it maps first.
+BENCHMARK(BM_UpdateListLoad)->Arg(8000)->Arg(32000)->MinTime(2)->Unit(benchmark::kMillisecond);
+
+void BM_PlainSplit(benchmark::State& state)
+{
+    const std::string text = indexText(static_cast<int>(state.range(0)));
+    const fs::path file = benchFolder() / "split.txt";
+    writeIndex(file, text);
+    for (auto _ : state) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream whole;
+        whole << in.rdbuf();
+        const std::string data = whole.str();
+        std::vector<std::pair<std::string_view, std::string_view>> values;
+        std::size_t at = 0;
+        while (at < data.size()) {
+            std::size_t end = data.find('\n', at);
+            if (end == std::string::npos)
+                end = data.size();
+            const std::string_view line(data.data() + at, end - at);
+            const std::size_t eq = line.find('=');
+            if (eq != std::string_view::npos)
+                values.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+            at = end + 1;
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+}
+BENCHMARK(BM_PlainSplit)->Arg(8000)->Arg(32000)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 void BM_PlainParse(benchmark::State& state)
 {
@@ -91,6 +125,6 @@ void BM_PlainParse(benchmark::State& state)
         benchmark::DoNotOptimize(values.size());
     }
 }
-BENCHMARK(BM_PlainParse)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainParse)->Arg(8000)->Arg(32000)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -89,9 +89,11 @@ private:
         if (it != m_sections.end())
             return it->second;
         Section s;
-        for (auto& [key, value] : m_ini.sectionValues(section))
-            if (s.values.emplace(platform::toLowerAscii(key), value).second)
-                s.keys.push_back(key);
+        auto pairs = m_ini.sectionValues(section);
+        s.values.reserve(pairs.size());
+        for (auto& [key, value] : pairs)
+            if (s.values.emplace(platform::toLowerAscii(key), std::move(value)).second)
+                s.keys.push_back(std::move(key));
         return m_sections.emplace(name, std::move(s)).first->second;
     }
 
@@ -156,6 +158,8 @@ void CUpdateList::ReadUpdateList(const IniReader& ini)
     const fs::path ownPath = fs::weakly_canonical(m_context.ownPath, ec);
     const fs::path publisherCa =
         m_context.publisherCa.empty() ? fs::path() : fs::weakly_canonical(m_context.publisherCa, ec);
+    const fs::path ownFolder = ownPath.parent_path();
+    InsideResolver installation(m_context.installationFolder);
     for (int n : ini.numbers(s, "FileName", count)) {
         const std::string d = std::to_string(n);
         UpdateFileEntry e;
@@ -174,19 +178,19 @@ void CUpdateList::ReadUpdateList(const IniReader& ini)
             continue;
         }
         const auto relative = relativeFromPosition(e.FilePosition);
-        const auto target = relative ? resolveInside(m_context.installationFolder, *relative)
-                                     : std::nullopt;
-        if (!target || (!publisherCa.empty() && *target == publisherCa)) {
+        const auto resolved = relative ? installation.resolve(*relative) : std::nullopt;
+        if (!resolved || (!publisherCa.empty() && resolved->path == publisherCa)) {
             platform::debugOutput("update index: file position refused: " + e.FilePosition);
             continue;
         }
+        const fs::path& target = resolved->path;
         // Nothing but the updater's own program may land in the updater's folder: a file
         // there (qt.conf, a plugin, a library) could decide where it loads native code from.
-        if (!ownPath.empty() && *target != ownPath && liesWithin(ownPath.parent_path(), *target)) {
+        if (!ownPath.empty() && target != ownPath && liesWithin(ownFolder, target)) {
             platform::debugOutput("update index: file position in the updater's folder refused: " + e.FilePosition);
             continue;
         }
-        if (!ownPath.empty() && *target == ownPath) {
+        if (!ownPath.empty() && target == ownPath) {
             if (m_context.ownVersion == e.FileVersion)
                 continue;
             if (m_context.profile) {
@@ -201,17 +205,17 @@ void CUpdateList::ReadUpdateList(const IniReader& ini)
             continue;
         }
         if (e.NeedVersion != 0 && e.IniVersion != 0) {
-            if (GetIniVersionString(*target) != e.FileVersion)
+            if (GetIniVersionString(target) != e.FileVersion)
                 select(std::move(e));
             continue;
         }
-        if (!fs::exists(*target, ec)) {
+        if (!resolved->exists) {
             select(std::move(e));
             continue;
         }
         if (e.NeedVersion == 0)
             continue;
-        if (GetFileVersionString(*target) != e.FileVersion)
+        if (GetFileVersionString(target) != e.FileVersion)
             select(std::move(e));
     }
 }
@@ -220,6 +224,7 @@ void CUpdateList::ReadExecuteList(const IniReader& ini)
 {
     const std::string s = "executeList";
     const int count = ini.number(s, "count");
+    InsideResolver installation(m_context.installationFolder);
     for (int n : ini.numbers(s, "FilePosition", count)) {
         const std::string d = std::to_string(n);
         ExecuteEntry e;
@@ -227,7 +232,7 @@ void CUpdateList::ReadExecuteList(const IniReader& ini)
         e.ExecuteBeforeOverwrite = ini.number(s, "ExecuteBeforeOverwrite" + d);
         e.FinishExecute = ini.number(s, "FinishExecute" + d);
         const auto relative = relativeFromPosition(e.FilePosition);
-        if (!relative || !resolveInside(m_context.installationFolder, *relative)) {
+        if (!relative || !installation.resolve(*relative)) {
             if (!e.FilePosition.empty())
                 platform::debugOutput("update index: program position refused: " + e.FilePosition);
             continue;

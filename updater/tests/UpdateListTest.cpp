@@ -122,6 +122,28 @@ TEST_F(UpdateListTest, TargetBehindALinkOutOfTheInstallationIsRefused)
     EXPECT_TRUE(select("evil.bin", "out\\evil.bin", "1", 1).empty());
 }
 
+TEST_F(UpdateListTest, EveryEntryInASharedFolderIsCheckedOnItsOwn)
+{
+    // Folders are resolved once for all their entries: a refused folder stays refused for
+    // every later entry, and a link among plain files is still followed.
+    fs::create_directories(dir / "outside");
+    fs::create_directory_symlink(dir / "outside", install() / "out");
+    fs::create_directories(install() / "Data");
+    testpki::writeFile(dir / "outside" / "o.bin", "x");
+    fs::create_symlink(dir / "outside" / "o.bin", install() / "Data" / "leak.bin");
+    std::string index = "[updateList]\ncount=8\n";
+    const char* positions[] = {"Data\\a.bin",    "out\\b.bin",     "Data\\c.bin", "out\\d.bin",
+                               "Data\\leak.bin", "Update\\qt.conf", "Data\\e.bin", "Update\\f.bin"};
+    for (int i = 0; i < 8; ++i) {
+        const std::string d = std::to_string(i);
+        index += "FileName" + d + "=f" + d + "\nFilePosition" + d + "=" + positions[i] + "\nFileVersion" + d + "=1\n";
+    }
+    std::vector<std::string> chosen;
+    for (const auto& f : load(index))
+        chosen.push_back(f.FilePosition);
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Data\\a.bin", "Data\\c.bin", "Data\\e.bin"}));
+}
+
 TEST_F(UpdateListTest, ThePublisherCaIsNeverReplaced)
 {
     EXPECT_TRUE(select("publisher-ca.pem", "Update\\publisher-ca.pem", "", 0).empty());

@@ -88,11 +88,11 @@ std::string flattenValue(std::string_view value)
 
 // Where the names of a document stand, built in one pass over its lines when a lookup
 // needs it and dropped when lines are inserted or removed (a value changed in place
-// keeps it): each read is then a lookup, not a scan of the file.
+// keeps it): each read is then a lookup, not a scan of the file. The keys are indexed
+// only when a key is looked up: a caller that reads whole sections never pays for them.
 struct NameIndex
 {
     std::unordered_map<std::string, std::size_t> sections; // lower-case name -> first header
-    std::unordered_map<std::string, std::size_t> keys;     // lower "section\nkey" -> first line in the first section
     std::vector<std::string> sectionOrder;                 // file order, first of duplicates
 
     static std::string keyOf(std::string_view lowerSection, std::string_view key)
@@ -105,22 +105,34 @@ struct NameIndex
 
     explicit NameIndex(const std::vector<Line>& lines)
     {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].kind == Line::Section && sections.emplace(toLowerAscii(lines[i].name), i).second)
+                sectionOrder.push_back(lines[i].name);
+    }
+
+    // lower "section\nkey" -> first line of that key in the first section of that name
+    const std::unordered_map<std::string, std::size_t>& keys(const std::vector<Line>& lines) const
+    {
+        if (m_keys)
+            return *m_keys;
+        auto& keys = m_keys.emplace();
+        keys.reserve(lines.size());
         std::string current; // lower-case name of the section being read, when it is the first of its name
         bool first = false;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const Line& line = lines[i];
             if (line.kind == Line::Section) {
-                std::string lower = toLowerAscii(line.name);
-                first = sections.emplace(lower, i).second;
-                if (first) {
-                    sectionOrder.push_back(line.name);
-                    current = std::move(lower);
-                }
+                current = toLowerAscii(line.name);
+                first = sections.at(current) == i;
             } else if (line.kind == Line::Key && first) {
                 keys.emplace(keyOf(current, line.name), i);
             }
         }
+        return keys;
     }
+
+private:
+    mutable std::optional<std::unordered_map<std::string, std::size_t>> m_keys;
 };
 
 struct IniFile::Doc
@@ -155,6 +167,7 @@ struct IniFile::Doc
         // A line ends at LF, CR LF or a lone CR: a name read from the file never holds a
         // line break, so whatever is read can be written back.
         std::string_view rest(*data);
+        lines.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
         bool first = true;
         while (!rest.empty()) {
             const auto nl = rest.find_first_of("\r\n");
@@ -223,7 +236,7 @@ struct IniFile::Doc
 
     const Line* findKey(std::string_view section, std::string_view key) const
     {
-        const auto& keys = names().keys;
+        const auto& keys = names().keys(lines);
         auto it = keys.find(NameIndex::keyOf(toLowerAscii(trimView(section)), trimView(key)));
         return it == keys.end() ? nullptr : &lines[it->second];
     }

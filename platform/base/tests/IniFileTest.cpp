@@ -292,3 +292,26 @@ TEST(IniFile, ASectionWithAnEmptyNameCanBeWrittenAsItIsRead)
     EXPECT_EQ(ini.readInt("", "k", 0), 3);
     EXPECT_EQ(ini.readInt("sec", "k", 0), 2);
 }
+
+// Of sections of one name, the first is the one read and written, whether its keys are
+// looked up before or after whole sections are read.
+TEST(IniFile, TheFirstOfRepeatedSectionsCounts)
+{
+    const char* text = "[A]\nx=1\n[B]\nx=5\n[a]\nx=2\ny=3\n";
+    for (const bool sectionFirst : {false, true}) {
+        SCOPED_TRACE(sectionFirst ? "section read first" : "keys looked up first");
+        TempDir dir;
+        TempDir::write(dir / "d.ini", text);
+        IniFile ini(dir / "d.ini");
+        if (sectionFirst) {
+            EXPECT_EQ(ini.sectionValues("a"), (std::vector<std::pair<std::string, std::string>>{{"x", "1"}}));
+            EXPECT_EQ(ini.sections(), (std::vector<std::string>{"A", "B"}));
+        }
+        EXPECT_EQ(ini.readInt("a", "x", 0), 1);
+        EXPECT_EQ(ini.readInt("A", "y", 0), 0) << "a key of the repeated section is not read";
+        EXPECT_EQ(ini.readInt("b", "x", 0), 5);
+        ASSERT_TRUE(ini.writeInt("A", "y", 4));
+        EXPECT_EQ(ini.readInt("a", "y", 0), 4);
+        EXPECT_EQ(TempDir::read(dir / "d.ini"), "[A]\nx=1\ny=4\n[B]\nx=5\n[a]\nx=2\ny=3\n");
+    }
+}
