@@ -335,3 +335,52 @@ TEST_F(TechChartTest, RsiSignalRaisesOneRequestPerBarAndContract)
     ops->contract.reset();
     EXPECT_FALSE(chart->OnRsiSignal(s)); // no contract, no request
 }
+
+TEST_F(TechChartTest, DraggingAToolOutOfTheDataPutsItBackWhereItLastLayInside)
+{
+    ShowContract();
+    const int n = ops->area->GetDataCount();
+    ops->area->SetRange(n - 8, 40.0f, 10.0f); // the newest bar is the eighth
+    chart->palette = SegmentPalette();
+    chart->MouseDown(true, OnBar(1));
+    chart->MouseDown(true, OnBar(3));
+    PIndex* candles = ops->area->GetDrawAreas()[0]->GetIndexes()[0];
+    ASSERT_EQ(1u, candles->GetAidShapes().size());
+    PAidShape* tool = candles->GetAidShapes()[0];
+    ASSERT_TRUE(tool->IsComplete());
+
+    // Grab the body at the middle of the segment.
+    chart->palette.choice = [] { return int(PToolPalette::kNone); };
+    const TPoint a = tool->GetPoint(0).Screen();
+    const TPoint b = tool->GetPoint(1).Screen();
+    const TPoint mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    chart->MouseDown(true, mid);
+    ASSERT_EQ(tool, chart->GrabbedTool());
+    ASSERT_EQ(kAidHitBody, chart->GrabCode());
+
+    const int firstBar = tool->GetPoint(0).Data().index;
+    chart->MouseMove(TPoint{mid.x + 100, mid.y}); // two bars right: inside
+    EXPECT_EQ(firstBar + 2, tool->GetPoint(0).Data().index);
+    const auto datesInside = tool->dates;
+    chart->MouseMove(TPoint{mid.x + 350, mid.y}); // the second anchor would pass the newest bar
+    EXPECT_EQ(firstBar + 2, tool->GetPoint(0).Data().index);
+    EXPECT_EQ(datesInside, tool->dates);
+
+    // The next press lets go.
+    chart->MouseDown(true, TPoint{mid.x, mid.y + 100});
+    EXPECT_EQ(nullptr, chart->GrabbedTool());
+}
+
+TEST_F(TechChartTest, EraserRemovesTheToolUnderTheMouse)
+{
+    ShowContract();
+    chart->palette = SegmentPalette();
+    chart->MouseDown(true, OnBar(1));
+    chart->MouseDown(true, OnBar(3));
+    PIndex* candles = ops->area->GetDrawAreas()[0]->GetIndexes()[0];
+    ASSERT_EQ(1u, candles->GetAidShapes().size());
+    const TPoint a = candles->GetAidShapes()[0]->GetPoint(0).Screen();
+    chart->palette.choice = [] { return int(PToolPalette::kEraser); };
+    chart->MouseDown(true, a);
+    EXPECT_TRUE(candles->GetAidShapes().empty());
+}
