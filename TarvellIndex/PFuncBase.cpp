@@ -30,6 +30,8 @@ void PFuncBase::AddVarArg(std::string name)
 
 bool PFuncBase::EvaluateSeriesAndCount(PFuncContext& context, bool flag, PValue& series, int& count)
 {
+    if (m_args.size() != 2)
+        return false;
     PValue* x = EvaluateArg(0, context, flag);
     if (x == nullptr)
         return false;

@@ -115,8 +115,8 @@ protected:
     }
 
     // The two arguments of a window function: argument 0 evaluated and read as a float
-    // series, then argument 1 evaluated and read as an int. False when an argument
-    // fails; "type mismatch" when one has another type.
+    // series, then argument 1 evaluated and read as an int. False when the function does
+    // not have exactly two arguments or an argument fails; "type mismatch" when one has another type.
     bool EvaluateSeriesAndCount(PFuncContext& context, bool flag, PValue& series, int& count);
 
     std::vector<PFuncPtr> m_args;

@@ -57,8 +57,6 @@ auto aveDev(const Points& in)
 
 bool PFunc_AveDev::Evaluate(PFuncContext& context, bool flag)
 {
-    if (m_args.size() != 2)
-        return false;
     PValue x;
     int count = 0;
     if (!EvaluateSeriesAndCount(context, flag, x, count))
@@ -71,8 +69,6 @@ bool PFunc_AveDev::Evaluate(PFuncContext& context, bool flag)
 #define WKL_DISPERSION_EVALUATE(Class, measure, needsTwo)                                              \
     bool Class::Evaluate(PFuncContext& context, bool flag)                                            \
     {                                                                                                  \
-        if (m_args.size() != 2)                                                                        \
-            return false;                                                                              \
         PValue x;                                                                                      \
         int count = 0;                                                                                 \
         if (!EvaluateSeriesAndCount(context, flag, x, count))                                          \

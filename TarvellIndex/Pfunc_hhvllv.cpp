@@ -76,8 +76,6 @@ void continueExtreme(const F& f, const Points& in, std::uint32_t window, std::si
 
 bool PFunc_HHVLLV::Evaluate(PFuncContext& context, bool flag)
 {
-    if (m_args.size() != 2)
-        return false;
     PValue x;
     int count = 0;
     if (!EvaluateSeriesAndCount(context, flag, x, count))

@@ -6,8 +6,6 @@
 
 bool PFunc_Ref::Evaluate(PFuncContext& context, bool flag)
 {
-    if (m_args.size() != 2)
-        return false;
     PValue x;
     int count = 0;
     if (!EvaluateSeriesAndCount(context, flag, x, count))

@@ -44,8 +44,6 @@ void smoothWithConstant(const Points& in, std::size_t from, double alpha, double
 
 bool PFunc_Sum::Evaluate(PFuncContext& context, bool flag)
 {
-    if (m_args.size() != 2)
-        return false;
     PValue x;
     int count = 0;
     if (!EvaluateSeriesAndCount(context, flag, x, count))
@@ -57,8 +55,6 @@ bool PFunc_Sum::Evaluate(PFuncContext& context, bool flag)
 
 bool PFunc_MA::Evaluate(PFuncContext& context, bool flag)
 {
-    if (m_args.size() != 2)
-        return false;
     PValue x;
     int count = 0;
     if (!EvaluateSeriesAndCount(context, flag, x, count))

@@ -94,7 +94,10 @@ public:
     bool SimplifiedChineseHidden() const { return m_hideSimplified; }
     double LastBid() const { return m_lastBid; }
     int ZoomState() const { return m_zoomState; }
+    void SetZoomState(int state) { m_zoomState = state; }
     const OrderConfig& Orders() const { return m_orders; }
+    // The order settings dialog takes its values over here.
+    void SetOrders(const OrderConfig& orders) { m_orders = orders; }
     bool RsiFlag() const { return m_rsiFlag; }
     void SetRsiFlag(bool on) { m_rsiFlag = on; }
     // The price decimals of the current contract (the data service's; 5 until known).

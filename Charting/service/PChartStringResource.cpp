@@ -39,14 +39,16 @@ bool matches(std::string_view name, std::string_view pattern)
     return matches(name.substr(1), pattern.substr(1));
 }
 
-std::string unescape(std::string s)
+// The language files write a line break as the four characters \r\n.
+std::string unescape(const std::string& s)
 {
-    std::size_t pos = 0;
-    while ((pos = s.find("\\r\\n", pos)) != std::string::npos) {
-        s.replace(pos, 4, "\r\n");
-        pos += 2;
-    }
-    return s;
+    std::string out;
+    out.reserve(s.size());
+    std::size_t from = 0;
+    for (std::size_t pos; (pos = s.find("\\r\\n", from)) != std::string::npos; from = pos + 4)
+        out.append(s, from, pos - from).append("\r\n");
+    out.append(s, from, std::string::npos);
+    return out;
 }
 
 PLanguageAware* asForm(QObject* o) { return dynamic_cast<PLanguageAware*>(o); }

@@ -47,6 +47,7 @@ public:
     bool GetBarPoint(TPoint& point) const;
     void SetScreenMid(float mid);
     void WidenValueMargin() { m_margin += m_marginStep; }
+    void ResetValueMargin() { m_margin = 0.0; }
     void NarrowValueMargin();
     void SetMarginStep(double step) { m_marginStep = step; }
     double GetValueMargin() const { return m_margin; }

@@ -175,9 +175,10 @@ TEST_P(IncrementalNode, RecalculationEqualsFullEvaluation)
         PFuncPtr fresh = c.build();
         const bool want = fresh->Evaluate(context, false);
         ASSERT_EQ(ok, want) << c.name << " window " << window << " step " << step;
-        if (want)
+        if (want) {
             ASSERT_TRUE(sameBits(*live->GetResult(), *fresh->GetResult()))
                 << c.name << " window " << window << " step " << step << " (first pass " << firstOk << ")";
+        }
     }
 }
 

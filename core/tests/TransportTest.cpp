@@ -2,6 +2,7 @@
 #include "core/WinHttpClient.h"
 
 #include "RawSockets.h"
+#include "RawTlsServer.h"
 #include "TempDir.h"
 #include "platform/pki/Certificates.h"
 #include "TlsTestServer.h"
@@ -223,68 +224,19 @@ class SilentTlsServer
 {
 public:
     explicit SilentTlsServer(const Certificate& certificate)
+        : m_server(certificate, [this](SSL* ssl, int fd, int) {
+              if (m_server.readRequest(ssl, fd))
+                  ++m_requests;
+          })
     {
-        m_ctx = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_use_certificate(m_ctx, certificate.cert());
-        SSL_CTX_use_PrivateKey(m_ctx, certificate.key());
-        m_listen = listenLoopback(m_port);
-        m_thread = std::thread([this] { run(); });
     }
-    ~SilentTlsServer()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listen);
-        SSL_CTX_free(m_ctx);
-    }
-    int port() const { return m_port; }
-    int connections() const { return m_connections; }
+    int port() const { return m_server.port(); }
+    int connections() const { return m_server.connections(); }
     int requests() const { return m_requests; }
 
 private:
-    void run()
-    {
-        while (!m_stop) {
-            if (!readable(m_listen, 20))
-                continue;
-            int fd = ::accept(m_listen, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            ++m_connections;
-            SSL* ssl = SSL_new(m_ctx);
-            SSL_set_fd(ssl, fd);
-            if (SSL_accept(ssl) == 1 && readRequest(ssl))
-                ++m_requests;
-            SSL_free(ssl);
-            ::close(fd);
-        }
-    }
-    static bool readRequest(SSL* ssl)
-    {
-        std::string data;
-        char buf[4096];
-        for (;;) {
-            std::size_t headerEnd = data.find("\r\n\r\n");
-            if (headerEnd != std::string::npos) {
-                std::size_t at = data.find("Content-Length: ");
-                std::size_t length = at == std::string::npos ? 0 : std::stoul(data.substr(at + 16));
-                if (data.size() >= headerEnd + 4 + length)
-                    return true;
-            }
-            int n = SSL_read(ssl, buf, sizeof buf);
-            if (n <= 0)
-                return false;
-            data.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-
-    SSL_CTX* m_ctx = nullptr;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
     std::atomic<int> m_requests{0};
-    std::thread m_thread;
+    RawTlsServer m_server;
 };
 
 std::wstring urlFor(int port)
@@ -303,93 +255,33 @@ namespace {
 class KeepAliveTlsServer
 {
 public:
-    KeepAliveTlsServer(const Certificate& certificate, int answered) : m_answeredOnFirst(answered)
+    KeepAliveTlsServer(const Certificate& certificate, int answered)
+        : m_answeredOnFirst(answered),
+          m_server(certificate, [this](SSL* ssl, int fd, int connection) { serve(ssl, fd, connection); })
     {
-        m_ctx = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_use_certificate(m_ctx, certificate.cert());
-        SSL_CTX_use_PrivateKey(m_ctx, certificate.key());
-        m_listen = listenLoopback(m_port);
-        m_thread = std::thread([this] { run(); });
     }
-    ~KeepAliveTlsServer()
-    {
-        m_stop = true;
-        m_thread.join();
-        for (std::thread& t : m_connectionThreads)
-            t.join();
-        ::close(m_listen);
-        SSL_CTX_free(m_ctx);
-    }
-    int port() const { return m_port; }
-    int connections() const { return m_connections; }
+    int port() const { return m_server.port(); }
+    int connections() const { return m_server.connections(); }
     int requests() const { return m_requests; }
 
 private:
-    void run()
+    void serve(SSL* ssl, int fd, int connection)
     {
-        while (!m_stop) {
-            if (!readable(m_listen, 20))
-                continue;
-            int fd = ::accept(m_listen, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            const int connection = ++m_connections;
-            m_connectionThreads.emplace_back([this, fd, connection] { serve(fd, connection); });
-        }
-    }
-    // Each connection on a thread of its own: a kept-alive one stays open beside others.
-    void serve(int fd, int connection)
-    {
-        SSL* ssl = SSL_new(m_ctx);
-        SSL_set_fd(ssl, fd);
-        if (SSL_accept(ssl) == 1) {
-            for (int served = 0; !m_stop; ++served) {
-                if (!readRequest(ssl, fd))
-                    break;
-                ++m_requests;
-                if (connection == 1 && served == m_answeredOnFirst)
-                    break; // drop the kept-alive connection without an answer
-                const std::string body = "alive";
-                const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                                          "Connection: keep-alive\r\nContent-Length: " +
-                                          std::to_string(body.size()) + "\r\n\r\n" + body;
-                SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
-            }
-        }
-        SSL_free(ssl);
-        ::close(fd);
-    }
-    bool readRequest(SSL* ssl, int fd)
-    {
-        std::string data;
-        char buf[4096];
-        for (;;) {
-            std::size_t headerEnd = data.find("\r\n\r\n");
-            if (headerEnd != std::string::npos) {
-                std::size_t at = data.find("Content-Length: ");
-                std::size_t length = at == std::string::npos ? 0 : std::stoul(data.substr(at + 16));
-                if (data.size() >= headerEnd + 4 + length)
-                    return true;
-            }
-            while (SSL_pending(ssl) == 0 && !readable(fd, 20))
-                if (m_stop)
-                    return false;
-            int n = SSL_read(ssl, buf, sizeof buf);
-            if (n <= 0)
-                return false;
-            data.append(buf, static_cast<std::size_t>(n));
+        for (int served = 0; m_server.readRequest(ssl, fd); ++served) {
+            ++m_requests;
+            if (connection == 1 && served == m_answeredOnFirst)
+                return; // drop the kept-alive connection without an answer
+            const std::string body = "alive";
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                                      "Connection: keep-alive\r\nContent-Length: " +
+                                      std::to_string(body.size()) + "\r\n\r\n" + body;
+            SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
         }
     }
 
-    int m_answeredOnFirst;
-    SSL_CTX* m_ctx = nullptr;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
+    const int m_answeredOnFirst;
     std::atomic<int> m_requests{0};
-    std::thread m_thread;
-    std::vector<std::thread> m_connectionThreads; // touched by the accepting thread only
+    RawTlsServer m_server;
 };
 
 } // namespace
@@ -555,56 +447,39 @@ namespace {
 class TunnelProxy
 {
 public:
-    explicit TunnelProxy(int targetPort) : m_target(targetPort)
+    explicit TunnelProxy(int targetPort)
+        : m_target(targetPort), m_server([this](int client, int) { tunnel(client); })
     {
-        m_listen = listenLoopback(m_port);
-        m_thread = std::thread([this] { run(); });
     }
-    ~TunnelProxy()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listen);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_server.port()); }
     int tunnels() const { return m_tunnels; }
 
 private:
-    void run()
+    void tunnel(int client)
     {
-        while (!m_stop) {
-            if (!readable(m_listen, 20))
-                continue;
-            int client = ::accept(m_listen, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            std::string head;
-            char buf[8192];
-            while (head.find("\r\n\r\n") == std::string::npos && readable(client, 2000)) {
-                ssize_t n = ::read(client, buf, sizeof buf);
-                if (n <= 0)
-                    break;
-                head.append(buf, static_cast<std::size_t>(n));
-            }
-            int upstream = head.rfind("CONNECT ", 0) == 0 ? connectLoopback(m_target) : -1;
-            if (upstream < 0) {
-                ::close(client);
-                continue;
-            }
-            ++m_tunnels;
-            const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
-            (void)!::write(client, ok.data(), ok.size());
-            pump(client, upstream);
-            ::close(upstream);
-            ::close(client);
+        std::string head;
+        char buf[8192];
+        while (head.find("\r\n\r\n") == std::string::npos && readable(client, 2000)) {
+            ssize_t n = ::read(client, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            head.append(buf, static_cast<std::size_t>(n));
         }
+        int upstream = head.rfind("CONNECT ", 0) == 0 ? connectLoopback(m_target) : -1;
+        if (upstream < 0)
+            return;
+        ++m_tunnels;
+        const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
+        (void)!::write(client, ok.data(), ok.size());
+        pump(client, upstream);
+        ::close(upstream);
     }
     void pump(int a, int b)
     {
         char buf[16384];
         for (;;) {
             pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
-            if (::poll(fds, 2, 5000) <= 0 || m_stop)
+            if (::poll(fds, 2, 5000) <= 0 || m_server.stopping())
                 return;
             for (int i = 0; i < 2; ++i) {
                 if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
@@ -618,12 +493,9 @@ private:
         }
     }
 
-    int m_target;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
+    const int m_target;
     std::atomic<int> m_tunnels{0};
-    std::thread m_thread;
+    LoopbackServer m_server;
 };
 
 } // namespace

@@ -52,13 +52,7 @@ CContractListWnd::CContractListWnd(ITraderManager& hub, QWidget* parent)
     : CPaneDialogEx(hub, PaneObjectName(PaneKind::PriceBoard), PaneCaptionId(PaneKind::PriceBoard), parent)
 {
     const TradeSettings& settings = hub.GetSettings();
-    m_list = new CGlentaListCtrl(this);
-    m_list->SetSortHeader(false);
-    m_list->SetExtendedStyle(glenta::LVS_EX_FULLROWSELECT | glenta::LVS_EX_TRACKSELECT | glenta::LVS_EX_DOUBLEBUFFER);
-    m_list->SetFont(settings.FontName, settings.FontSize, 1);
-    m_list->SetBkColor(settings.backQColor());
-    for (int id : panes::PriceBoardColumns())
-        m_list->InsertColumn(m_list->GetColumnCount(), LoadResString(id), glenta::LVCFMT_RIGHT, 100);
+    m_list = NewPaneList(this, settings, panes::PriceBoardColumns());
     setWidget(m_list);
     m_menu = buildMenu(this, 0, [this](int id) { OnMenuCommand(id); });
     connect(m_list, &CGlentaListCtrl::itemClicked, this, [this](int r, int c) { OnCellClick(r, c, false); });

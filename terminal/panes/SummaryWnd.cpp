@@ -22,13 +22,7 @@ CSummaryWnd::CSummaryWnd(ITraderManager& hub, QWidget* parent)
     : CPaneDialogEx(hub, PaneObjectName(PaneKind::Summary), PaneCaptionId(PaneKind::Summary), parent)
 {
     const TradeSettings& settings = hub.GetSettings();
-    m_list = new CGlentaListCtrl(this);
-    m_list->SetSortHeader(false);
-    m_list->SetExtendedStyle(glenta::LVS_EX_FULLROWSELECT | glenta::LVS_EX_TRACKSELECT | glenta::LVS_EX_DOUBLEBUFFER);
-    m_list->SetFont(settings.FontName, settings.FontSize, 1);
-    m_list->SetBkColor(settings.backQColor());
-    for (int id : panes::SummaryColumns())
-        m_list->InsertColumn(m_list->GetColumnCount(), LoadResString(id), glenta::LVCFMT_RIGHT, 100);
+    m_list = NewPaneList(this, settings, panes::SummaryColumns());
     setWidget(m_list);
     m_menu = new QMenu(this);
     SwitchLanguage(hub.GetLanguage());

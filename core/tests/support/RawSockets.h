@@ -6,7 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace vuka_test {
 
@@ -64,5 +68,61 @@ inline int closedPort()
         ::close(fd);
     return port;
 }
+
+// Accepts connections on a free loopback port from construction to destruction and hands
+// each to the handler on a thread of its own (a kept-alive connection stays open beside
+// others); the socket is closed when the handler returns. Handlers that wait should
+// watch stopping(). Declare it after every member its handler uses, so that it stops
+// first.
+class LoopbackServer
+{
+public:
+    using Handler = std::function<void(int fd, int connection)>;
+
+    explicit LoopbackServer(Handler handler) : m_handler(std::move(handler))
+    {
+        m_listen = listenLoopback(m_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~LoopbackServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (std::thread& t : m_connectionThreads)
+            t.join();
+        ::close(m_listen);
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int port() const { return m_port; }
+    int connections() const { return m_connections; }
+    bool stopping() const { return m_stop; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            if (!readable(m_listen, 20))
+                continue;
+            int fd = ::accept(m_listen, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            const int connection = ++m_connections;
+            m_connectionThreads.emplace_back([this, fd, connection] {
+                m_handler(fd, connection);
+                ::close(fd);
+            });
+        }
+    }
+
+    Handler m_handler;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+    std::vector<std::thread> m_connectionThreads; // touched by the accepting thread only
+};
 
 } // namespace vuka_test
