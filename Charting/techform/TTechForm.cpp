@@ -322,17 +322,14 @@ void TTechForm::buildMenus()
 
 void TTechForm::BuildIndexMenu()
 {
-    PChartStringResource* lang = PChartStringResource::Instance();
     for (const PIndexMenuEntry& e : techmenu::IndexMenuEntries()) {
         const std::string groupName = "IndexType" + std::to_string(e.group);
         QMenu* group = PopupMenu()->findChild<QMenu*>(QString::fromStdString(groupName));
         if (group == nullptr)
             continue;
         PIndexParameters p(e.typeId == 1 ? 9 : e.typeId);
-        std::string caption = e.typeId == 1 ? "美国线" : std::string(p.GetName());
-        const std::string translated = lang->GetString("IndexNames", std::to_string(e.typeId));
-        if (!translated.empty())
-            caption = translated;
+        // Captions are the indicators' names; the language files may replace them.
+        const std::string caption = e.typeId == 1 ? "美国线" : std::string(p.GetName());
         QAction* a = group->addAction(QString::fromStdString(caption));
         a->setObjectName(QString::fromStdString(e.name));
         a->setData(e.tag);
