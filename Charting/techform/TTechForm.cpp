@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTimer>
@@ -736,6 +737,15 @@ void TTechForm::FormClick()
     const TMainFrame::OrderConfig& o = m_frame.Orders();
     const bool buy = left ? o.leftToBuy : o.rightToBuy;
     m_frame.RaiseInputOrder(price, buy ? "B" : "A", 0);
+}
+
+void TTechForm::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && !(HotKeyLookup() && HotKeyLookup()(*this, e->key(), e->modifiers()) != 0)) {
+        e->ignore();
+        return;
+    }
+    TDrawView::keyPressEvent(e);
 }
 
 void TTechForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)

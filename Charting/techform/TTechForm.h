@@ -101,6 +101,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // Escape, when no hot key takes it, goes on to the window that hosts the chart.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     class Ops;
