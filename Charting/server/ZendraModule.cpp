@@ -1,6 +1,9 @@
 // The chart control's in-process server: one creatable class, FXPanel.
 #include "TFXPanelImpl.h"
 
+#include <TTechForm.h>
+#include <frame/TMainFrame.h>
+
 #include <platform/base/ModulePath.h>
 #include <platform/com/ClassFactory.h>
 #include <platform/com/ServerRegistration.h>
@@ -17,6 +20,16 @@ ZENDRA_EXPORT const Guid DIID_IFXPanelEvents = Zendra::DIID_IFXPanelEvents;
 
 namespace {
 ModuleLock g_module;
+
+// The chart frame shows the technical chart form, its panes restored from "Chart.ini".
+const bool g_technicalView = [] {
+    TMainFrame::ViewFactory() = [](TMainFrame& frame) -> std::unique_ptr<PChartView> {
+        auto form = std::make_unique<TTechForm>(frame);
+        form->LoadChartLayout();
+        return form;
+    };
+    return true;
+}();
 
 ClassRegistration fxPanelRegistration()
 {

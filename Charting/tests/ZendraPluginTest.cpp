@@ -181,10 +181,16 @@ TEST_F(ZendraPlugin, WholeRoadQuotesHistoryAndRequests)
     // A click on the price panel (right edge of the view) asks for an order.
     QWidget* view = form->findChild<QWidget*>(QStringLiteral("ChartView"));
     ASSERT_NE(view, nullptr);
+    // The technical chart reads the price under the mouse as it moves, and asks on the click.
     const QPoint at(view->width() - 20, view->height() / 2);
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
     QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
     ASSERT_EQ(m_events.size(), 1u);
     EXPECT_EQ(m_events[0].id, DISPID_OnInputOrder);
     EXPECT_EQ(m_events[0].texts.at(0), "EUR/USD");

@@ -142,9 +142,32 @@ protected:
     RecordingOrderDialogs* m_orders = nullptr;
 };
 
-const QColor kBidLine(255, 200, 0);
-const QColor kCandleUp(255, 60, 60);
-const QColor kCandleDown(0, 230, 230);
+// The technical chart's default theme: rising candles green, falling ones red, the bid
+// tag on the right value axis red.
+const QColor kBidTag(255, 0, 0);
+const QColor kCandleUp(0, 128, 0);
+const QColor kCandleDown(255, 0, 0);
+constexpr int kRightAxisWidth = 60;
+
+// Pixels of the bid tag: the colour on the chart view's right value axis.
+int bidTagPixels(QWidget* view)
+{
+    const QImage shot = view->grab().toImage();
+    return countColour(shot.copy(shot.width() - kRightAxisWidth, 0, kRightAxisWidth, shot.height() - 20), kBidTag);
+}
+
+// A click as the mouse makes it: moved there, pressed and released.
+void click(QWidget* view, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+}
 
 } // namespace
 
@@ -164,21 +187,18 @@ TEST_F(ChartWindows, PaneShowsHistoryAndQuotesOrdersFromThePriceLineAndReopensAf
     pane->History().WaitIdle();
     ASSERT_TRUE(m_sim->publishQuote("EUR/USD", 1.08601, 1.08621));
 
-    // History and quotes reach the chart: candles and the bid line are painted.
+    // History and quotes reach the chart: candles and the bid tag are painted.
+    QWidget* view = pane->findChild<QWidget*>(QStringLiteral("ChartView"));
+    ASSERT_NE(view, nullptr);
     QImage shot;
     ASSERT_TRUE(waitFor([&] {
-        shot = pane->grab().toImage();
-        return countColour(shot, kBidLine) > 50 && countColour(shot, kCandleUp) + countColour(shot, kCandleDown) > 50;
-    })) << "bid line " << countColour(shot, kBidLine);
+        shot = view->grab().toImage();
+        return bidTagPixels(view) > 50 && countColour(shot, kCandleUp) + countColour(shot, kCandleDown) > 50;
+    })) << "bid tag " << bidTagPixels(view);
     saveShot(pane, "chart-pane.png");
 
     // A click on the price panel asks for an order; the hub opens the order dialog.
-    QWidget* view = pane->findChild<QWidget*>(QStringLiteral("ChartView"));
-    ASSERT_NE(view, nullptr);
-    const QPoint at(view->width() - 20, view->height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(view, &press);
+    click(view, QPoint(view->width() - 20, view->height() / 2));
     ASSERT_TRUE(waitFor([&] { return m_orders && !m_orders->requests.empty(); }));
     const OrderRequest& r = m_orders->requests[0];
     EXPECT_EQ(r.contract, L"EUR/USD");
@@ -228,19 +248,13 @@ TEST_F(ChartWindows, MiniChartSetsTheSideOfNonMarketOrders)
     ASSERT_TRUE(m_sim->publishQuote("XAU/USD", 1401.5, 1402.0));
     QWidget* view = mini.findChild<QWidget*>(QStringLiteral("ChartView"));
     ASSERT_NE(view, nullptr);
-    QImage shot;
-    EXPECT_TRUE(waitFor([&] {
-        shot = mini.grab().toImage();
-        return countColour(shot, kBidLine) > 30;
-    }));
+    EXPECT_TRUE(waitFor([&] { return bidTagPixels(view) > 30; }));
     saveShot(&mini, "mini-chart.png");
     const QPoint at(view->width() - 20, view->height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(view, &press);
+    click(view, at);
     EXPECT_EQ(sides, (std::vector<int>{0}));
     orderType = 0; // a market order: nothing
-    QApplication::sendEvent(view, &press);
+    click(view, at);
     EXPECT_EQ(sides.size(), 1u);
     // Escape unregisters before the window closes.
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -1,0 +1,182 @@
+// The technical chart form in its frame, offscreen, over real bars from the data cache.
+
+#include "TTechForm.h"
+
+#include <ChartFixture.h>
+#include <frame/TMainFrame.h>
+#include <service/PDataService.h>
+#include <service/TFXPanel.h>
+
+#include <PClientArea.h>
+#include <PIdxDrawArea.h>
+#include <PIndex.h>
+
+#include <platform/base/IniFile.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Order {
+    std::string symbol, price, side;
+    int mode;
+};
+
+class TechForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("techform-ui-" + std::to_string(::getpid()) + "-" +
+                                             std::to_string(std::random_device{}()));
+        fs::create_directories(m_dir);
+        chartfixture::Settings(m_dir);
+        m_savedFactory = TMainFrame::ViewFactory();
+        TMainFrame::ViewFactory() = [](TMainFrame& frame) -> std::unique_ptr<PChartView> {
+            auto form = std::make_unique<TTechForm>(frame);
+            form->LoadChartLayout();
+            return form;
+        };
+    }
+    void TearDown() override
+    {
+        m_panel.reset();
+        TMainFrame::ViewFactory() = m_savedFactory;
+        fs::remove_all(m_dir);
+    }
+
+    // The control with the form shown, a contract open and `minutes` minutes of ticks.
+    void Start(int minutes = 7200)
+    {
+        m_panel = std::make_unique<TFXPanel>();
+        ASSERT_TRUE(m_panel->DataService().Start());
+        m_panel->OnInputOrder = [this](const std::string& s, const std::string& p, const std::string& side, int mode) {
+            m_orders.push_back({s, p, side, mode});
+        };
+        m_panel->resize(1100, 640);
+        m_panel->show();
+        QApplication::processEvents();
+        ASSERT_NE(nullptr, Form());
+        Frame().OpenContract("EURUSD", "Tarvell", "EURUSD", "EUR/USD", "");
+        Frame().SelectContract("EURUSD", "EUR/USD");
+        // The cache keeps ticks of the instruments a series uses: the chart first.
+        chartfixture::LoadTicks(chartfixture::MakeTicks(minutes, 2));
+        QApplication::processEvents();
+    }
+    TMainFrame& Frame() { return *m_panel->DataService().Frame(); }
+    TTechForm* Form() { return dynamic_cast<TTechForm*>(Frame().View()); }
+    std::vector<std::vector<int>> Types()
+    {
+        std::vector<std::vector<int>> out;
+        for (PIdxDrawArea* pane : Form()->GetClientArea()->GetDrawAreas()) {
+            std::vector<int> t;
+            for (PIndex* i : pane->GetIndexes())
+                t.push_back(i->GetType());
+            out.push_back(t);
+        }
+        return out;
+    }
+    void Grab(const char* name)
+    {
+        // Pictures for a person to look at, only when asked for.
+        if (const char* dir = std::getenv("TECHFORM_GRAB_DIR"))
+            m_panel->grab().save(QString::fromStdString((fs::path(dir) / name).string()));
+    }
+
+    fs::path m_dir;
+    std::unique_ptr<TFXPanel> m_panel;
+    std::vector<Order> m_orders;
+    std::function<std::unique_ptr<PChartView>(TMainFrame&)> m_savedFactory;
+};
+} // namespace
+
+TEST_F(TechForm, ShowsTheDefaultLayoutOnOneMinuteBarsAndSavesItWhenDestroyed)
+{
+    Start();
+    EXPECT_EQ((std::vector<std::vector<int>>{{9, 4}, {77}, {17}, {31}}), Types());
+    EXPECT_EQ(2, Form()->GetPeriodType());
+    EXPECT_TRUE(Form()->IsTechnical());
+    EXPECT_EQ(TTechForm::Instance(), Form());
+    EXPECT_GT(Form()->GetClientArea()->GetDataCount(), 7000);
+    ASSERT_NE(nullptr, Form()->MenuItem("MISelectIndex31"));
+    EXPECT_EQ(4128, Form()->MenuItem("MISelectIndex31")->data().toInt());
+    EXPECT_TRUE(Form()->MenuItem("MI_CYC_1MIN")->isChecked());
+    EXPECT_TRUE(Form()->MenuItem("MIViewNumber4")->isChecked());
+    // The contract menu holds the contract, checked.
+    EXPECT_EQ(std::vector<std::string>{"EUR/USD"}, Form()->ContractMenuItems());
+    EXPECT_EQ(0, Form()->ContractMenu().CheckedItem());
+    // The read-out shows the newest bar.
+    Form()->RenderView(true);
+    EXPECT_NE("------", Form()->WatchLabel("LabelWPClose")->text().toStdString());
+    Grab("techform.png");
+
+    Form()->ExecuteCommand(23);
+    m_panel.reset();
+    EXPECT_EQ(nullptr, TTechForm::Instance());
+    platform::IniFile ini(m_dir / "Chart.ini");
+    EXPECT_EQ(2, ini.readInt("ViewAreas", "counts", 0));
+    EXPECT_EQ(2, ini.readInt("iMainView", "counts", 0));
+}
+
+TEST_F(TechForm, RsiReportsBecomeOrdersAfterThePaintOncePerBar)
+{
+    Start(600);
+    signalList s;
+    s.price = 1.3512f;
+    s.side = 0;
+    s.current = 1;
+    s.year = 2011;
+    s.month = 2;
+    s.day = 1;
+    s.hour = 9;
+    s.minute = 58;
+    PRSIsignal* signal = Form()->GetRSIsignal();
+    ASSERT_NE(nullptr, signal);
+    for (int repaint = 0; repaint < 3; ++repaint) {
+        const size_t before = m_orders.size();
+        signal->QueueReport(s);
+        Form()->RenderView(true);
+        EXPECT_EQ(before, m_orders.size()); // nothing while painting
+        EXPECT_TRUE(Form()->DeliveryPosted());
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(1u, m_orders.size());
+    EXPECT_EQ("EUR/USD", m_orders[0].symbol);
+    EXPECT_EQ("B", m_orders[0].side);
+    EXPECT_EQ("1.35120", m_orders[0].price);
+    EXPECT_EQ(1, m_orders[0].mode);
+
+    s.minute = 59;
+    signal->QueueReport(s);
+    Form()->RenderView(true);
+    QApplication::processEvents();
+    EXPECT_EQ(2u, m_orders.size());
+}
+
+TEST_F(TechForm, APriceChangeOfFrameOrContractDropsThePlacedTool)
+{
+    Start(600);
+    PToolPalette palette;
+    palette.choice = [] { return int(PToolPalette::kTool); };
+    palette.createTool = [] { return CreateAidShape(AST_SEGLINE); };
+    Form()->Chart().palette = palette;
+    const QRect plot = Form()->PlotClip();
+    Form()->FormMouseDown(Qt::LeftButton, Qt::NoModifier, plot.left() + 100, plot.top() + 120);
+    ASSERT_TRUE(Form()->Chart().IsPlacing());
+    Form()->FormMouseMove(Qt::NoModifier, plot.left() + 200, plot.top() + 150);
+    Grab("techform-placing.png");
+    Frame().SetCycle(5);
+    EXPECT_EQ(5, Form()->GetPeriodType());
+    EXPECT_FALSE(Form()->Chart().IsPlacing());
+}
