@@ -623,11 +623,18 @@ void PIndex::SaveAidShapes()
         platform::IniFile ini(*path);
         platform::IniFile::Batch batch(ini);
         const std::string list = SectionKey() + ".AidShapes";
-        ini.writeInt(list, "count", static_cast<long long>(m_tools.size()));
-        for (size_t i = 0; i < m_tools.size(); ++i) {
-            const std::string section = list + "." + std::to_string(i);
-            m_tools[i]->SaveToIni(ini, section);
-            ini.writeString(section, "points data", m_tools[i]->GetPointsDataText());
+        // Only complete tools are written: one still being placed has not all its
+        // anchors yet. Completeness is read from the persistent lists, which a tool
+        // loaded before its bars arrived already holds in full.
+        ini.writeInt(list, "count", std::count_if(m_tools.begin(), m_tools.end(),
+                                                  [](const auto& tool) { return tool->IsStoredComplete(); }));
+        int written = 0;
+        for (const auto& tool : m_tools) {
+            if (!tool->IsStoredComplete())
+                continue;
+            const std::string section = list + "." + std::to_string(written++);
+            tool->SaveToIni(ini, section);
+            ini.writeString(section, "points data", tool->GetPointsDataText());
         }
     } catch (const std::exception&) {
         // A file that cannot be written loses no tool in memory.
@@ -671,6 +678,12 @@ void PIndex::LoadAidShapes()
             if (!tool)
                 continue;
             tool->SetPointsDataText(ini.readString(section, "points data", ""));
+            // Anchors beyond the tool's count would keep it from ever being drawn.
+            const size_t anchors = static_cast<size_t>(tool->GetAnchorCount());
+            if (tool->dates.size() > anchors) {
+                tool->dates.resize(anchors);
+                tool->values.resize(anchors);
+            }
             AddAidShape(std::move(tool));
         }
     } catch (const std::exception&) {

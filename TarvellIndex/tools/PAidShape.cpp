@@ -119,6 +119,18 @@ void PAidShape::RecalcScreenPoints()
     }
 }
 
+bool PAidShape::IsStoredComplete() const
+{
+    const size_t n = static_cast<size_t>(GetAnchorCount());
+    return dates.size() == n && values.size() == n;
+}
+
+bool PAidShape::hasScreenAnchors(int count) const
+{
+    return GetPointCount() == count && HasDataRect() && HasScreenRect() &&
+           std::all_of(m_points.begin(), m_points.end(), [](const PTPoint& p) { return p.HasScreen(); });
+}
+
 void PAidShape::SaveToIni(platform::IniFile& ini, std::string_view section) const
 {
     ini.writeInt(section, "ID", GetTypeId());

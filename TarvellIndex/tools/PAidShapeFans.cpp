@@ -12,18 +12,9 @@ using aid::Real;
 using aid::Trunc;
 using namespace platform::gdi;
 
-namespace {
-
-bool readyTwo(const PShape& s, const std::vector<PTPoint>& pts)
-{
-    return pts.size() == 2 && s.HasDataRect() && s.HasScreenRect() && pts[0].HasScreen() && pts[1].HasScreen();
-}
-
-} // namespace
-
 // ---- PAidShapeFan ----
 
-bool PAidShapeFan::isReady() const { return readyTwo(*this, m_points); }
+bool PAidShapeFan::isReady() const { return hasScreenAnchors(2); }
 
 bool PAidShapeFan::isDrawable() const
 {
@@ -173,7 +164,7 @@ void PAidShapeSRLine::RecalcScreenPoints()
 
 // ---- PAidShapeLevels ----
 
-bool PAidShapeLevels::isReady() const { return readyTwo(*this, m_points); }
+bool PAidShapeLevels::isReady() const { return hasScreenAnchors(2); }
 
 bool PAidShapeLevels::isFlat() const { return m_points[0].Screen().y == m_points[1].Screen().y; }
 
