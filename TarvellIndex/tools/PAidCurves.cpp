@@ -15,7 +15,20 @@ using aid::Trunc;
 int SineWave::YAt(long long x) const
 {
     const Real a = R(m_p2.y) - m_p1.y;
-    const Real phase = (static_cast<Real>(x) - m_p1.x) * 3.14159L / (2 * R(m_p2.x) - 2 * R(m_p1.x));
+    const Real span = 2 * R(m_p2.x) - 2 * R(m_p1.x);
+    // Drawing evaluates the wave once per pixel column, and the extended-precision sine
+    // costs many times the double one. With a phase below 1e4 and an amplitude below
+    // 1e5 (a wave on a screen) the double product is within 1e-6 of the extended one,
+    // so it truncates the same way unless it lies within 1e-5 of a whole number;
+    // there, and for larger figures, the extended-precision value decides.
+    const double ad = static_cast<double>(a);
+    const double phaseD = (static_cast<double>(x) - m_p1.x) * 3.14159 / static_cast<double>(span);
+    if (std::fabs(phaseD) < 1e4 && std::fabs(ad) < 1e5) {
+        const double v = std::sin(phaseD) * ad;
+        if (std::fabs(v - std::nearbyint(v)) > 1e-5)
+            return Trunc(R(m_p1.y) + std::trunc(v));
+    }
+    const Real phase = (static_cast<Real>(x) - m_p1.x) * 3.14159L / span;
     return Trunc(R(m_p1.y) + std::trunc(std::sin(phase) * a));
 }
 

@@ -27,8 +27,10 @@ bool PAidShapeSinLine::Draw(DeviceContext& dc)
         return true;
     }
     // Each pixel column is joined to the one before it while both lie in [T, B); the
-    // joined columns are drawn as polylines, one per run inside the pane.
+    // joined columns are drawn as polylines, one per run inside the pane. Columns of
+    // one height in a row make one horizontal piece, which covers the same pixels.
     std::vector<TPoint> run;
+    run.reserve(static_cast<size_t>(std::max(0, r.Width())) + 1);
     auto flush = [&]() {
         if (run.size() >= 2)
             DrawPolyline(dc, run, m_color, m_lineWidth);
@@ -41,7 +43,11 @@ bool PAidShapeSinLine::Draw(DeviceContext& dc)
         if (inside(prevY) && inside(y)) {
             if (run.empty())
                 run.push_back(TPoint{static_cast<int>(x - 1), prevY});
-            run.push_back(TPoint{static_cast<int>(x), y});
+            const size_t n = run.size();
+            if (n >= 2 && run[n - 1].y == y && run[n - 2].y == y)
+                run[n - 1].x = static_cast<int>(x);
+            else
+                run.push_back(TPoint{static_cast<int>(x), y});
         } else {
             flush();
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 using namespace platform::gdi;
 using namespace tooltest;
@@ -34,6 +35,23 @@ TEST(PAidShapeCurvesTest, SineWaveRepeatsTheQuarterPeriodBothWays)
         EXPECT_EQ(w.YAt(c.x), c.y) << c.x;
 }
 
+TEST(PAidShapeCurvesTest, SineWaveMatchesTheExtendedPrecisionFormula)
+{
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<int> coord(-3000, 3000);
+    for (int n = 0; n < 400; ++n) {
+        const TPoint p1{coord(rng), coord(rng)}, p2{coord(rng), coord(rng)};
+        if (p1.x == p2.x)
+            continue;
+        const SineWave w(p1, p2);
+        for (int x = -2500; x <= 2500; x += 13) {
+            const long double phase = (static_cast<long double>(x) - p1.x) * 3.14159L / (2.0L * p2.x - 2.0L * p1.x);
+            const long double y = p1.y + std::trunc(std::sin(phase) * (static_cast<long double>(p2.y) - p1.y));
+            ASSERT_EQ(w.YAt(x), static_cast<int>(y)) << p1.x << "," << p1.y << " " << p2.x << "," << p2.y << " x " << x;
+        }
+    }
+}
+
 TEST(PAidShapeCurvesTest, SineLineJoinsEveryColumnInsideThePane)
 {
     PAidShapeSinLine t;
@@ -44,9 +62,25 @@ TEST(PAidShapeCurvesTest, SineLineJoinsEveryColumnInsideThePane)
     ASSERT_TRUE(t.Draw(dc));
     const auto runs = Polylines(dc);
     ASSERT_EQ(runs.size(), 1u); // the wave stays inside: one run from x = 0 to 399
-    ASSERT_EQ(runs[0].size(), 400u);
+    EXPECT_EQ(runs[0].front(), (TPoint{0, t.GetWave().YAt(0)}));
+    EXPECT_EQ(runs[0].back(), (TPoint{399, t.GetWave().YAt(399)}));
+    // The run covers the pixels of every column joined to the one before it (each
+    // line without its end pixel), and no others.
+    auto covered = [](const std::vector<TPoint>& pts) {
+        std::set<std::pair<int, int>> out;
+        for (size_t i = 1; i < pts.size(); ++i) {
+            auto px = Pixels(pts[i - 1], pts[i]);
+            px.pop_back();
+            for (const TPoint& p : px)
+                out.emplace(p.x, p.y);
+        }
+        return out;
+    };
+    std::vector<TPoint> columns;
     for (int x = 0; x < 400; ++x)
-        EXPECT_EQ(runs[0][static_cast<size_t>(x)], (TPoint{x, t.GetWave().YAt(x)})) << x;
+        columns.push_back(TPoint{x, t.GetWave().YAt(x)});
+    EXPECT_EQ(covered(runs[0]), covered(columns));
+    EXPECT_LT(runs[0].size(), columns.size()); // level stretches are single pieces
     EXPECT_EQ(dc.CallsNamed("Polyline")[0].pen, (Pen{PS_SOLID, 2, 0x0000FF}));
     EXPECT_EQ(dc.CallsNamed("Rectangle").size(), 2u); // both anchor marks
 
