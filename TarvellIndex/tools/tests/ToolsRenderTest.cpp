@@ -184,3 +184,29 @@ TEST_F(ToolsRenderTest, EveryToolKindDrawsWhereItsAnchorsAre)
     const TRect below{0, pane.Bottom + 2, kWidth, kHeight};
     EXPECT_EQ(changedIn(plain, img, below), 0);
 }
+
+// Anchors a scroll has taken far off the pane give ellipses and waves of screen-limit
+// size; painting them must finish (a hang shows as the test's time-out) and leave the
+// surface usable.
+TEST_F(ToolsRenderTest, CurvesWithFarAnchorsPaintWithoutHanging)
+{
+    const int big = 1 << 30;
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QtDC dc(img);
+    const TRect pane{0, 0, 400, 300};
+    for (auto anchors : {std::pair<TPoint, TPoint>{{-big, 150}, {big, -big}}, std::pair<TPoint, TPoint>{{200, 150}, {big, -big}},
+                         std::pair<TPoint, TPoint>{{100, 100}, {big, big}}}) {
+        PAidShapeArcLine arc;
+        PAidShapeSinLine sine;
+        for (PAidShape* t : {static_cast<PAidShape*>(&arc), static_cast<PAidShape*>(&sine)}) {
+            t->SetDataRect(PTDataRect{0, 100.0f, 100, 0.0f});
+            t->SetScreenRect(pane);
+            t->AddPoint(anchors.first);
+            t->AddPoint(anchors.second);
+            EXPECT_TRUE(t->Draw(dc)) << anchors.first.x;
+        }
+    }
+    dc.SetPixel(5, 5, RGB(255, 0, 0));
+    EXPECT_EQ(img.pixel(5, 5) & 0xFFFFFFu, 0xFF0000u);
+}
