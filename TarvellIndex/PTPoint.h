@@ -86,6 +86,18 @@ inline int PNearest(double q)
     return static_cast<int>(n); // truncation toward zero
 }
 
+// Whole part toward zero, saturated at +-PTPoint::kScreenLimit (NaN gives 0).
+inline int PTruncSat(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= PTPoint::kScreenLimit)
+        return PTPoint::kScreenLimit;
+    if (v <= -PTPoint::kScreenLimit)
+        return -PTPoint::kScreenLimit;
+    return static_cast<int>(v);
+}
+
 // One point of a flag series.
 struct PTBoolPoint {
     std::int32_t index;

@@ -28,6 +28,16 @@ int clampInt(long long v, int lo, int hi)
     return static_cast<int>(std::clamp<long long>(v, lo, hi));
 }
 
+template <typename T>
+std::vector<T*> rawPointers(const std::vector<std::unique_ptr<T>>& owned)
+{
+    std::vector<T*> out;
+    out.reserve(owned.size());
+    for (const auto& p : owned)
+        out.push_back(p.get());
+    return out;
+}
+
 } // namespace
 
 PIndex::PIndex(int typeId, int periodType, int periodCount) : m_params(typeId)
@@ -55,11 +65,7 @@ void PIndex::SetStocks(const std::vector<PTStockInfo>& stocks)
         m_data = DataPtr(new PIdxData(m_stocks));
         m_data->SetPeriod(m_periodType.Get(), m_periodCount.Get());
     }
-    LoadAidShapes();
-    LoadReferenceLines();
-    ResetRange();
-    Refresh(true);
-    UpdateValueRange();
+    reload(true);
 }
 
 void PIndex::SetPeriod(int type, int count)
@@ -71,11 +77,7 @@ void PIndex::SetPeriod(int type, int count)
     m_periodCount.Set(count);
     if (m_data != nullptr)
         m_data->SetPeriod(m_periodType.Get(), m_periodCount.Get());
-    LoadAidShapes();
-    LoadReferenceLines();
-    ResetRange();
-    Refresh(true);
-    UpdateValueRange();
+    reload(true);
 }
 
 void PIndex::ChangeType(int typeId)
@@ -83,8 +85,15 @@ void PIndex::ChangeType(int typeId)
     ClearShapes();
     SaveAll();
     m_params.InitByType(typeId);
+    reload(false);
+}
+
+void PIndex::reload(bool resetRange)
+{
     LoadAidShapes();
     LoadReferenceLines();
+    if (resetRange)
+        ResetRange();
     Refresh(true);
     UpdateValueRange();
 }
@@ -239,10 +248,15 @@ void PIndex::AddShape(std::unique_ptr<PIdxShape> shape)
     m_shapes.push_back(std::move(shape));
     if (m_rect.IsInitialized() && HasRange())
         s->SetVisibleRange(m_firstBar.Get(), m_lastBar, m_barWidth.Get());
+    giveRects(*s);
+}
+
+void PIndex::giveRects(PShape& item) const
+{
     if (m_rect.IsInitialized() && HasRange() && m_topValue.IsInitialized() && m_bottomValue.IsInitialized())
-        s->SetDataRect(m_dataRect);
+        item.SetDataRect(m_dataRect);
     if (m_rect.IsInitialized())
-        s->SetScreenRect(m_rect.Get());
+        item.SetScreenRect(m_rect.Get());
 }
 
 void PIndex::AddAidShape(std::unique_ptr<PAidShape> tool)
@@ -252,10 +266,7 @@ void PIndex::AddAidShape(std::unique_ptr<PAidShape> tool)
     tool->SetOwner(this);
     PAidShape* t = tool.get();
     m_tools.push_back(std::move(tool));
-    if (m_rect.IsInitialized() && HasRange() && m_topValue.IsInitialized() && m_bottomValue.IsInitialized())
-        t->SetDataRect(m_dataRect);
-    if (m_rect.IsInitialized())
-        t->SetScreenRect(m_rect.Get());
+    giveRects(*t);
 }
 
 void PIndex::AddReferenceLine(std::unique_ptr<PReferenceLine> line)
@@ -264,10 +275,7 @@ void PIndex::AddReferenceLine(std::unique_ptr<PReferenceLine> line)
         return;
     PReferenceLine* l = line.get();
     m_refLines.push_back(std::move(line));
-    if (m_rect.IsInitialized() && HasRange() && m_topValue.IsInitialized() && m_bottomValue.IsInitialized())
-        l->SetDataRect(m_dataRect);
-    if (m_rect.IsInitialized())
-        l->SetScreenRect(m_rect.Get());
+    giveRects(*l);
 }
 
 void PIndex::RemoveAidShape(int position)
@@ -295,26 +303,17 @@ void PIndex::ClearShapes()
 
 std::vector<PIdxShape*> PIndex::GetIdxShapes() const
 {
-    std::vector<PIdxShape*> out;
-    for (auto& s : m_shapes)
-        out.push_back(s.get());
-    return out;
+    return rawPointers(m_shapes);
 }
 
 std::vector<PAidShape*> PIndex::GetAidShapes() const
 {
-    std::vector<PAidShape*> out;
-    for (auto& t : m_tools)
-        out.push_back(t.get());
-    return out;
+    return rawPointers(m_tools);
 }
 
 std::vector<PReferenceLine*> PIndex::GetReferenceLines() const
 {
-    std::vector<PReferenceLine*> out;
-    for (auto& l : m_refLines)
-        out.push_back(l.get());
-    return out;
+    return rawPointers(m_refLines);
 }
 
 void PIndex::SetShapesSelected(bool selected)
@@ -623,11 +622,18 @@ void PIndex::SaveAidShapes()
         platform::IniFile ini(*path);
         platform::IniFile::Batch batch(ini);
         const std::string list = SectionKey() + ".AidShapes";
-        ini.writeInt(list, "count", static_cast<long long>(m_tools.size()));
-        for (size_t i = 0; i < m_tools.size(); ++i) {
-            const std::string section = list + "." + std::to_string(i);
-            m_tools[i]->SaveToIni(ini, section);
-            ini.writeString(section, "points data", m_tools[i]->GetPointsDataText());
+        // Only complete tools are written: one still being placed has not all its
+        // anchors yet. Completeness is read from the persistent lists, which a tool
+        // loaded before its bars arrived already holds in full.
+        ini.writeInt(list, "count", std::count_if(m_tools.begin(), m_tools.end(),
+                                                  [](const auto& tool) { return tool->IsStoredComplete(); }));
+        int written = 0;
+        for (const auto& tool : m_tools) {
+            if (!tool->IsStoredComplete())
+                continue;
+            const std::string section = list + "." + std::to_string(written++);
+            tool->SaveToIni(ini, section);
+            ini.writeString(section, "points data", tool->GetPointsDataText());
         }
     } catch (const std::exception&) {
         // A file that cannot be written loses no tool in memory.
@@ -671,6 +677,12 @@ void PIndex::LoadAidShapes()
             if (!tool)
                 continue;
             tool->SetPointsDataText(ini.readString(section, "points data", ""));
+            // Anchors beyond the tool's count would keep it from ever being drawn.
+            const size_t anchors = static_cast<size_t>(tool->GetAnchorCount());
+            if (tool->dates.size() > anchors) {
+                tool->dates.resize(anchors);
+                tool->values.resize(anchors);
+            }
             AddAidShape(std::move(tool));
         }
     } catch (const std::exception&) {

@@ -138,6 +138,11 @@ protected:
     // The data points of the close series and the bars, for the price charts.
     void defaultRange();
     void evaluateLines();
+    // Loads the tools and reference lines of the current instrument, period and type,
+    // then recalculates (with a fresh range when asked).
+    void reload(bool resetRange);
+    // Hands a newly added shape, tool or reference line the rectangles already known.
+    void giveRects(PShape& item) const;
 
     PIndexParameters m_params;
     std::vector<std::unique_ptr<PIdxShape>> m_shapes;

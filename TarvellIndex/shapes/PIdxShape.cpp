@@ -7,19 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-int truncSat(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= PTPoint::kScreenLimit)
-        return PTPoint::kScreenLimit;
-    if (v <= -PTPoint::kScreenLimit)
-        return -PTPoint::kScreenLimit;
-    return static_cast<int>(v);
-}
-} // namespace
-
 void PIdxShape::AddPoint(const PTPoint::PTIndexPoint& point)
 {
     m_points.emplace_back(point);
@@ -155,7 +142,7 @@ void PIdxShape::ExtendValueRange(int position)
 
 int PIdxShape::centreX(int x) const
 {
-    return truncSat(x + (m_barWidth.IsInitialized() ? m_barWidth.Get() : 0.0f) / 2.0);
+    return PTruncSat(x + (m_barWidth.IsInitialized() ? m_barWidth.Get() : 0.0f) / 2.0);
 }
 
 bool PIdxShape::toScreen(int bar, float value, TPoint& out) const

@@ -11,19 +11,6 @@
 
 using namespace platform::gdi;
 
-namespace {
-int truncSat(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= PTPoint::kScreenLimit)
-        return PTPoint::kScreenLimit;
-    if (v <= -PTPoint::kScreenLimit)
-        return -PTPoint::kScreenLimit;
-    return static_cast<int>(v);
-}
-} // namespace
-
 // ---- style 0 and 3 ----
 
 void PSimpleLine::SetConstant(float value)
@@ -236,7 +223,7 @@ bool PCircleDot::Draw(DeviceContext& dc)
                 continue;
             const TPoint s = m_points[i].Screen();
             const double cx = s.x + m_barWidth.Get() / 2.0;
-            dc.Ellipse(truncSat(cx - 3), s.y - 3, truncSat(cx + 3), s.y + 3);
+            dc.Ellipse(PTruncSat(cx - 3), s.y - 3, PTruncSat(cx + 3), s.y + 3);
         }
     }
     DrawSelectionMarks(dc);
@@ -268,8 +255,8 @@ bool PCrossDot::Draw(DeviceContext& dc)
             continue;
         const TPoint s = m_points[i].Screen();
         const double cx = s.x + m_barWidth.Get() / 2.0;
-        DrawLine(dc, TPoint{truncSat(cx - 1), s.y - 1}, TPoint{truncSat(cx + 2), s.y + 2}, m_color, 1);
-        DrawLine(dc, TPoint{truncSat(cx - 1), s.y + 1}, TPoint{truncSat(cx + 2), s.y - 2}, m_color, 1);
+        DrawLine(dc, TPoint{PTruncSat(cx - 1), s.y - 1}, TPoint{PTruncSat(cx + 2), s.y + 2}, m_color, 1);
+        DrawLine(dc, TPoint{PTruncSat(cx - 1), s.y + 1}, TPoint{PTruncSat(cx + 2), s.y - 2}, m_color, 1);
     }
     DrawSelectionMarks(dc);
     return true;
@@ -325,7 +312,7 @@ bool PVolStick::Draw(DeviceContext& dc)
         TPoint t;
         if (!toScreen(d.index, std::fabs(d.value), t))
             continue;
-        const int right = truncSat(t.x + static_cast<double>(m_barWidth.Get()));
+        const int right = PTruncSat(t.x + static_cast<double>(m_barWidth.Get()));
         const bool up = d.value >= 0;
         const COLORREF frame = up ? upFrame : downFrame;
         if (right == t.x)
@@ -351,7 +338,7 @@ int PVolStick::HitTest(const TPoint& p)
         TPoint t;
         if (!toScreen(d.index, std::fabs(d.value), t))
             continue;
-        const TRect r{t.x, t.y, truncSat(t.x + static_cast<double>(m_barWidth.Get()) + 1), zero.y + 1};
+        const TRect r{t.x, t.y, PTruncSat(t.x + static_cast<double>(m_barWidth.Get()) + 1), zero.y + 1};
         if (r.Contains(p))
             return static_cast<int>(i) + 1;
     }

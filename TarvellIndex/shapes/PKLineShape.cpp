@@ -15,17 +15,6 @@
 using namespace platform::gdi;
 
 namespace {
-int truncSat(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= PTPoint::kScreenLimit)
-        return PTPoint::kScreenLimit;
-    if (v <= -PTPoint::kScreenLimit)
-        return -PTPoint::kScreenLimit;
-    return static_cast<int>(v);
-}
-
 int chartDecimals()
 {
     const int d = wkl::PSingletonHolder<PModulePath>::Instance()->Decimals;
@@ -84,8 +73,8 @@ bool PKLineShape::Draw(DeviceContext& dc)
                 fill = util->GetColor(CLR_KLINE_UP_FILL);
             }
             const int x = o.Screen().x;
-            const int cx = truncSat(x + bw / 2.0);
-            const int right = truncSat(x + static_cast<double>(bw));
+            const int cx = PTruncSat(x + bw / 2.0);
+            const int right = PTruncSat(x + static_cast<double>(bw));
             int lowY = l.Screen().y;
             if (h.Screen().y == lowY || barChart)
                 lowY += 1;
@@ -197,7 +186,7 @@ void PKLineShape::drawPriceLines(DeviceContext& dc)
                     PAutoSelectPen dot(&dc, PS_DOT, 1, pos.color);
                     dc.MoveTo(r.Left, b.y);
                     dc.LineTo(r.Right, b.y);
-                    const int mirrored = truncSat(2.0 * p.y - b.y);
+                    const int mirrored = PTruncSat(2.0 * p.y - b.y);
                     dc.MoveTo(r.Left, mirrored);
                     dc.LineTo(r.Right, mirrored);
                 }
@@ -266,7 +255,7 @@ void PKLineShape::drawSignalMarks(DeviceContext& dc)
             arrowY = nearBottom ? p.y + 25 : p.y + 17;
             dc.TextOut(p.x, textY, "BUY");
         }
-        const int cx = truncSat(halfBar + (p.x + 2) - 2);
+        const int cx = PTruncSat(halfBar + (p.x + 2) - 2);
         DrawArrowMark(dc, cx, arrowY, !sell, util->GetColor(sell ? CLR_DOWNARROW : CLR_UPARROW));
         if (s.current != 0 && m_signal->callback)
             m_signal->QueueReport(s);
@@ -287,7 +276,7 @@ int PKLineShape::HitTest(const TPoint& p)
         const int x = o.Screen().x;
         const int top = std::min(o.Screen().y, c.Screen().y);
         const int bottom = std::max(o.Screen().y, c.Screen().y) + 1;
-        const TRect r{x, top, truncSat(x + bw + 1), bottom};
+        const TRect r{x, top, PTruncSat(x + bw + 1), bottom};
         if (r.Contains(p))
             return static_cast<int>(i / 4) + 1;
     }

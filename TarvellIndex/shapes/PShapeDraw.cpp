@@ -20,6 +20,12 @@ void DrawLine(DeviceContext& dc, const TPoint& from, const TPoint& to, COLORREF 
     dc.LineTo(to.x, to.y);
 }
 
+void DrawPolyline(DeviceContext& dc, const std::vector<TPoint>& points, COLORREF color, int width)
+{
+    PAutoSelectPen pen(&dc, PS_SOLID, width, color);
+    dc.Polyline(points);
+}
+
 void DrawDotLine(DeviceContext& dc, const TPoint& from, const TPoint& to, COLORREF color)
 {
     PAutoSetBkMode bk(&dc, TRANSPARENT);

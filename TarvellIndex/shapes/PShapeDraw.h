@@ -3,6 +3,8 @@
 #include "PTPoint.h"
 #include "platform/gdi/DeviceContext.h"
 
+#include <vector>
+
 // Drawing routines shared by the shapes; each restores every object and mode it
 // changes before it returns.
 
@@ -11,6 +13,9 @@
 void DrawXorMark(platform::gdi::DeviceContext& dc, const TPoint& point);
 void DrawLine(platform::gdi::DeviceContext& dc, const TPoint& from, const TPoint& to, platform::gdi::COLORREF color,
               int width);
+// Solid lines through the points in order (the last point's pixel left out).
+void DrawPolyline(platform::gdi::DeviceContext& dc, const std::vector<TPoint>& points, platform::gdi::COLORREF color,
+                  int width);
 // A dotted line of width 1 on a transparent background.
 void DrawDotLine(platform::gdi::DeviceContext& dc, const TPoint& from, const TPoint& to,
                  platform::gdi::COLORREF color);

@@ -6,25 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-int truncSat(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= PTPoint::kScreenLimit)
-        return PTPoint::kScreenLimit;
-    if (v <= -PTPoint::kScreenLimit)
-        return -PTPoint::kScreenLimit;
-    return static_cast<int>(v);
-}
-} // namespace
-
 void PTLineShape::drawBlock(DeviceContext& dc, int bar, float from, float to, bool up)
 {
     TPoint p1, p2;
     if (!toScreen(bar, from, p1) || !toScreen(bar, to, p2))
         return;
-    p2.x = truncSat(p2.x + static_cast<double>(m_barWidth.Get()));
+    p2.x = PTruncSat(p2.x + static_cast<double>(m_barWidth.Get()));
     if (p2.x == p1.x)
         ++p2.x;
     auto* util = PUtilData::Instance();
@@ -84,7 +71,7 @@ int PTLineShape::HitTest(const TPoint& p)
         TPoint hi, lo;
         if (!toScreen(bar, std::max(c, b), hi) || !toScreen(bar, std::min(c, b), lo))
             continue;
-        const TRect r{hi.x, hi.y, truncSat(hi.x + static_cast<double>(m_barWidth.Get()) + 1), lo.y + 1};
+        const TRect r{hi.x, hi.y, PTruncSat(hi.x + static_cast<double>(m_barWidth.Get()) + 1), lo.y + 1};
         if (r.Contains(p))
             return static_cast<int>(i / 3) + 1;
     }

@@ -25,17 +25,6 @@ std::string YearMonthDay(const PTDateTime& d) { return std::to_string(d.year) + 
 } // namespace timelabel
 
 namespace {
-int truncSat(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= PTPoint::kScreenLimit)
-        return PTPoint::kScreenLimit;
-    if (v <= -PTPoint::kScreenLimit)
-        return -PTPoint::kScreenLimit;
-    return static_cast<int>(v);
-}
-
 bool earlier(const PTDateTime& a, const PTDateTime& b)
 {
     auto key = [](const PTDateTime& d) {
@@ -94,8 +83,8 @@ bool PTimeLineShape::Draw(DeviceContext& dc)
 
     auto centred = [&](unsigned i, int x, const std::string& text) {
         const int half = dc.GetTextExtent(text).cx / 2;
-        dc.TextOut(truncSat(bw / 2 + x - half), r.Top, text);
-        m_gridX.push_back(truncSat(bw / 2 + x));
+        dc.TextOut(PTruncSat(bw / 2 + x - half), r.Top, text);
+        m_gridX.push_back(PTruncSat(bw / 2 + x));
         lastX = x;
         lastDate = dateAt(i);
     };
@@ -123,7 +112,7 @@ bool PTimeLineShape::Draw(DeviceContext& dc)
                     centred(i, x, timelabel::HourMinute(d));
                 }
             } else if (newHalfHour && !last && i != m_begin) {
-                m_gridX.push_back(truncSat(bw / 2 + x));
+                m_gridX.push_back(PTruncSat(bw / 2 + x));
             }
         } else if (m_periodType >= 9) {
             if (farEnough && (d.month != prev.month || d.year != prev.year) && i != m_begin)

@@ -11,18 +11,6 @@
 
 namespace {
 
-// Whole part toward zero of a float value, saturated to the screen range.
-int truncSat(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= PTPoint::kScreenLimit)
-        return PTPoint::kScreenLimit;
-    if (v <= -PTPoint::kScreenLimit)
-        return -PTPoint::kScreenLimit;
-    return static_cast<int>(v);
-}
-
 bool dateInRange(const PTDateTime& d)
 {
     return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 &&
@@ -114,9 +102,21 @@ void PAidShape::RecalcScreenPoints()
         if (!p.HasData() || !p.ToScreen(d, r))
             continue;
         TPoint s = p.Screen();
-        s.x = truncSat(s.x + w * 0.5);
+        s.x = PTruncSat(s.x + w * 0.5);
         p.SetScreen(s);
     }
+}
+
+bool PAidShape::IsStoredComplete() const
+{
+    const size_t n = static_cast<size_t>(GetAnchorCount());
+    return dates.size() == n && values.size() == n;
+}
+
+bool PAidShape::hasScreenAnchors(int count) const
+{
+    return GetPointCount() == count && HasDataRect() && HasScreenRect() &&
+           std::all_of(m_points.begin(), m_points.end(), [](const PTPoint& p) { return p.HasScreen(); });
 }
 
 void PAidShape::SaveToIni(platform::IniFile& ini, std::string_view section) const
@@ -132,15 +132,15 @@ void PAidShape::BeginMove(const TPoint& mouse)
         return;
     const double w = m_owner != nullptr ? m_owner->GetBarWidth() : 0.0;
     const TPoint& a = m_points[0].Screen();
-    m_dragDx = truncSat(a.x - w * 0.5 - mouse.x);
-    m_dragDy = truncSat(static_cast<double>(a.y) - mouse.y);
+    m_dragDx = PTruncSat(a.x - w * 0.5 - mouse.x);
+    m_dragDy = PTruncSat(static_cast<double>(a.y) - mouse.y);
 }
 
 void PAidShape::MoveTo(const TPoint& mouse)
 {
     if (m_points.empty() || !IsUsable() || !m_points[0].HasData())
         return;
-    PTPoint target(truncSat(static_cast<double>(mouse.x) + m_dragDx), truncSat(static_cast<double>(mouse.y) + m_dragDy));
+    PTPoint target(PTruncSat(static_cast<double>(mouse.x) + m_dragDx), PTruncSat(static_cast<double>(mouse.y) + m_dragDy));
     if (!target.ToData(GetDataRect(), GetScreenRect()))
         return;
     const PTPoint::PTIndexPoint first = m_points[0].Data();
@@ -244,14 +244,14 @@ bool SnapToSegment(TPoint& point, int x1, int y1, int x2, int y2)
             yy = static_cast<long double>(py) + i;
             xx = static_cast<float>(dx / dy * (yy - y1) + x1);
             if (std::fabs(static_cast<long double>(px) - std::trunc(xx)) <= 3) {
-                point = TPoint{truncSat(static_cast<double>(xx)), truncSat(static_cast<double>(yy))};
+                point = TPoint{PTruncSat(static_cast<double>(xx)), PTruncSat(static_cast<double>(yy))};
                 return true;
             }
         } else {
             xx = static_cast<long double>(px) + i;
             yy = static_cast<float>(dy / dx * (xx - x1) + y1);
             if (std::fabs(static_cast<long double>(py) - std::trunc(yy)) <= 3) {
-                point = TPoint{truncSat(static_cast<double>(xx)), truncSat(static_cast<double>(yy))};
+                point = TPoint{PTruncSat(static_cast<double>(xx)), PTruncSat(static_cast<double>(yy))};
                 return true;
             }
         }

@@ -60,7 +60,14 @@ public:
     void SetDataRect(const PTDataRect& rect) override;
     void SetScreenRect(const TRect& rect) override;
 
-    virtual bool IsComplete() const = 0;
+    // The number of anchors the tool is placed with; it draws and hit-tests only with
+    // all of them.
+    virtual int GetAnchorCount() const = 0;
+    // All anchors placed on screen.
+    virtual bool IsComplete() const { return GetPointCount() == GetAnchorCount(); }
+    // The persistent lists hold every anchor: the tool can be saved. A tool loaded
+    // before its bars arrived has its dates and values but no anchors yet.
+    bool IsStoredComplete() const;
     // Writes "ID", "color" and "line width" (the text tool writes its own keys).
     virtual void SaveToIni(platform::IniFile& ini, std::string_view section) const;
     virtual int GetTypeId() const = 0;
@@ -95,6 +102,9 @@ public:
     static constexpr int kMaxAnchors = 64;
 
 protected:
+    // Exactly `count` anchors, each with its screen point, and both rectangles set.
+    bool hasScreenAnchors(int count) const;
+
     COLORREF m_color = 0;
     int m_lineWidth = 1;
     PAidShapeOwner* m_owner = nullptr;

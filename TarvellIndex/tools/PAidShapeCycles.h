@@ -18,7 +18,7 @@ class PAidShapeCycleLine : public PAidShapeCycleBase {
 public:
     bool Draw(DeviceContext& dc) override;
     int HitTest(const TPoint& point) override;
-    bool IsComplete() const override { return GetPointCount() == 2; }
+    int GetAnchorCount() const override { return 2; }
     int GetTypeId() const override { return AST_CYCLELINE; }
 
 private:
@@ -32,7 +32,7 @@ class PAidShapeFabCycleLine : public PAidShapeCycleBase {
 public:
     bool Draw(DeviceContext& dc) override;
     int HitTest(const TPoint& point) override;
-    bool IsComplete() const override { return GetPointCount() == 1; }
+    int GetAnchorCount() const override { return 1; }
     int GetTypeId() const override { return AST_FABCYCLELINE; }
 
 private:

@@ -1,4 +1,5 @@
 #include "PAidShape.h"
+#include "PAidShapeCurves.h"
 #include "PAidShapeCycles.h"
 #include "PAidShapeFans.h"
 #include "PAidShapeLines.h"
@@ -15,6 +16,10 @@ std::unique_ptr<PAidShape> CreateAidShape(int typeId)
         return std::make_unique<PAidShapeSegLine>();
     case AST_PARLINE:
         return std::make_unique<PAidShapeParLine>();
+    case AST_SINLINE:
+        return std::make_unique<PAidShapeSinLine>();
+    case AST_ARCLINE:
+        return std::make_unique<PAidShapeArcLine>();
     case AST_RECTANGLE:
         return std::make_unique<PAidShapeRectangle>();
     case AST_GUNSLINE:

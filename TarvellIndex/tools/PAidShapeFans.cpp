@@ -12,18 +12,9 @@ using aid::Real;
 using aid::Trunc;
 using namespace platform::gdi;
 
-namespace {
-
-bool readyTwo(const PShape& s, const std::vector<PTPoint>& pts)
-{
-    return pts.size() == 2 && s.HasDataRect() && s.HasScreenRect() && pts[0].HasScreen() && pts[1].HasScreen();
-}
-
-} // namespace
-
 // ---- PAidShapeFan ----
 
-bool PAidShapeFan::isReady() const { return readyTwo(*this, m_points); }
+bool PAidShapeFan::isReady() const { return hasScreenAnchors(2); }
 
 bool PAidShapeFan::isDrawable() const
 {
@@ -67,6 +58,30 @@ int PAidShapeFan::HitTest(const TPoint& point)
 // offset the horizontal; both are taken before any division by the offset, so an
 // anchor outside the pane or a box narrower than the step never divides by zero.
 
+namespace {
+
+// Where the ray from P1 = (x1, y1) through (x1 + run, y1 + direction * rise) leaves the
+// pane: the top (direction < 0) or bottom (direction > 0) edge, or the right edge when
+// it meets that first; direction 0 is the horizontal through P1.
+TPoint rayEnd(const TRect& r, int x1, int y1, int direction, Real run, Real rise)
+{
+    const Real T = r.Top, B = r.Bottom, Rr = r.Right;
+    if (direction < 0) {
+        if (run == 0)
+            return TPoint{x1, r.Top};
+        const TPoint e{Trunc(x1 + (y1 - T) * run / rise), r.Top};
+        return e.x > r.Right ? TPoint{r.Right, Trunc(y1 - Trunc((Rr - x1) * rise / run))} : e;
+    }
+    if (direction == 0)
+        return TPoint{r.Right, y1};
+    if (run == 0)
+        return TPoint{x1, r.Bottom};
+    const TPoint e{Trunc((B - y1) * run / rise + x1), r.Bottom};
+    return e.x > r.Right ? TPoint{r.Right, Trunc((Rr - x1) * rise / run + y1)} : e;
+}
+
+} // namespace
+
 void PAidShapeGunsLine::RecalcScreenPoints()
 {
     PAidShape::RecalcScreenPoints();
@@ -80,28 +95,13 @@ void PAidShapeGunsLine::RecalcScreenPoints()
     const Real dx = static_cast<Real>(dxi), dy = static_cast<Real>(dyi);
     const float sx = static_cast<float>(dxi / 5), sy = static_cast<float>(dyi / 5);
     const Real T = r.Top, B = r.Bottom, Rr = r.Right;
+    // Rays 1-5 through fifths of the width at P2's height (the fifth through P2).
+    const int direction = y2 < y1 ? -1 : (y1 == y2 ? 0 : 1);
     for (int k = 1; k <= 5; ++k) {
         const Real m = k == 5 ? dx : static_cast<Real>(static_cast<float>(k) * sx);
-        TPoint e;
-        if (y2 < y1) {
-            if (m == 0) {
-                e = TPoint{x1, r.Top};
-            } else {
-                e = TPoint{Trunc(x1 + (y1 - T) * m / (R(y1) - y2)), r.Top};
-                if (e.x > r.Right)
-                    e = TPoint{r.Right, Trunc(y1 - Trunc((Rr - x1) * (R(y1) - y2) / m))};
-            }
-        } else if (y1 == y2) {
-            e = TPoint{r.Right, y1};
-        } else if (m == 0) {
-            e = TPoint{x1, r.Bottom};
-        } else {
-            e = TPoint{Trunc((B - y1) * m / dy + x1), r.Bottom};
-            if (e.x > r.Right)
-                e = TPoint{r.Right, Trunc((Rr - x1) * dy / m + y1)};
-        }
-        m_rayEnds[static_cast<size_t>(k - 1)] = e;
+        m_rayEnds[static_cast<size_t>(k - 1)] = rayEnd(r, x1, y1, direction, m, std::fabs(dy));
     }
+    // Rays 6-9 through fifths of the height at P2's x, met at the right edge first.
     for (int k = 1; k <= 4; ++k) {
         TPoint e;
         if (y2 < y1) {
@@ -143,37 +143,19 @@ void PAidShapeSRLine::RecalcScreenPoints()
     const int x2 = m_points[1].Screen().x, y2 = m_points[1].Screen().y;
     const Real dx = R(x2) - x1, ady = std::fabs(R(y2) - y1);
     const float s = static_cast<float>(ady * (1.0L / 3));
-    const Real T = r.Top, B = r.Bottom, Rr = r.Right;
+    const int direction = y2 < y1 ? -1 : (y1 == y2 ? 0 : 1);
     float acc = 0.0f;
     for (int k = 1; k <= 3; ++k) {
         acc += s;
         const Real e = k == 3 ? ady : static_cast<Real>(acc);
-        TPoint end;
-        if (y2 < y1) {
-            if (dx == 0) {
-                end = TPoint{x1, r.Top};
-            } else {
-                end = TPoint{Trunc(x1 + (y1 - T) * dx / e), r.Top};
-                if (end.x > r.Right)
-                    end = TPoint{r.Right, Trunc(y1 - Trunc((Rr - x1) * e / dx))};
-            }
-        } else if (y1 == y2) {
-            end = TPoint{r.Right, y1};
-        } else if (dx == 0) {
-            end = TPoint{x1, r.Bottom};
-        } else {
-            end = TPoint{Trunc((B - y1) * dx / e + x1), r.Bottom};
-            if (end.x > r.Right)
-                end = TPoint{r.Right, Trunc((Rr - x1) * e / dx + y1)};
-        }
-        m_rayEnds[static_cast<size_t>(k - 1)] = end;
+        m_rayEnds[static_cast<size_t>(k - 1)] = rayEnd(r, x1, y1, direction, dx, e);
     }
     m_rayCount = 3;
 }
 
 // ---- PAidShapeLevels ----
 
-bool PAidShapeLevels::isReady() const { return readyTwo(*this, m_points); }
+bool PAidShapeLevels::isReady() const { return hasScreenAnchors(2); }
 
 bool PAidShapeLevels::isFlat() const { return m_points[0].Screen().y == m_points[1].Screen().y; }
 

@@ -12,7 +12,7 @@
 // only while P2 is not left of P1.
 class PAidShapeFan : public PAidShape {
 public:
-    bool IsComplete() const override { return GetPointCount() == 2; }
+    int GetAnchorCount() const override { return 2; }
     int HitTest(const TPoint& point) override;
 
     int GetRayCount() const { return m_rayCount; }
@@ -52,7 +52,7 @@ public:
 // with a label at the left and the level's value at the right edge.
 class PAidShapeLevels : public PAidShape {
 public:
-    bool IsComplete() const override { return GetPointCount() == 2; }
+    int GetAnchorCount() const override { return 2; }
     bool Draw(DeviceContext& dc) override;
     int HitTest(const TPoint& point) override;
     void RecalcScreenPoints() override;

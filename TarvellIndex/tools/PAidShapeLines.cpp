@@ -10,18 +10,9 @@ using aid::R;
 using aid::Real;
 using aid::Trunc;
 
-namespace {
-
-bool readyTwo(const PShape& s, const std::vector<PTPoint>& pts)
-{
-    return pts.size() == 2 && s.HasDataRect() && s.HasScreenRect() && pts[0].HasScreen() && pts[1].HasScreen();
-}
-
-} // namespace
-
 // ---- PAidShapeBeeLine ----
 
-bool PAidShapeBeeLine::isReady() const { return readyTwo(*this, m_points); }
+bool PAidShapeBeeLine::isReady() const { return hasScreenAnchors(2); }
 
 void PAidShapeBeeLine::RecalcScreenPoints()
 {
@@ -215,7 +206,7 @@ int PAidShapeParLine::HitTest(const TPoint& point)
 
 // ---- PAidShapeRectangle ----
 
-bool PAidShapeRectangle::isReady() const { return readyTwo(*this, m_points); }
+bool PAidShapeRectangle::isReady() const { return hasScreenAnchors(2); }
 
 bool PAidShapeRectangle::Draw(DeviceContext& dc)
 {

@@ -9,7 +9,7 @@ class PAidShapeBeeLine : public PAidShape {
 public:
     bool Draw(DeviceContext& dc) override;
     int HitTest(const TPoint& point) override;
-    bool IsComplete() const override { return GetPointCount() == 2; }
+    int GetAnchorCount() const override { return 2; }
     int GetTypeId() const override { return AST_BEELINE; }
     void RecalcScreenPoints() override;
 
@@ -63,7 +63,7 @@ class PAidShapeRectangle : public PAidShape {
 public:
     bool Draw(DeviceContext& dc) override;
     int HitTest(const TPoint& point) override;
-    bool IsComplete() const override { return GetPointCount() == 2; }
+    int GetAnchorCount() const override { return 2; }
     int GetTypeId() const override { return AST_RECTANGLE; }
 
 private:

@@ -30,7 +30,7 @@ void drawArrow(DeviceContext& dc, const TPoint& a, int dir, COLORREF color)
 
 bool PAidShapeMark::isReady() const
 {
-    return m_points.size() == 1 && HasDataRect() && HasScreenRect() && m_points[0].HasScreen();
+    return hasScreenAnchors(1);
 }
 
 // ---- PAidShapeText ----

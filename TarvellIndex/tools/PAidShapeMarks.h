@@ -8,7 +8,7 @@
 // their anchor too, so they are only ever moved whole, and none draws anchor marks.
 class PAidShapeMark : public PAidShape {
 public:
-    bool IsComplete() const override { return GetPointCount() == 1; }
+    int GetAnchorCount() const override { return 1; }
 
 protected:
     // Exactly one anchor with a screen point and both rectangles set.

@@ -6,8 +6,7 @@
 
 bool PAidShapeRegression::isDrawable() const
 {
-    return m_points.size() == 2 && HasDataRect() && HasScreenRect() && m_points[0].HasScreen() &&
-           m_points[1].HasScreen() && m_owner != nullptr && m_owner->GetOwnerData() != nullptr && m_fitted &&
+    return hasScreenAnchors(2) && m_owner != nullptr && m_owner->GetOwnerData() != nullptr && m_fitted &&
            m_points[0].Screen().x < m_points[1].Screen().x;
 }
 

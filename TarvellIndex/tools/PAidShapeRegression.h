@@ -9,7 +9,7 @@
 // high and the lowest low of that range.
 class PAidShapeRegression : public PAidShape {
 public:
-    bool IsComplete() const override { return GetPointCount() == 2; }
+    int GetAnchorCount() const override { return 2; }
     int HitTest(const TPoint& point) override;
     void RecalcScreenPoints() override;
 

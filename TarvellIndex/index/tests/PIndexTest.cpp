@@ -19,7 +19,7 @@ class FixedHitTool : public PAidShape {
 public:
     explicit FixedHitTool(int hit = 0) : m_hit(hit) {}
     int HitTest(const TPoint&) override { return m_hit; }
-    bool IsComplete() const override { return GetPointCount() == 2; }
+    int GetAnchorCount() const override { return 2; }
     int GetTypeId() const override { return AST_SEGLINE; }
 
 private:
@@ -220,6 +220,46 @@ TEST_F(PIndexTest, ToolsSavedWithoutDataKeepTheirDates)
     EXPECT_EQ(ini.readInt("9.9.AidShapes.0", "color", -1), 255);
 }
 
+TEST_F(PIndexTest, OnlyToolsWithAllTheirAnchorsAreSaved)
+{
+    PKLine k;
+    k.SetStocks({Stock("NODATA")});
+    auto tool = [](std::vector<float> values, COLORREF colour) {
+        auto t = std::make_unique<FixedHitTool>();
+        for (size_t i = 0; i < values.size(); ++i)
+            t->dates.push_back(PTDateTime::Make(2011, 2, 15, 9, static_cast<int>(i)));
+        t->values = std::move(values);
+        t->SetColor(colour);
+        return t;
+    };
+    k.AddAidShape(tool({1.5f}, 1));             // being placed: one of two anchors
+    k.AddAidShape(tool({1.5f, 1.25f}, 2));      // loaded, not drawn yet: kept
+    k.AddAidShape(tool({}, 3));                 // nothing placed yet
+    k.AddAidShape(tool({2.0f, 2.5f}, 4));
+    auto placedButUndated = tool({}, 5);        // anchors on screen, lists not yet filled
+    placedButUndated->SetDataRect(PTDataRect{0, 100.0f, 100, 0.0f});
+    placedButUndated->SetScreenRect(TRect{0, 0, 100, 100});
+    placedButUndated->AddPoint(TPoint{1, 1});
+    placedButUndated->AddPoint(TPoint{2, 2});
+    ASSERT_TRUE(placedButUndated->IsComplete());
+    k.AddAidShape(std::move(placedButUndated));
+    k.SaveAidShapes();
+    platform::IniFile ini(m_dir / "Tarvell" / "NODATA" / "NODATA.ini");
+    EXPECT_EQ(ini.readInt("9.9.AidShapes", "count", -1), 2);
+    EXPECT_EQ(ini.readInt("9.9.AidShapes.0", "color", -1), 2);
+    EXPECT_EQ(ini.readInt("9.9.AidShapes.1", "color", -1), 4);
+    EXPECT_FALSE(ini.sectionExists("9.9.AidShapes.2"));
+
+    // A file with more anchors than the tool takes loads the first ones.
+    ini.writeString("9.9.AidShapes.1", "points data", "3 20110215093000000 1 20110216093000000 2 20110217093000000 3");
+    PKLine again;
+    again.SetStocks({Stock("NODATA")});
+    const auto tools = again.GetAidShapes();
+    ASSERT_EQ(tools.size(), 2u);
+    EXPECT_EQ(tools[1]->values, (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_TRUE(tools[1]->IsStoredComplete());
+}
+
 TEST_F(PIndexTest, InstrumentFilesStayInsideTheFolder)
 {
     struct Case { std::string code; bool usable; std::string name; };
@@ -292,6 +332,8 @@ TEST_F(PIndexTest, EveryToolKindRoundTripsThroughTheInstrumentFile)
             ids.push_back(id);
             tool->dates = {PTDateTime::Make(2011, 1, 4), PTDateTime::Make(2011, 1, 8)};
             tool->values = {100.0f + static_cast<float>(id), 50.5f};
+            tool->dates.resize(static_cast<size_t>(tool->GetAnchorCount()));
+            tool->values.resize(static_cast<size_t>(tool->GetAnchorCount()));
             tool->SetColor(0x010203u * static_cast<unsigned>(id + 1));
             tool->SetLineWidth(1 + id % 5);
             k.AddAidShape(std::move(tool));
@@ -318,8 +360,10 @@ TEST_F(PIndexTest, EveryToolKindRoundTripsThroughTheInstrumentFile)
         EXPECT_EQ(tools[i]->GetTypeId(), id);
         EXPECT_EQ(tools[i]->GetColor(), 0x010203u * static_cast<unsigned>(id + 1)) << id;
         EXPECT_EQ(tools[i]->GetLineWidth(), 1 + id % 5) << id;
-        EXPECT_EQ(tools[i]->values, (std::vector<float>{100.0f + static_cast<float>(id), 50.5f})) << id;
-        EXPECT_EQ(tools[i]->dates.back(), PTDateTime::Make(2011, 1, 8)) << id;
+        std::vector<float> values{100.0f + static_cast<float>(id), 50.5f};
+        values.resize(static_cast<size_t>(tools[i]->GetAnchorCount()));
+        EXPECT_EQ(tools[i]->values, values) << id;
+        EXPECT_EQ(tools[i]->dates.size(), values.size()) << id;
     }
     const auto* text = dynamic_cast<const PAidShapeText*>(tools.back());
     ASSERT_NE(text, nullptr);

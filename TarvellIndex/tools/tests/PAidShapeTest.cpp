@@ -25,7 +25,7 @@ private:
 
 class TwoAnchorTool : public PAidShape {
 public:
-    bool IsComplete() const override { return GetPointCount() == 2; }
+    int GetAnchorCount() const override { return 2; }
     int GetTypeId() const override { return AST_SEGLINE; }
 };
 

@@ -1,0 +1,115 @@
+#include "PAidCurves.h"
+
+#include "PAidGeometry.h"
+#include "PAidShape.h"
+#include "PShapeDraw.h"
+
+#include <cmath>
+
+using aid::R;
+using aid::Real;
+using aid::Trunc;
+
+// ---- SineWave ----
+
+int SineWave::YAt(long long x) const
+{
+    const Real a = R(m_p2.y) - m_p1.y;
+    const Real span = 2 * R(m_p2.x) - 2 * R(m_p1.x);
+    // Drawing evaluates the wave once per pixel column, and the extended-precision sine
+    // costs many times the double one. With a phase below 1e4 and an amplitude below
+    // 1e5 (a wave on a screen) the double product is within 1e-6 of the extended one,
+    // so it truncates the same way unless it lies within 1e-5 of a whole number;
+    // there, and for larger figures, the extended-precision value decides.
+    const double ad = static_cast<double>(a);
+    const double phaseD = (static_cast<double>(x) - m_p1.x) * 3.14159 / static_cast<double>(span);
+    if (std::fabs(phaseD) < 1e4 && std::fabs(ad) < 1e5) {
+        const double v = std::sin(phaseD) * ad;
+        if (std::fabs(v - std::nearbyint(v)) > 1e-5)
+            return Trunc(R(m_p1.y) + std::trunc(v));
+    }
+    const Real phase = (static_cast<Real>(x) - m_p1.x) * 3.14159L / span;
+    return Trunc(R(m_p1.y) + std::trunc(std::sin(phase) * a));
+}
+
+TPoint SineWave::SpanLow() const
+{
+    return TPoint{m_p1.x, Trunc(R(m_p1.y) + std::fabs(R(m_p2.y) - m_p1.y))};
+}
+
+TPoint SineWave::SpanHigh() const
+{
+    return TPoint{m_p1.x, Trunc(R(m_p1.y) - std::fabs(R(m_p2.y) - m_p1.y))};
+}
+
+bool SineWave::IsNear(const TPoint& point) const
+{
+    if (std::fabs(R(m_p2.y) - m_p1.y) < std::fabs(R(point.y) - m_p1.y))
+        return false;
+    TPoint probe = point;
+    if (IsVertical()) {
+        const TPoint lo = SpanLow(), hi = SpanHigh();
+        return SnapToSegment(probe, lo.x, lo.y, hi.x, hi.y);
+    }
+    const long long mx = point.x;
+    const TPoint next{Trunc(R(mx) + 1), YAt(mx + 1)};
+    const TPoint prev{Trunc(R(mx) - 1), YAt(mx - 1)};
+    const TPoint on{point.x, YAt(mx)};
+    if (SnapToSegment(probe, next.x, next.y, prev.x, prev.y))
+        return true;
+    if (IsNearPoint(point, on) || SnapToSegment(probe, on.x, on.y, next.x, next.y))
+        return true;
+    return SnapToSegment(probe, on.x, on.y, prev.x, prev.y);
+}
+
+// ---- HalfEllipse ----
+
+std::optional<HalfEllipse> HalfEllipse::Through(const TPoint& p1, const TPoint& p2)
+{
+    if (p1.x == p2.x || p1.y == p2.y)
+        return std::nullopt;
+    HalfEllipse e;
+    e.m_rx = Trunc(R(p2.x) - p1.x);
+    e.m_ry = Trunc(R(p2.y) - p1.y);
+    e.m_centre = e.SpansX() ? TPoint{p1.x, p2.y} : TPoint{p2.x, p1.y};
+    return e;
+}
+
+TRect HalfEllipse::Box() const
+{
+    const Real ax = std::fabs(R(m_rx)), ay = std::fabs(R(m_ry));
+    return TRect{Trunc(m_centre.x - ax), Trunc(m_centre.y - ay), Trunc(m_centre.x + ax), Trunc(m_centre.y + ay)};
+}
+
+TPoint HalfEllipse::ArcStart() const
+{
+    if (SpansX())
+        return TPoint{m_centre.x, Trunc(R(m_centre.y) - m_ry)};
+    return TPoint{Trunc(R(m_centre.x) - m_rx), m_centre.y};
+}
+
+TPoint HalfEllipse::ArcEnd() const
+{
+    if (SpansX())
+        return TPoint{m_centre.x, Trunc(R(m_centre.y) + m_ry)};
+    return TPoint{Trunc(R(m_centre.x) + m_rx), m_centre.y};
+}
+
+bool HalfEllipse::IsNear(const TPoint& point) const
+{
+    // Along the spanned axis a is the offset from the centre and ra the radius; b and
+    // rb are the other axis.
+    const Real u = R(point.x) - m_centre.x, v = R(point.y) - m_centre.y;
+    const bool spansX = SpansX();
+    const Real a = spansX ? u : v, b = spansX ? v : u;
+    const Real ra = spansX ? m_rx : m_ry, rb = spansX ? m_ry : m_rx;
+    if (std::fabs(rb) >= std::fabs(b)) {
+        const Real h = std::sqrt(rb * rb - b * b) * ra / std::fabs(rb);
+        if (std::fabs(std::trunc(a - h)) <= 3)
+            return true;
+    }
+    if (!((a >= 0 && a <= ra) || (a <= 0 && a >= ra)))
+        return false;
+    const Real m = std::fabs(std::trunc(std::sqrt(ra * ra - a * a) * rb / ra));
+    return std::fabs(std::fabs(b) - m) <= 3;
+}
