@@ -1,4 +1,5 @@
 // The chart control's in-process server: one creatable class, FXPanel.
+#include "ChartWindows.h"
 #include "TFXPanelImpl.h"
 
 #include <TTechForm.h>
@@ -23,6 +24,7 @@ ModuleLock g_module;
 
 // The chart frame shows the technical chart form, its panes restored from "Chart.ini".
 const bool g_technicalView = [] {
+    InstallChartWindows();
     TMainFrame::ViewFactory() = [](TMainFrame& frame) -> std::unique_ptr<PChartView> {
         auto form = std::make_unique<TTechForm>(frame);
         form->LoadChartLayout();

@@ -10,7 +10,7 @@ std::optional<PSignalOrder> PSignalMemory::Take(const std::string& contractCode,
 {
     PSignalOrder order;
     order.price = signal.price;
-    order.side = signal.side != 0 ? "A" : "B";
+    order.side.assign(1, signal.side != 0 ? 'A' : 'B');
     auto it = m_memory.find(contractCode);
     if (it == m_memory.end()) {
         m_memory.emplace(contractCode, signal);

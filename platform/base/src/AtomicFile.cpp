@@ -76,13 +76,22 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes)
 
 std::optional<std::string> readWholeFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A folder opens as a stream on Linux, and reading it throws from inside the stream
+    // buffer whatever the stream's exception mask: both are a file that cannot be read.
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
         return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad())
+            return std::nullopt;
+        return data;
+    } catch (const std::ios_base::failure&) {
         return std::nullopt;
-    return data;
+    }
 }
 
 FileStamp stampOf(const fs::path& path)

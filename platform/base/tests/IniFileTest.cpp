@@ -315,3 +315,18 @@ TEST(IniFile, TheFirstOfRepeatedSectionsCounts)
         EXPECT_EQ(TempDir::read(dir / "d.ini"), "[A]\nx=1\ny=4\n[B]\nx=5\n[a]\nx=2\ny=3\n");
     }
 }
+
+// A folder where the file should be reads as an empty file and refuses writes; nothing
+// throws out of the reader.
+TEST(IniFile, AFolderInPlaceOfTheFileReadsEmptyAndRefusesWrites)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "Chart.ini");
+    IniFile ini(dir / "Chart.ini");
+    EXPECT_EQ(ini.readString("HotKeys", "Code7", "none"), "none");
+    EXPECT_EQ(ini.readInt("HotKeys", "HotKey7", 5), 5);
+    EXPECT_FALSE(ini.sectionExists("HotKeys"));
+    ini.writeString("HotKeys", "Code7", "NC");
+    EXPECT_FALSE(ini.lastWriteOk());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Chart.ini"));
+}
