@@ -162,7 +162,8 @@ TEST_F(TechChartTest, BarChartTwiceKeepsAFreshlyDrawnTool)
     ASSERT_EQ(1u, ops->area->GetDrawAreas()[0]->GetIndexes()[0]->GetAidShapes().size());
 
     // Start a second tool, then change the style under it: the half-placed tool is let
-    // go, nothing refers to the replaced candles.
+    // go (a tool is kept only with all its anchors), nothing refers to the replaced
+    // candles, and the finished tool survives.
     chart->MouseDown(true, OnBar(3));
     ASSERT_NE(nullptr, chart->ToolBeingPlaced());
     chart->ExecuteCommand(4098);
@@ -171,20 +172,20 @@ TEST_F(TechChartTest, BarChartTwiceKeepsAFreshlyDrawnTool)
     EXPECT_EQ(nullptr, chart->ToolBeingPlaced());
     PIndex* candles = ops->area->GetDrawAreas()[0]->GetIndexes()[0];
     auto tools = candles->GetAidShapes();
-    ASSERT_EQ(2u, tools.size());
+    ASSERT_EQ(1u, tools.size());
     EXPECT_TRUE(tools[0]->IsComplete());
     ASSERT_EQ(2u, tools[0]->dates.size());
     EXPECT_EQ(3u, tools[0]->dates[1].minute - tools[0]->dates[0].minute);
 
     chart->ExecuteCommand(4098); // the second does nothing
     EXPECT_EQ(candles, ops->area->GetDrawAreas()[0]->GetIndexes()[0]);
-    EXPECT_EQ(2u, candles->GetAidShapes().size());
+    EXPECT_EQ(1u, candles->GetAidShapes().size());
 
     chart->ExecuteCommand(4106);
     EXPECT_FALSE(ops->signal->barChart);
     chart->ExecuteCommand(4098);
     EXPECT_TRUE(ops->signal->barChart);
-    EXPECT_EQ(2u, ops->area->GetDrawAreas()[0]->GetIndexes()[0]->GetAidShapes().size());
+    EXPECT_EQ(1u, ops->area->GetDrawAreas()[0]->GetIndexes()[0]->GetAidShapes().size());
 }
 
 TEST_F(TechChartTest, AClickOutsideTheDataAddsNoAnchor)

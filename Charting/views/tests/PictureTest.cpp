@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 extern "C" {
 #include <jpeglib.h>
@@ -20,6 +21,21 @@ extern "C" {
 using namespace viewfixture;
 
 namespace {
+
+// The number of page objects in a PDF: "/Type" then "/Page" not followed by "s" (the
+// page tree is "/Pages").
+int pdfPageCount(const std::string& pdf)
+{
+    int pages = 0;
+    for (std::size_t at = pdf.find("/Type"); at != std::string::npos; at = pdf.find("/Type", at + 1)) {
+        std::size_t p = at + 5;
+        while (p < pdf.size() && std::isspace(static_cast<unsigned char>(pdf[p])))
+            ++p;
+        if (pdf.compare(p, 5, "/Page") == 0 && p + 5 < pdf.size() && pdf[p + 5] != 's')
+            ++pages;
+    }
+    return pages;
+}
 
 struct Decoded {
     bool ok = false;
@@ -170,8 +186,7 @@ TEST_F(Picture, PrintsOnePageHoldingTheChart)
     ASSERT_TRUE(v.PrintChart());
     const std::string text = slurp(pdf);
     ASSERT_EQ(text.substr(0, 5), "%PDF-");
-    const std::regex page("/Type\\s*/Page[^s]");
-    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator()), 1);
+    EXPECT_EQ(pdfPageCount(text), 1);
     // The page holds the chart's picture at its size.
     EXPECT_NE(text.find("/Subtype /Image"), std::string::npos);
     EXPECT_NE(text.find("/Width " + std::to_string(v.width())), std::string::npos);

@@ -53,10 +53,12 @@ TEST(PAidShapeCyclesTest, CycleLinesRepeatOnlyTowardAnchorTwo)
             want = {xOf(0), xOf(10), xOf(20), xOf(30)}; // bars that are multiples of 10 from b1
         EXPECT_EQ(lineXs(dc), want) << c.b1 << "," << c.b2;
         const auto calls = dc.CallsNamed("LineTo");
-        if (!calls.empty() && c.b1 >= 0)
+        if (!calls.empty() && c.b1 >= 0) {
             EXPECT_EQ(calls[0].pen.style, PS_SOLID);
-        if (calls.size() > 1)
+        }
+        if (calls.size() > 1) {
             EXPECT_EQ(calls[1].pen.style, PS_DOT);
+        }
     }
 }
 

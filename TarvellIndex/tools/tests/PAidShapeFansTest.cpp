@@ -80,9 +80,10 @@ TEST(PAidShapeFansTest, FlatNarrowAndOffPaneFansGiveLimitingRays)
             RecordingDC dc;
             EXPECT_TRUE(t->Draw(dc));
         }
-        if (c.a.y == c.b.y)
+        if (c.a.y == c.b.y) {
             for (int k = 0; k < 9; ++k)
                 EXPECT_EQ(g.GetRayEnd(k), (TPoint{400, 150})) << k;
+        }
     }
 }
 

@@ -113,8 +113,9 @@ TEST_F(PAidShapeRegressionTest, ToolsFitTheClosesAndMoveTheirAnchorsOntoTheLine)
         EXPECT_EQ(regression.second, t->GetPoint(1).Screen());
         for (const TPoint& p : Pixels(regression.first, regression.second))
             EXPECT_NE(t->HitTest(p), kAidHitNone) << p.x << "," << p.y;
-        if (id == AST_LRCHANNEL)
+        if (id == AST_LRCHANNEL) {
             EXPECT_EQ(lines[4].second.x == 400 || lines[4].second.y == 0, true);
+        }
     }
     // Anchor 2 left of anchor 1: nothing drawn, hit only on the anchors.
     PAidShapeLRZone back;
