@@ -1,5 +1,8 @@
 #include "TFormDrawTools.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "PToolGlyphs.h"
 #include "TFormLineWidth.h"
 #include "TFormTextInput.h"
@@ -326,8 +329,15 @@ std::string TFormDrawTools::PictureFileName(int year, int month, int day, int ho
 
 TFormDrawTools::PictureFile TFormDrawTools::PictureTarget(const std::string& chosenName, int filterIndex)
 {
-    if (filterIndex == 1) return {chosenName + ".jpg", "jpg"};
-    return {chosenName + ".bmp", "bmp"};
+    // The format's extension is added unless the chosen name already ends with it (in any
+    // case), so "a.jpg" is not saved as "a.jpg.jpg".
+    const std::string format = filterIndex == 1 ? "jpg" : "bmp";
+    const std::string extension = "." + format;
+    const bool hasIt = chosenName.size() > extension.size() &&
+                       std::equal(extension.rbegin(), extension.rend(), chosenName.rbegin(), [](char a, char b) {
+                           return a == std::tolower(static_cast<unsigned char>(b));
+                       });
+    return {hasIt ? chosenName : chosenName + extension, format};
 }
 
 const char* TFormDrawTools::SaveFilter()

@@ -92,7 +92,8 @@ public:
     // The proposed file name of a saved picture for a moment ("%d%02d%02d%02d%02d").
     static std::string PictureFileName(int year, int month, int day, int hour, int minute);
     // The file and format a chosen name and filter index are saved as: ".jpg" and "jpg"
-    // for index 1, ".bmp" and "bmp" for any other.
+    // for index 1, ".bmp" and "bmp" for any other; the extension is added only when the
+    // name does not already end with it.
     struct PictureFile {
         std::string fileName;
         std::string format;

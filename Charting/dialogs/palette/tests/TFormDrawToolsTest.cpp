@@ -457,6 +457,11 @@ TEST_F(TFormDrawToolsTest, SavedThroughTheChartViewAsJpegOrBitmap)
         EXPECT_EQ(target.fileName, c.file);
         EXPECT_EQ(target.format, c.format);
     }
+    // A name that already carries the format's extension keeps it once.
+    EXPECT_EQ(TFormDrawTools::PictureTarget("/tmp/x/a.jpg", 1).fileName, "/tmp/x/a.jpg");
+    EXPECT_EQ(TFormDrawTools::PictureTarget("/tmp/x/a.JPG", 1).fileName, "/tmp/x/a.JPG");
+    EXPECT_EQ(TFormDrawTools::PictureTarget("/tmp/x/a.bmp", 2).fileName, "/tmp/x/a.bmp");
+    EXPECT_EQ(TFormDrawTools::PictureTarget("/tmp/x/a.jpg", 2).fileName, "/tmp/x/a.jpg.bmp");
 
     // The palette's Save with the chart view's picture operation, as the frame joins them.
     const fs::path dir = fs::temp_directory_path() / ("palette_view_" + std::to_string(::getpid()));
