@@ -12,6 +12,19 @@ include_guard(GLOBAL)
 # theirs at the end of configuration. A target opts out with the property VUKA_PCH OFF.
 option(VUKA_PCH "Use precompiled headers for the GoogleTest- and Qt-heavy targets" ON)
 
+# A test program's own sources are mostly assertion macros: optimising them costs most of
+# their compile time and buys nothing, so sanitizer builds compile them unoptimised (the code
+# under test keeps its optimisation). The same goes for the benchmarks, which those builds
+# only compile. The test donors of the precompiled headers match.
+set(VUKA_TEST_COMPILE_OPTIONS "")
+if(VUKA_SANITIZE)
+  set(VUKA_TEST_COMPILE_OPTIONS -O0)
+endif()
+
+# The sources of one test program compile as one unit (in batches of eight): they share
+# most of their headers and template instantiations, which are then compiled once.
+option(VUKA_UNITY_TESTS "Compile each test program's sources as one unit" ON)
+
 set(VUKA_PCH_GTEST_HEADERS
   <gtest/gtest.h> <gmock/gmock.h>
   <algorithm> <atomic> <chrono> <cstdint> <functional> <map> <memory> <mutex>
@@ -74,7 +87,7 @@ function(_vuka_pch_donor name kind)
   if(kind STREQUAL "test")
     add_executable(${name} EXCLUDE_FROM_ALL ${src})
     target_link_libraries(${name} PRIVATE GTest::gmock GTest::gtest_main Threads::Threads ${ARGN})
-    target_compile_options(${name} PRIVATE ${VUKA_WARNINGS})
+    target_compile_options(${name} PRIVATE ${VUKA_WARNINGS} ${VUKA_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${name} PRIVATE ${VUKA_PCH_GTEST_HEADERS})
   else()
     add_library(${name} STATIC EXCLUDE_FROM_ALL ${src})
@@ -158,7 +171,10 @@ function(vuka_add_test)
     # The program's one QApplication (platform/testsupport).
     target_link_libraries(${T_NAME} PRIVATE vuka_qt_test_main)
   endif()
-  target_compile_options(${T_NAME} PRIVATE ${VUKA_WARNINGS})
+  target_compile_options(${T_NAME} PRIVATE ${VUKA_WARNINGS} ${VUKA_TEST_COMPILE_OPTIONS})
+  if(VUKA_UNITY_TESTS)
+    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   # One label per suite: "threaded" suites also run in the ThreadSanitizer pass.
   set(labels unit)
   if(T_THREADED)
@@ -179,5 +195,9 @@ function(vuka_add_bench)
   find_package(benchmark REQUIRED)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark_main Threads::Threads)
-  target_compile_options(${B_NAME} PRIVATE ${VUKA_WARNINGS})
+  target_compile_options(${B_NAME} PRIVATE ${VUKA_WARNINGS} ${VUKA_TEST_COMPILE_OPTIONS})
+  if(VUKA_TEST_COMPILE_OPTIONS)
+    # The shared Qt header is built optimised, which an unoptimised compile cannot use.
+    set_target_properties(${B_NAME} PROPERTIES VUKA_PCH OFF)
+  endif()
 endfunction()

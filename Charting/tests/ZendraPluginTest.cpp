@@ -19,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <thread>
+#include "testsupport/Shots.h"
 
 using namespace platform::com;
 using namespace Zendra;
@@ -162,7 +163,7 @@ TEST_F(ZendraPlugin, WholeRoadQuotesHistoryAndRequests)
     QWidget* form = m_host->controlWidget();
     ASSERT_NE(form, nullptr);
     const QImage shot = m_host->grab().toImage();
-    if (const char* dir = std::getenv("ZENDRA_SHOTS")) shot.save(QString::fromLocal8Bit(dir) + "/chart.png");
+    vuka::test::saveShot(shot, "chart");
     // The chart shows something besides its background: candles and price lines.
     int coloured = 0;
     for (int y = 0; y < shot.height(); y += 2)
@@ -174,7 +175,7 @@ TEST_F(ZendraPlugin, WholeRoadQuotesHistoryAndRequests)
     // The same chart in Traditional Chinese (for a look), then back.
     ASSERT_EQ(call(DISPID_SetLanguage, {Variant::i4(2)}), S_OK);
     const QImage hk = m_host->grab().toImage();
-    if (const char* dir = std::getenv("ZENDRA_SHOTS")) hk.save(QString::fromLocal8Bit(dir) + "/chart-hk.png");
+    vuka::test::saveShot(hk, "chart-hk");
     EXPECT_NE(hk, shot); // the heading changed
     ASSERT_EQ(call(DISPID_SetLanguage, {Variant::i4(0)}), S_OK);
 

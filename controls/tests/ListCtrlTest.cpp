@@ -3,6 +3,8 @@
 #include "GlentaCtrl/GlentaMessages.h"
 #include "GlentaCtrl/GlentaPictures.h"
 
+#include "ColourAssert.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
@@ -17,19 +19,8 @@ using namespace glenta;
 
 namespace {
 
-// Colours are compared with a small tolerance for gradient rounding.
-bool near(QColor a, QColor b, int tolerance = 6)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-::testing::AssertionResult colourNear(QColor actual, QColor expected, int tolerance = 6)
-{
-    if (near(actual, expected, tolerance))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << actual.name().toStdString() << " expected " << expected.name().toStdString();
-}
+// Gradients are compared with a small tolerance for their rounding.
+constexpr int kGradientTolerance = 6;
 
 class ListCtrlTest : public ::testing::Test {
 protected:
@@ -163,7 +154,7 @@ TEST_F(ListCtrlTest, RowAndFlashColours)
     // Row 0 is even (style 0 colours), row 1 odd; sampled away from text and edges.
     EXPECT_TRUE(colourNear(image.pixelColor(row0.left() + 3, row0.top() + 2), QColor(245, 210, 130), 0));
     EXPECT_TRUE(colourNear(image.pixelColor(row1.left() + 3, row1.top() + 2), QColor(250, 240, 210), 0));
-    EXPECT_TRUE(colourNear(image.pixelColor(flash.left() + 3, flash.top()), QColor(253, 221, 238)));
+    EXPECT_TRUE(colourNear(image.pixelColor(flash.left() + 3, flash.top()), QColor(253, 221, 238), kGradientTolerance));
     EXPECT_TRUE(colourNear(image.pixelColor(flash.left() + 3, flash.bottom() - 1), QColor(245, 160, 206), 12));
     // Empty space right of the rows is the list background.
     EXPECT_TRUE(colourNear(image.pixelColor(450, 5), QColor(210, 225, 240), 0));
@@ -220,7 +211,7 @@ TEST_F(ListCtrlTest, HighlightGivesWayToSelection)
     EXPECT_TRUE(colourNear(image.pixelColor(cell.left() + 3, cell.top() + 2), QColor(255, 128, 128), 0));
     list->SetSelected(2, true);
     image = grab();
-    EXPECT_TRUE(colourNear(image.pixelColor(cell.left() + 3, cell.top()), QColor(245, 180, 70)));
+    EXPECT_TRUE(colourNear(image.pixelColor(cell.left() + 3, cell.top()), QColor(245, 180, 70), kGradientTolerance));
 }
 
 TEST_F(ListCtrlTest, CheckBoxTogglesOnPressNearTheLeft)

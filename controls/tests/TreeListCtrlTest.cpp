@@ -1,5 +1,7 @@
 #include "GlentaCtrl/GlentaTreeListCtrl.h"
 
+#include "ColourAssert.h"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -13,13 +15,7 @@ using namespace glenta;
 
 namespace {
 
-::testing::AssertionResult colourNear(QColor actual, QColor expected, int tolerance = 3)
-{
-    if (std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance
-        && std::abs(actual.blue() - expected.blue()) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << actual.name().toStdString() << " expected " << expected.name().toStdString();
-}
+constexpr int kBlendTolerance = 3;
 
 class TreeListTest : public ::testing::Test {
 protected:
@@ -189,8 +185,8 @@ TEST_F(TreeListTest, SelectedRowColours)
             if (selected)
                 tree->GetTreeCtrl().SelectItem(item);
             const QImage image = tree->GetTreeCtrl().viewport()->grab().toImage();
-            EXPECT_TRUE(colourNear(image.pixelColor(190, top), c.top)) << c.state << " selected " << selected;
-            EXPECT_TRUE(colourNear(image.pixelColor(110, top), QColor(254, 254, 254))) << c.state << " selected " << selected;
+            EXPECT_TRUE(colourNear(image.pixelColor(190, top), c.top, kBlendTolerance)) << c.state << " selected " << selected;
+            EXPECT_TRUE(colourNear(image.pixelColor(110, top), QColor(254, 254, 254), kBlendTolerance)) << c.state << " selected " << selected;
         }
         EXPECT_EQ(tree->GetFunsionItemState(item, 2), c.state);
     }
@@ -198,7 +194,7 @@ TEST_F(TreeListTest, SelectedRowColours)
     tree->CreateFunsionItem(children[2], 1, FunsionButton);
     tree->GetTreeCtrl().SelectItem(children[2]);
     const QImage image = tree->GetTreeCtrl().viewport()->grab().toImage();
-    EXPECT_TRUE(colourNear(image.pixelColor(190, tree->GetTreeCtrl().GetItemRect(children[2]).top()), QColor(255, 238, 221)));
+    EXPECT_TRUE(colourNear(image.pixelColor(190, tree->GetTreeCtrl().GetItemRect(children[2]).top()), QColor(255, 238, 221), kBlendTolerance));
 }
 
 TEST_F(TreeListTest, SidewaysScrollMovesHeaderAndTreeTogether)

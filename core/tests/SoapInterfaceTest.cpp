@@ -8,13 +8,13 @@
 
 namespace {
 
-const std::wstring kNs = L"http://broker.test/Kendrove/";
+const std::wstring kWideNs = L"http://broker.test/Kendrove/";
 
 // Records the requests instead of sending them and answers with a set reply.
 class RecordingSoap : public CSoapInterface
 {
 public:
-    RecordingSoap() { SetNamespace(kNs); }
+    RecordingSoap() { SetNamespace(kWideNs); }
     std::wstring Invoke(const CSoapRequest& request) override
     {
         requests.push_back(request);

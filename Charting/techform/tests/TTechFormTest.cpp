@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include "testsupport/Shots.h"
 
 namespace fs = std::filesystem;
 
@@ -90,8 +91,7 @@ protected:
     void Grab(const char* name)
     {
         // Pictures for a person to look at, only when asked for.
-        if (const char* dir = std::getenv("TECHFORM_GRAB_DIR"))
-            m_panel->grab().save(QString::fromStdString((fs::path(dir) / name).string()));
+        vuka::test::saveShot(m_panel.get(), QString::fromUtf8(name));
     }
 
     fs::path m_dir;

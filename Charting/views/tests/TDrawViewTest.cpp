@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "testsupport/Shots.h"
 
 using namespace viewfixture;
 using platform::gdi::RecordingDC;
@@ -609,8 +610,7 @@ TEST_F(View, WindowShowsChartCrosshairLabelsAndPriceTags)
     move(&v, 700, 180);
     QApplication::processEvents();
     const QImage shot = v.grab().toImage();
-    if (const char* out = std::getenv("VUKA_VIEW_PNG"))
-        shot.save(QString::fromLocal8Bit(out));
+    vuka::test::saveShot(shot, "view");
     // The value tag at the crosshair's height on both panels, the time tag at its x.
     const QImage cache = v.Bitmap();
     auto differs = [&](int x, int y) { return cache.pixel(x, y) != QColor(Qt::black).rgb(); };

@@ -29,6 +29,15 @@ inline PTTickData Tick(const PTDateTime& t, double price, std::int64_t volume = 
     return tick;
 }
 
+// The prices of some ticks, in their order.
+inline std::vector<double> Prices(const std::vector<PTTickData>& ticks)
+{
+    std::vector<double> out;
+    for (const auto& t : ticks)
+        out.push_back(t.price);
+    return out;
+}
+
 // A daily bar (close, open, high, low as the record orders them).
 inline PTTeckData Bar(const PTDateTime& t, double close, double open, double high, double low,
                       std::int64_t volume = 0)

@@ -27,13 +27,6 @@ std::vector<double> Closes(const std::vector<PTTeckData>& bars)
     return out;
 }
 
-std::vector<double> Prices(const std::vector<PTTickData>& ticks)
-{
-    std::vector<double> out;
-    for (const auto& t : ticks)
-        out.push_back(t.price);
-    return out;
-}
 
 // A counting listener registered as a user of the store.
 class Listener : public PIdxDataBase {

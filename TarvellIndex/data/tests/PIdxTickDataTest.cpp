@@ -13,13 +13,6 @@ TickPtr Window(unsigned days, const std::string& code = "EURUSD")
     return TickPtr(PIndexDataManager::Instance()->GetTickData(code, "Tarvell", code, days));
 }
 
-std::vector<double> Prices(const std::vector<PTTickData>& ticks)
-{
-    std::vector<double> out;
-    for (const auto& t : ticks)
-        out.push_back(t.price);
-    return out;
-}
 
 class PIdxTickDataTest : public DataTest {};
 

@@ -18,13 +18,13 @@ using namespace platform::gdi;
 namespace {
 
 // 100 bars over 500 px, values 0..100 over 200 px.
-const PTDataRect kData{0, 100.0f, 100, 0.0f};
-const TRect kScreen{0, 0, 500, 200};
+const PTDataRect kIdxData{0, 100.0f, 100, 0.0f};
+const TRect kIdxScreen{0, 0, 500, 200};
 
 void place(PIdxShape& s, int first = 0, int last = 100, float barWidth = 4.0f)
 {
     s.SetDataRect(PTDataRect{first, 100.0f, last, 0.0f});
-    s.SetScreenRect(kScreen);
+    s.SetScreenRect(kIdxScreen);
     s.SetVisibleRange(first, last, barWidth);
 }
 
@@ -107,8 +107,8 @@ TEST(PIdxShapeTest, RangesByStyle)
     EXPECT_EQ(ref.GetMaxValue(), 70.0f);
     EXPECT_FALSE(bad.HasValueRange());
     RecordingDC dc;
-    bad.SetDataRect(kData);
-    bad.SetScreenRect(kScreen);
+    bad.SetDataRect(kIdxData);
+    bad.SetScreenRect(kIdxScreen);
     EXPECT_FALSE(bad.Draw(dc));
 }
 

@@ -10,7 +10,6 @@ using namespace platform::gdi;
 using namespace tooltest;
 
 namespace {
-const TRect kPane{0, 0, 400, 300};
 
 // The points of every Polyline call in order.
 std::vector<std::vector<TPoint>> Polylines(const RecordingDC& dc)

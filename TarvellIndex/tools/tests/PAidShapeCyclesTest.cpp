@@ -7,7 +7,6 @@ using namespace platform::gdi;
 using namespace tooltest;
 
 namespace {
-const TRect kPane{0, 0, 400, 300};
 // Bars 0..40 over 400 px: 10 px per bar, lines at bar centres.
 const PTDataRect kBars{0, 100.0f, 40, 0.0f};
 int xOf(int bar) { return bar * 10 + 5; }

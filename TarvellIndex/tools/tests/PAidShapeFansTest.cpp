@@ -9,7 +9,6 @@ using namespace platform::gdi;
 using namespace tooltest;
 
 namespace {
-const TRect kPane{0, 0, 400, 300};
 
 // Values of the pane (0..100 over 300 px) at a screen y.
 int yOf(float value) { return static_cast<int>(std::lround((100.0f - value) * 3.0f)); }

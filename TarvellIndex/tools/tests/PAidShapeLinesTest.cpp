@@ -10,7 +10,6 @@ using namespace platform::gdi;
 using namespace tooltest;
 
 namespace {
-const TRect kPane{0, 0, 400, 300};
 }
 
 TEST(PAidShapeLinesTest, BeeLineRunsAcrossThePaneAndStopsAtTheEdgeItMeets)

@@ -14,7 +14,6 @@ using namespace tooltest;
 using namespace indextest;
 
 namespace {
-const TRect kPane{0, 0, 400, 300};
 
 RegressionBar closeOnly(double c) { return RegressionBar{c, c, c}; }
 } // namespace

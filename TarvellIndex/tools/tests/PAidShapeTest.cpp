@@ -1,4 +1,5 @@
 #include "PAidShape.h"
+#include "ToolTestSupport.h"
 #include "platform/base/IniFile.h"
 #include "platform/gdi/RecordingDC.h"
 
@@ -10,18 +11,9 @@
 #include <unistd.h>
 
 using namespace platform::gdi;
+using tooltest::FixedOwner;
 
 namespace {
-
-class FixedOwner : public PAidShapeOwner {
-public:
-    explicit FixedOwner(float w) : m_w(w) {}
-    float GetBarWidth() const override { return m_w; }
-    PIdxData* GetOwnerData() const override { return nullptr; }
-
-private:
-    float m_w;
-};
 
 class TwoAnchorTool : public PAidShape {
 public:

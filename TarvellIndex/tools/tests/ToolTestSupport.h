@@ -19,6 +19,9 @@ private:
     PIdxData* m_data;
 };
 
+// The pane most tool tests draw in.
+inline const TRect kPane{0, 0, 400, 300};
+
 using Segment = std::pair<TPoint, TPoint>;
 
 // The lines a recording holds, each as the current position before a LineTo and its end.

@@ -19,6 +19,7 @@
 using namespace HVTCPP;
 using namespace platform::stream;
 using namespace platform::pki;
+using platform::stream::test::kQuotes;
 using platform::stream::test::EventRecorder;
 using std::chrono::milliseconds;
 
@@ -26,7 +27,6 @@ namespace {
 
 const char* const kUser = "trader";
 const char* const kPassword = "test-password";
-const char* const kQuotes = "\\RealTime\\VUKAFeed\\EURUS";
 const char* const kGold = "\\RealTime\\VUKAFeed\\AUUSD";
 const char* const kFieldList = R"({"fids":["FID05","FID06"]})";
 

@@ -16,6 +16,9 @@
 
 namespace platform::stream::test {
 
+// The quote record the suites subscribe to.
+inline constexpr const char* kQuotes = "\\RealTime\\VUKAFeed\\EURUS";
+
 struct ReceivedField {
     std::string name;
     std::string value;

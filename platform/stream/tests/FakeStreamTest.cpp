@@ -10,10 +10,10 @@
 using namespace HVTCPP;
 using namespace platform::stream;
 using platform::stream::test::EventRecorder;
+using platform::stream::test::kQuotes;
 
 namespace {
 
-const char* const kQuotes = "\\RealTime\\VUKAFeed\\EURUS";
 const char* const kOrders = "\\RealTime\\Wendamo\\ABC";
 
 HVTRef<HVTClient> openClient(FakeStream& fake, EventRecorder& events)

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include "testsupport/Shots.h"
 
 namespace fs = std::filesystem;
 
@@ -75,12 +76,6 @@ int countColour(const QImage& img, QColor c)
                 ++n;
         }
     return n;
-}
-
-void saveShot(QWidget* w, const char* name)
-{
-    if (const char* dir = std::getenv("VUKA_SHOTS"))
-        w->grab().save(QString::fromLocal8Bit(dir) + "/" + name);
 }
 
 class ChartWindows : public ::testing::Test {
@@ -195,7 +190,7 @@ TEST_F(ChartWindows, PaneShowsHistoryAndQuotesOrdersFromThePriceLineAndReopensAf
         shot = view->grab().toImage();
         return bidTagPixels(view) > 50 && countColour(shot, kCandleUp) + countColour(shot, kCandleDown) > 50;
     })) << "bid tag " << bidTagPixels(view);
-    saveShot(pane, "chart-pane.png");
+    vuka::test::saveShot(pane, "chart-pane.png");
 
     // A click on the price panel asks for an order; the hub opens the order dialog.
     click(view, QPoint(view->width() - 20, view->height() / 2));
@@ -249,7 +244,7 @@ TEST_F(ChartWindows, MiniChartSetsTheSideOfNonMarketOrders)
     QWidget* view = mini.findChild<QWidget*>(QStringLiteral("ChartView"));
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(waitFor([&] { return bidTagPixels(view) > 30; }));
-    saveShot(&mini, "mini-chart.png");
+    vuka::test::saveShot(&mini, "mini-chart.png");
     const QPoint at(view->width() - 20, view->height() / 2);
     click(view, at);
     EXPECT_EQ(sides, (std::vector<int>{0}));

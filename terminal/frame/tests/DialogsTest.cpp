@@ -2,7 +2,7 @@
 
 #include "app/StringTable.h"
 #include "frame/ModifyPassword.h"
-#include "testsupport/Grab.h"
+#include "testsupport/Shots.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -66,7 +66,7 @@ TEST(LoginDialog, UserListFromTheWorkspaceAndTheLastUser)
     EXPECT_EQ(dialog.userBox()->currentText(), "CLIENT9");
     EXPECT_EQ(dialog.width(), 318);
     EXPECT_EQ(dialog.height(), 380);
-    grabTo(&dialog, "login_en");
+    vuka::test::saveShot(&dialog, "login_en");
 }
 
 TEST(LoginDialog, EnterMovesThroughTheInputs)
@@ -90,7 +90,7 @@ TEST(LoginDialog, ChineseCaptions)
     EXPECT_EQ(dialog.windowTitle(), LoadResString(101));
     EXPECT_EQ(dialog.loginButton()->text(), QString::fromUtf8("登录"));
     dialog.show();
-    grabTo(&dialog, "login_zh_CN");
+    vuka::test::saveShot(&dialog, "login_zh_CN");
     rig.frame->hub().SwitchLanguageAll(0);
     rig.frame->hub().SetLanguage(0);
 }
@@ -114,7 +114,7 @@ TEST(LockDialog, OnlyTheRightPasswordOpensTheTerminal)
     dialog.close();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
-    grabTo(&dialog, "lock_en");
+    vuka::test::saveShot(&dialog, "lock_en");
     dialog.passwordEdit()->setText("wrong");
     dialog.loginButton()->click();
     EXPECT_TRUE(dialog.isVisible());
@@ -222,7 +222,7 @@ TEST(PasswordDialog, ChangeAcceptedAndRefused)
 {
     PasswordRig rig;
     rig.dialog->show();
-    grabTo(rig.dialog, "password_en");
+    vuka::test::saveShot(rig.dialog, "password_en");
     rig.core->changePwdResult = 1; // refused
     rig.fill("old1", "new1", "new1");
     rig.dialog->okButton()->click();
@@ -270,7 +270,7 @@ TEST(PasswordDialog, ChineseCaptionsFromTheStoredLanguage)
     CModifyPassword* d = rig.frame->passwordDialog();
     EXPECT_EQ(d->windowTitle(), QString::fromUtf8("修改密碼"));
     EXPECT_EQ(d->okButton()->text(), QString::fromUtf8("確定"));
-    grabTo(d, "password_zh_TW");
+    vuka::test::saveShot(d, "password_zh_TW");
     LanguageModule::load(0);
 }
 

@@ -4,7 +4,7 @@
 #include "frame/ActionWnd.h"
 #include "frame/RibbonBar.h"
 #include "frame/XTStatusBar.h"
-#include "testsupport/Grab.h"
+#include "testsupport/Shots.h"
 
 #include "GlentaCtrl/GlentaListCtrl.h"
 
@@ -72,17 +72,17 @@ TEST(MainFrame, RelabelsEveryElementOnALanguageSwitch)
         if (language == 1) {
             EXPECT_EQ(f.ribbon()->elementText(Cmd::QuoteTiles), QString::fromUtf8("报价看板"));
             f.ribbon()->setMinimized(false);
-            grabTo(&f, "main_window_zh_CN");
+            vuka::test::saveShot(&f, "main_window_zh_CN");
         }
         if (language == 2)
-            grabTo(&f, "main_window_zh_TW");
+            vuka::test::saveShot(&f, "main_window_zh_TW");
     }
     // Back in English: the string table's captions, not the ones of the start.
     EXPECT_EQ(f.ribbon()->elementText(Cmd::QuoteTiles), "Symbol View");
     EXPECT_EQ(f.ribbon()->elementText(Cmd::PriceBoard), "Symbol List");
     EXPECT_EQ(f.ribbon()->elementText(Cmd::Charting), "Create Charting");
     EXPECT_EQ(f.ribbon()->elementText(Cmd::TradeOption), "Trade Option");
-    grabTo(&f, "main_window_en");
+    vuka::test::saveShot(&f, "main_window_en");
     // A font that has the Chinese characters is installed, so captions are not boxes.
     EXPECT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty());
 }
@@ -107,14 +107,14 @@ TEST(MainFrame, MessageLogNewestOnTopAndHeadersByLanguage)
     EXPECT_EQ(list->GetColumnWidth(0), 80);
     EXPECT_EQ(list->GetColumnWidth(1), 80);
     f.actionLog()->resize(700, 300);
-    grabTo(f.actionLog(), "message_log_zh_TW");
+    vuka::test::saveShot(f.actionLog(), "message_log_zh_TW");
     f.actionLog()->SwitchLanguage(3);
     EXPECT_EQ(list->GetColumnTitle(1), QString::fromUtf8("時間"));
     f.actionLog()->SwitchLanguage(0);
     EXPECT_EQ(list->GetColumnTitle(0), "Messages");
     EXPECT_EQ(list->GetColumnWidth(0), 320);
     EXPECT_EQ(list->GetColumnWidth(1), 160);
-    grabTo(f.actionLog(), "message_log_en");
+    vuka::test::saveShot(f.actionLog(), "message_log_en");
 }
 
 TEST(MainFrame, ARepeatedNetworkStateStartsNoSecondReconnectTimer)

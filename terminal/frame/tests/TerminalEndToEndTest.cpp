@@ -7,7 +7,7 @@
 #include "frame/ModifyPassword.h"
 #include "frame/RibbonBar.h"
 #include "frame/XTStatusBar.h"
-#include "testsupport/Grab.h"
+#include "testsupport/Shots.h"
 #include "testsupport/ModalDriver.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestServices.h"
@@ -99,14 +99,14 @@ struct Terminal
                 EXPECT_EQ(d->browser()->lastAppCommand(), "print");
                 EXPECT_EQ(d->browser()->currentUrl(), url);
                 if (!grabName.isEmpty())
-                    grabTo(d, grabName);
+                    vuka::test::saveShot(d, grabName);
                 d->acceptButton()->click();
             });
             dialog->loginButton()->click();
             if (!grabName.isEmpty()) {
                 waitUntil([dialog] { return dialog->progressBar()->value() >= 20 || !dialog->isVisible(); }, 5000);
                 if (dialog->isVisible())
-                    grabTo(dialog, grabName + "_progress");
+                    vuka::test::saveShot(dialog, grabName + "_progress");
             }
         });
         return frame->runLoginCommand() && frame->hub().GetTradeCore()->IsOnline();
@@ -131,7 +131,7 @@ TEST(TerminalEndToEnd, EachUserTypeLogsInAndOutThroughTheRealDialogs)
     EXPECT_EQ(t.frame->actionLog()->list()->GetItemText(0, 0), "Logined");
     EXPECT_FALSE(t.frame->hasAccountPanel());
     EXPECT_TRUE(waitUntil([&] { return t.frame->netState(1) == 0; }, 10000)) << "the price stream reports no connection";
-    grabTo(t.frame.get(), "main_window_logged_in_en");
+    vuka::test::saveShot(t.frame.get(), "main_window_logged_in_en");
     t.logout();
     EXPECT_FALSE(t.core()->IsOnline());
 
@@ -141,7 +141,7 @@ TEST(TerminalEndToEnd, EachUserTypeLogsInAndOutThroughTheRealDialogs)
     EXPECT_EQ(t.lastDisclaimerTitle, QString::fromUtf8("声明"));
     EXPECT_EQ(t.frame->statusBarEx()->userText(), "B8001");
     EXPECT_EQ(t.frame->ribbon()->elementText(Cmd::Help), QString::fromUtf8("帮助"));
-    grabTo(t.frame.get(), "main_window_logged_in_zh_CN");
+    vuka::test::saveShot(t.frame.get(), "main_window_logged_in_zh_CN");
     t.logout();
 
     ASSERT_TRUE(t.login("AE01", "ae-pw", 0));
@@ -195,7 +195,7 @@ TEST(TerminalEndToEnd, LockAndUnlockWithAChangedPassword)
     // Locked: the old password no longer opens the terminal, the new one does.
     whenModal<CLogin>([&t](CLogin* lock) {
         EXPECT_EQ(lock->mode(), CLogin::Lock);
-        grabTo(lock, "lock_e2e");
+        vuka::test::saveShot(lock, "lock_e2e");
         lock->cancelButton()->click();
         QTest::keyClick(lock, Qt::Key_Escape);
         EXPECT_TRUE(lock->isVisible());

@@ -2,7 +2,7 @@
 // five layouts, the side, the quotes, the checks and exactly what it sends, and the
 // change of a working order.
 #include "FakeTradeCore.h"
-#include "GrabSupport.h"
+#include "testsupport/Shots.h"
 #include "OrderDialogSupport.h"
 
 #include "orders/COrderDialogs.h"
@@ -68,7 +68,7 @@ TEST_F(OrderDialogTest, FiveLayouts)
             EXPECT_TRUE(visible(d, id)) << id;
         for (int id : r.hidden)
             EXPECT_FALSE(visible(d, id)) << id;
-        grabIfAsked(d, QStringLiteral("order_%1").arg(r.title.toLower().replace(QLatin1Char(' '), QLatin1Char('_'))));
+        vuka::test::saveShot(d, QStringLiteral("order_%1").arg(r.title.toLower().replace(QLatin1Char(' '), QLatin1Char('_'))));
     }
     // The market face has the rate box but it cannot be typed into.
     ctl<QRadioButton>(d, 1029)->click();
@@ -127,7 +127,7 @@ TEST_F(OrderDialogTest, SwitchingTheSide)
     EXPECT_EQ(ctl<CFinanceEdit>(d, 720)->text(), QStringLiteral("1.08512"));
     EXPECT_EQ(ctl<QLabel>(d, 1055)->text(), QStringLiteral(">"));
     EXPECT_EQ(ctl<QLabel>(d, 1056)->text(), QStringLiteral("<"));
-    grabIfAsked(d, QStringLiteral("order_limit_sell"));
+    vuka::test::saveShot(d, QStringLiteral("order_limit_sell"));
 }
 
 TEST_F(OrderDialogTest, LegLimitsFollowTheRate)
@@ -252,7 +252,7 @@ TEST_F(OrderDialogTest, LanguageSwitchRelabelsAtOnce)
     EXPECT_EQ(ctl<QGroupBox>(d, 1044)->title(), chinese);
     EXPECT_EQ(ctl<QPushButton>(d, 1)->text(), LoadResString(182));
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Limit Order")); // the title follows the next layout
-    grabIfAsked(d, QStringLiteral("order_limit_chinese"));
+    vuka::test::saveShot(d, QStringLiteral("order_limit_chinese"));
     env.hub->SwitchLanguageAll(0);
     EXPECT_EQ(ctl<QGroupBox>(d, 1044)->title(), QStringLiteral("Order"));
 }
@@ -513,7 +513,7 @@ TEST_F(ModifyTest, UnchangedOrdersAreSentAsTheBrokerHoldsThem)
         QString title;
         const auto sent = runModify(held.order_no, [&title](CCreateOrder* d) {
             title = d->windowTitle();
-            grabIfAsked(d, QStringLiteral("modify_%1").arg(d->m_order.order_no));
+            vuka::test::saveShot(d, QStringLiteral("modify_%1").arg(d->m_order.order_no));
         });
         ASSERT_TRUE(sent.has_value());
         EXPECT_EQ(sent->first, held.order_no);

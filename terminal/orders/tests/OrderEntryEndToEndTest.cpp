@@ -1,7 +1,7 @@
 // Orders entered in the real dialog, offscreen, through the hub and the real core, reach
 // the broker simulator over TLS exactly as entered; an unchanged modification is sent as
 // the broker holds the order.
-#include "GrabSupport.h"
+#include "testsupport/Shots.h"
 #include "OrderDialogSupport.h"
 
 #include "orders/OrderSubmission.h"
@@ -193,7 +193,7 @@ TEST_F(OrderEntryEndToEndTest, EachOrderTypeArrivesAsEntered)
         ctl<QComboBox>(d, 721)->setEditText(c.amount);
         if (c.fill)
             c.fill(d);
-        grabIfAsked(d, QStringLiteral("e2e_%1").arg(QString::fromUtf8(c.name).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        vuka::test::saveShot(d, QStringLiteral("e2e_%1").arg(QString::fromUtf8(c.name).replace(QLatin1Char(' '), QLatin1Char('_'))));
         ctl<QPushButton>(d, 1)->click();
         ASSERT_TRUE(env->messages.texts.isEmpty()) << env->messages.texts.join(QLatin1Char('|')).toStdString();
         const auto order = newOrderAt(before);
@@ -245,7 +245,7 @@ TEST_F(OrderEntryEndToEndTest, UnchangedModificationSendsWhatTheBrokerHolds)
     const auto inputsBefore = sim->requests("InputOrder").size();
     QTimer::singleShot(0, [] {
         if (auto* dialog = qobject_cast<CCreateOrder*>(QApplication::activeModalWidget())) {
-            grabIfAsked(dialog, QStringLiteral("e2e_modify"));
+            vuka::test::saveShot(dialog, QStringLiteral("e2e_modify"));
             ctl<QPushButton>(dialog, 1)->click();
         }
     });

@@ -4,7 +4,7 @@
 #include "CSpinButton.h"
 #include "CTradeOption.h"
 #include "CWarnMessage.h"
-#include "GrabSupport.h"
+#include "testsupport/Shots.h"
 
 #include "GlentaCtrl/GlentaListCtrl.h"
 
@@ -49,7 +49,7 @@ TEST(TradeOptionTest, OpensWithOneClickAndARange)
     EXPECT_DOUBLE_EQ(pips->value(), 5.0);
     EXPECT_TRUE(pips->isEnabled());
     EXPECT_EQ(control<CSpinButton>(d.get(), 1012)->GetPos(), 5);
-    grabIfAsked(d.get(), QStringLiteral("trade_option_one_click"));
+    vuka::test::saveShot(d.get(), QStringLiteral("trade_option_one_click"));
     control<QPushButton>(d.get(), 1)->click();
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_EQ(d->m_tradeMode, 1);
@@ -124,7 +124,7 @@ TEST(WarnMessageTest, TwoHalvesAndOnlyOkConfirms)
     EXPECT_EQ(d.cancelButton()->text(), QStringLiteral("No.Don't Cancel This Order!"));
     EXPECT_EQ(d.okButton()->geometry(), QRect(0, 0, 300, 100));
     EXPECT_EQ(d.cancelButton()->geometry(), QRect(0, 101, 300, 100));
-    grabIfAsked(&d, QStringLiteral("cancel_confirmation"));
+    vuka::test::saveShot(&d, QStringLiteral("cancel_confirmation"));
 
     d.cancelButton()->click();
     EXPECT_EQ(d.result(), QDialog::Rejected);
@@ -156,7 +156,7 @@ TEST_F(SearchBoxTest, CompletesTheTypedText)
     EXPECT_EQ(box.edit()->text(), QStringLiteral("X200"));
     EXPECT_EQ(box.edit()->selectedText(), QStringLiteral("00"));
     EXPECT_EQ(selectedRow(), 1);
-    grabIfAsked(&box, QStringLiteral("account_search"));
+    vuka::test::saveShot(&box, QStringLiteral("account_search"));
     QTest::keyClicks(box.edit(), "1");
     EXPECT_EQ(box.edit()->text(), QStringLiteral("X210"));
     EXPECT_EQ(box.chosen(), QStringLiteral("X210"));

@@ -3,7 +3,7 @@
 // board and the tiles follow the quotes; a limit order from the board works and is
 // cancelled into the history; an order of an account with approval on waits in Pending
 // and is approved into Working; a fill reaches Done, Open Position and Summary; the
-// breakdown lists the done orders of one contract. With VUKA_GRAB_DIR set, every pane is
+// breakdown lists the done orders of one contract. With VUKA_SHOTS set, every pane is
 // grabbed into that folder as a PNG.
 #include "support/PaneHarness.h"
 
@@ -37,6 +37,7 @@
 
 #include <functional>
 #include <thread>
+#include "testsupport/Shots.h"
 
 using namespace pane_test;
 
@@ -166,13 +167,11 @@ struct Terminal
 
     template <typename T> T* pane(PaneKind kind) { return dynamic_cast<T*>(hub->pane(kind)); }
 
-    // Grabs a widget into VUKA_GRAB_DIR when that is set.
+    // Saves a picture of a pane or window when VUKA_SHOTS is set.
     static void grab(QWidget* widget, const QString& name)
     {
-        const QString folder = qEnvironmentVariable("VUKA_GRAB_DIR");
-        if (folder.isEmpty() || !widget)
+        if (qEnvironmentVariableIsEmpty("VUKA_SHOTS") || !widget)
             return;
-        QDir().mkpath(folder);
         if (auto* pane = qobject_cast<QDockWidget*>(widget)) {
             // A tabbed pane is hidden behind its neighbours: float it on its own.
             pane->setFloating(true);
@@ -181,7 +180,7 @@ struct Terminal
             for (int i = 0; i < 5; ++i)
                 QApplication::processEvents();
         }
-        widget->grab().save(folder + "/" + name + ".png");
+        vuka::test::saveShot(widget, name);
     }
 
     QTemporaryDir dir;

@@ -26,16 +26,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include "testsupport/Shots.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-void grab(QWidget* widget, const char* name)
-{
-    const QString dir = qEnvironmentVariable("VUKA_GRAB_DIR");
-    if (!dir.isEmpty()) widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
-
 class HotKeys : public ::testing::Test {
 protected:
     void SetUp() override
@@ -159,7 +154,7 @@ TEST_F(HotKeys, DialogEditsNamedCommandsAndOkWritesEveryPair)
     combo->setCurrentIndex(0);
     combo->setCurrentIndex(1); // the item kept what was typed
     EXPECT_EQ(m_dialog->Edit1()->text(), "PC");
-    grab(m_dialog.get(), "hotkey-dialog");
+    vuka::test::saveShot(m_dialog.get(), "hotkey-dialog");
     m_dialog->ButtonOkClick();
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
 
@@ -233,7 +228,7 @@ TEST_F(HotKeys, NamesFollowTheLanguage)
     m_dialog->show();
     EXPECT_EQ(m_dialog->windowTitle(), "自定義快捷鍵");
     EXPECT_EQ(m_dialog->ComboBox1()->itemText(1), "切換到上一週期");
-    grab(m_dialog.get(), "hotkey-dialog-hk");
+    vuka::test::saveShot(m_dialog.get(), "hotkey-dialog-hk");
     res->LoadLanguages({}, 0);
     res->TranslateComponent(m_wizard.get());
     EXPECT_EQ(m_wizard->Commands()[2].name, "change to next cycle type");
@@ -247,7 +242,7 @@ TEST_F(HotKeys, WizardPicture)
     m_wizard->Prime(nullptr, QChar('M'));
     QTest::keyClick(m_wizard->EditCode(), Qt::Key_A);
     EXPECT_EQ(m_wizard->ListViewCmds()->topLevelItemCount(), 5);
-    grab(m_wizard.get(), "keyboard-wizard");
+    vuka::test::saveShot(m_wizard.get(), "keyboard-wizard");
 }
 
 // An order hot key that no chart command uses goes to the frame; a chart key with the

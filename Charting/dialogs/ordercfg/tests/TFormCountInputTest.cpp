@@ -6,14 +6,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include "testsupport/Shots.h"
 
 namespace {
-void grab(QWidget* widget, const char* name)
-{
-    const QString dir = qEnvironmentVariable("VUKA_GRAB_DIR");
-    if (!dir.isEmpty()) widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
-
 // Runs the dialog, types the text and presses the button; the dialog's result and count.
 std::pair<int, int> run(TFormCountInput& dlg, const QString& text, const char* button, const char* picture = nullptr)
 {
@@ -21,7 +16,7 @@ std::pair<int, int> run(TFormCountInput& dlg, const QString& text, const char* b
         EXPECT_EQ(dlg.EditText()->text(), ""); // empty each time it is shown
         EXPECT_EQ(dlg.focusWidget(), dlg.EditText()); // the active control
         QTest::keyClicks(dlg.EditText(), text);
-        if (picture) grab(&dlg, picture);
+        if (picture) vuka::test::saveShot(&dlg, picture);
         QTest::mouseClick(dlg.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
     });
     const int result = dlg.exec();

@@ -22,18 +22,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include "testsupport/Shots.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 // A click on a radio button's round indicator.
 void choose(QRadioButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(7, button->height() / 2)); }
-
-void grab(QWidget* widget, const char* name)
-{
-    const QString dir = qEnvironmentVariable("VUKA_GRAB_DIR");
-    if (!dir.isEmpty()) widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 class OrderCfg : public ::testing::Test {
 protected:
@@ -94,7 +89,7 @@ TEST_F(OrderCfg, ShowsTheFrameSettings)
     // Left click sells, right click buys.
     EXPECT_TRUE(d.LSell->isChecked());
     EXPECT_TRUE(d.RBuy->isChecked());
-    grab(&d, "order-settings");
+    vuka::test::saveShot(&d, "order-settings");
 
     ASSERT_TRUE(d.OKBtnClick());
     EXPECT_EQ(stored("LeftToBuy"), "0");
@@ -203,7 +198,7 @@ TEST_F(OrderCfg, SideTextsComeFromTheLanguageFileOfTheFrameLanguage)
     d.show();
     EXPECT_EQ(d.windowTitle(), "下單設置");
     EXPECT_EQ(d.hkBuy->text(), "無");
-    grab(&d, "order-settings-hk");
+    vuka::test::saveShot(&d, "order-settings-hk");
     res->LoadLanguageFile("");
     res->SetFolder({});
 

@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include <unistd.h>
+#include "testsupport/Shots.h"
 
 namespace fs = std::filesystem;
 
@@ -155,7 +156,7 @@ TEST_F(PalettePlacementTest, ChooseToolColourAndWidthPlaceEraseClearAndSave)
     EXPECT_EQ(tools[0]->GetOwner(), chart.PriceChart());
     const QImage drawn = chart.Render();
     EXPECT_GT(PixelsOf(drawn, qRgb(17, 200, 133)), 2 * 250); // a 3-px line about 270 px long
-    if (const char* dir = std::getenv("VUKA_SHOTS")) drawn.save(QString::fromLocal8Bit(dir) + "/palette_chart.png");
+    vuka::test::saveShot(drawn, "palette_chart");
 
     // The button stays down: two more presses place a second segment.
     QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(250, 80));

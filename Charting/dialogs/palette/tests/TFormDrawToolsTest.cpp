@@ -29,6 +29,7 @@
 #include <fstream>
 
 #include <unistd.h>
+#include "testsupport/Shots.h"
 
 namespace fs = std::filesystem;
 
@@ -37,11 +38,6 @@ namespace {
 QRgb IconPixel(QToolButton* b, int x, int y)
 {
     return b->icon().pixmap(QSize(19, 19)).toImage().pixel(x, y);
-}
-
-void SaveShot(QWidget* w, const char* name)
-{
-    if (const char* dir = std::getenv("VUKA_SHOTS")) w->grab().save(QString::fromLocal8Bit(dir) + "/" + name);
 }
 
 class TFormDrawToolsTest : public ::testing::Test {
@@ -115,7 +111,7 @@ TEST_F(TFormDrawToolsTest, BarLayoutAndHints)
     EXPECT_TRUE(up);
     EXPECT_TRUE(down);
     palette.show();
-    SaveShot(&palette, "palette_full.png");
+    vuka::test::saveShot(&palette, "palette_full.png");
 }
 
 TEST_F(TFormDrawToolsTest, OneToolOrTheEraserAtATimeAndEachMayBeReleased)
@@ -222,7 +218,7 @@ TEST_F(TFormDrawToolsTest, TextToolTakesTheEnteredTextAndFont)
     EXPECT_EQ(palette.CreateCurrentTool(), nullptr);
     whenModal<QDialog>([&](QDialog*) { input.ButtonOk->click(); });
     EXPECT_EQ(palette.CreateCurrentTool(), nullptr);
-    SaveShot(&input, "text_input.png");
+    vuka::test::saveShot(&input, "text_input.png");
 }
 
 TEST_F(TFormDrawToolsTest, LineWidthOutsideOneToFiveIsRefused)
@@ -243,7 +239,7 @@ TEST_F(TFormDrawToolsTest, LineWidthOutsideOneToFiveIsRefused)
     whenModal<QDialog>([&](QDialog* d) {
         EXPECT_EQ(d, &dialog);
         EXPECT_EQ(dialog.EditLineWidth->text(), "1"); // starts from the caption
-        SaveShot(&dialog, "line_width.png");
+        vuka::test::saveShot(&dialog, "line_width.png");
         for (const Step& s : steps) {
             dialog.EditLineWidth->setText(s.text);
             if (*s.message) {
@@ -308,7 +304,7 @@ TEST_F(TFormDrawToolsTest, NarrowBarMovesButtonsIntoTheMoreMenu)
     EXPECT_TRUE(palette.AutoMenuBtn->isHidden());
     palette.resize(621, 30);
     EXPECT_FALSE(palette.AutoMenuBtn->isHidden());
-    SaveShot(&palette, "palette_621.png");
+    vuka::test::saveShot(&palette, "palette_621.png");
     EXPECT_EQ(palette.AutoMenuBtn->x(), 596);
     EXPECT_TRUE(palette.SpeedButtonClear->isHidden());
     EXPECT_FALSE(palette.SpeedButtonLineWidth->isHidden());
@@ -318,7 +314,7 @@ TEST_F(TFormDrawToolsTest, NarrowBarMovesButtonsIntoTheMoreMenu)
                                                       "Eraser", "Color", "LineWidth", "Clear"}));
     EXPECT_FALSE(palette.SpeedButtonSRLine->isHidden());
     EXPECT_TRUE(palette.SpeedButtonLRZone->isHidden());
-    SaveShot(&palette, "palette_narrow.png");
+    vuka::test::saveShot(&palette, "palette_narrow.png");
     palette.resize(728, 30);
     EXPECT_TRUE(palette.AutoMenuBtn->isHidden());
     for (QToolButton* b : palette.MenuButtons()) EXPECT_FALSE(b->isHidden()) << b->toolTip().toStdString();
@@ -522,8 +518,7 @@ TEST_F(TFormDrawToolsTest, ShippedLanguageFilesTranslateTheHints)
         EXPECT_EQ(palette.SpeedButtonLineWidth->text(), "1");
         palette.resize(300, 30);
         palette.MoreOptMenu->popup(palette.mapToGlobal(QPoint(280, 28)));
-        if (const char* dir = std::getenv("VUKA_SHOTS"))
-            palette.MoreOptMenu->grab().save(QString::fromLocal8Bit(dir) + "/palette_menu_" + c.file + ".png");
+        vuka::test::saveShot(palette.MoreOptMenu, QStringLiteral("palette_menu_") + QString::fromUtf8(c.file));
         palette.MoreOptMenu->hide();
     }
     lang->LoadLanguages(m_dir.string() + "/none*.ini", 0);

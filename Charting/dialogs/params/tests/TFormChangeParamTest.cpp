@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include "testsupport/Shots.h"
 
 namespace fs = std::filesystem;
 
@@ -31,11 +32,6 @@ constexpr int kMacd = 17; // LONG 20..100 (26), SHORT 5..40 (12), M 2..60 (9)
 constexpr int kPri = 21;   // LONG, SHORT
 constexpr int kRsi = 31;  // N1 2..100 (6), N2 (12), N3 (24)
 constexpr int kPbx = 5;   // no parameters
-
-void grab(QWidget& w, const char* name)
-{
-    if (const char* dir = std::getenv("ZENDRA_GRAB_DIR")) w.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
 
 class ParamDialog : public ::testing::Test {
 protected:
@@ -91,7 +87,7 @@ TEST_F(ParamDialog, ThreeParametersGiveRowsAt24_49_74AndTheButtonAt124)
     EXPECT_EQ(m_notified, 0); // building the rows changes nothing
     EXPECT_EQ(stored(kMacd), nullptr);
     m_dialog.show();
-    grab(m_dialog, "params-macd");
+    vuka::test::saveShot(&m_dialog, "params-macd");
 }
 
 TEST_F(ParamDialog, AnotherIndicatorReplacesTheRowsAndMovesTheButton)
@@ -239,7 +235,7 @@ TEST_F(ParamDialog, ChangesApplyToTheLiveIndicator)
     m_dialog.ButtonResetClick();
     EXPECT_FLOAT_EQ(lastRsi1(), before);
     m_dialog.show();
-    grab(m_dialog, "params-rsi");
+    vuka::test::saveShot(&m_dialog, "params-rsi");
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include "testsupport/Shots.h"
 
 namespace fs = std::filesystem;
 
@@ -80,11 +81,6 @@ int DarkPixels(const QImage& image, const QRect& area)
         for (int x = r.left(); x <= r.right(); ++x)
             if (qGray(image.pixel(x, y)) < 128) ++n;
     return n;
-}
-
-void SaveShot(QWidget* w, const char* name)
-{
-    if (const char* dir = std::getenv("VUKA_SHOTS")) w->grab().save(QString::fromLocal8Bit(dir) + "/" + name);
 }
 
 class TFormTPOTest : public ::testing::Test {
@@ -147,7 +143,7 @@ TEST_F(TFormTPOTest, ShowingResetsTheSettingsAndDraws)
     // The shown picture is the drawn one, white around the text.
     EXPECT_EQ(form.Image1->size(), image.size());
     EXPECT_EQ(image.pixel(image.width() - 1, 0), qRgb(255, 255, 255));
-    SaveShot(&form, "tpo_close.png");
+    vuka::test::saveShot(&form, "tpo_close.png");
     form.hide();
 }
 
@@ -179,7 +175,7 @@ TEST_F(TFormTPOTest, HighLowModeHidesTheBarsPerLetterAndDrawsAgain)
     EXPECT_EQ(p.periods, 8);
     EXPECT_EQ(form.Edit2->text(), "0.01");
     EXPECT_DOUBLE_EQ(p.tick, 0.01);
-    SaveShot(&form, "tpo_highlow.png");
+    vuka::test::saveShot(&form, "tpo_highlow.png");
     form.RadioButton1->click();
     EXPECT_FALSE(form.Edit3->isHidden());
 }
@@ -291,7 +287,7 @@ TEST_F(TFormTPOTest, ShippedLanguageFilesTranslateTheWindow)
         EXPECT_EQ(form.Button1->text().toStdString(), c.repaint);
         form.SetData(data.Get());
         form.show();
-        SaveShot(&form, (std::string("tpo_") + c.file + ".png").c_str());
+        vuka::test::saveShot(&form, QStringLiteral("tpo_") + QString::fromUtf8(c.file));
     }
     lang->LoadLanguages((m_dir / "none*.ini").string(), 0);
 }

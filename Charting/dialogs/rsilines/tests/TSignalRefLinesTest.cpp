@@ -7,13 +7,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include "testsupport/Shots.h"
 
 namespace {
-void grab(QWidget* widget, const char* name)
-{
-    const QString dir = qEnvironmentVariable("VUKA_GRAB_DIR");
-    if (!dir.isEmpty()) widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 } // namespace
 
 TEST(SignalRefLines, ShowsStoredThresholdsOnlyWhenBothAreAboveZero)
@@ -88,7 +84,7 @@ TEST(SignalRefLines, RunsModallyWithRealButtons)
     TSignalRefLines dlg;
     dlg.SetValues(70, 30);
     QTimer::singleShot(0, &dlg, [&dlg] {
-        grab(&dlg, "rsi-reference-lines");
+        vuka::test::saveShot(&dlg, "rsi-reference-lines");
         dlg.Edit2()->clear();
         QTest::keyClicks(dlg.Edit2(), QStringLiteral("25"));
         QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("ButtonOk")), Qt::LeftButton);
@@ -113,7 +109,7 @@ TEST(SignalRefLines, CaptionsFollowTheLanguage)
     EXPECT_EQ(dlg.findChild<QPushButton*>(QStringLiteral("ButtonOk"))->text(), "确定");
     dlg.SetValues(70, 30);
     dlg.show();
-    grab(&dlg, "rsi-reference-lines-chs");
+    vuka::test::saveShot(&dlg, "rsi-reference-lines-chs");
     dlg.SetQuiet(true);
     dlg.Edit1()->setText("x");
     dlg.ButtonOkClick();

@@ -19,17 +19,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "testsupport/Shots.h"
 
 namespace fs = std::filesystem;
 using platform::gdi::RGB;
 
 namespace {
 
-// Grabs the widget into $ZENDRA_GRAB_DIR/<name>.png when that folder is given.
-void grab(QWidget& w, const char* name)
-{
-    if (const char* dir = std::getenv("ZENDRA_GRAB_DIR")) w.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
 
 class ThemeDialog : public ::testing::Test {
 protected:
@@ -81,7 +77,7 @@ TEST_F(ThemeDialog, MissingFileGivesOneDefaultThemeWithTheLiveColours)
     EXPECT_TRUE(d->ButtonOk()->isEnabled());
     EXPECT_EQ(d->ComboBox1()->count(), 41);
     EXPECT_EQ(d->ComboBox1()->item(0)->text().toStdString(), "BACKGROUND");
-    grab(*d, "themes-default");
+    vuka::test::saveShot(d.get(), "themes-default");
 }
 
 TEST_F(ThemeDialog, OpeningShowsTheCurrentThemeAndPutsItIntoTheLiveTable)
@@ -97,7 +93,7 @@ TEST_F(ThemeDialog, OpeningShowsTheCurrentThemeAndPutsItIntoTheLiveTable)
     // The preview is painted in the theme's background.
     EXPECT_EQ(d->PreviewImage().pixelColor(200, 100), QColor(0, 0, 0));
     d->ComboBox1()->setCurrentRow(0);
-    grab(*d, "themes-night");
+    vuka::test::saveShot(d.get(), "themes-night");
 }
 
 TEST_F(ThemeDialog, TypedNamesEnableNewOnlyForANewName)
@@ -116,7 +112,7 @@ TEST_F(ThemeDialog, TypedNamesEnableNewOnlyForANewName)
         EXPECT_FALSE(d->ComboBox1()->isEnabled()) << c.typed;
         EXPECT_EQ(d->Themes().Selected(), -1);
     }
-    grab(*d, "themes-typed-name");
+    vuka::test::saveShot(d.get(), "themes-typed-name");
 }
 
 TEST_F(ThemeDialog, NewCopiesTheColoursOnViewUnderTheTrimmedName)
@@ -240,7 +236,7 @@ TEST_F(ThemeDialog, PreviewClicksPickTheirColourSlots)
     EXPECT_EQ(pick({label.Right - 3, label.Top + label.Height() / 2}), 24);
     // Outside the preview nothing changes.
     EXPECT_EQ(pick({5, 5}), 24);
-    grab(*d, "themes-picked");
+    vuka::test::saveShot(d.get(), "themes-picked");
 }
 
 TEST_F(ThemeDialog, LanguageChangeRenamesTheListAndKeepsTheColours)
@@ -283,7 +279,7 @@ TEST_F(ThemeDialog, TranslatedCaptionsAndDefaultName)
     EXPECT_EQ(d->ComboBox2()->itemText(0).toStdString(), "默认");
     d->ComboBox1()->setCurrentRow(3);
     d->ComboBox1Change();
-    grab(*d, "themes-chs");
+    vuka::test::saveShot(d.get(), "themes-chs");
     res->LoadLanguages((m_dir / "lang_*.ini").string(), 0);
 }
 
