@@ -86,8 +86,10 @@ inline int PNearest(double q)
     return static_cast<int>(n); // truncation toward zero
 }
 
-// Whole part toward zero, saturated at +-PTPoint::kScreenLimit (NaN gives 0).
-inline int PTruncSat(double v)
+// Whole part toward zero, saturated at +-PTPoint::kScreenLimit (NaN gives 0), in the
+// precision of the argument (the drawing tools pass long double).
+template <class Real>
+inline int PTruncSat(Real v)
 {
     if (std::isnan(v))
         return 0;

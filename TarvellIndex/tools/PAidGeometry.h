@@ -11,16 +11,7 @@ namespace aid {
 
 using Real = long double;
 
-inline int Trunc(Real v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= PTPoint::kScreenLimit)
-        return PTPoint::kScreenLimit;
-    if (v <= -PTPoint::kScreenLimit)
-        return -PTPoint::kScreenLimit;
-    return static_cast<int>(v);
-}
+inline int Trunc(Real v) { return PTruncSat(v); }
 
 inline Real R(int v) { return static_cast<Real>(v); }
 
