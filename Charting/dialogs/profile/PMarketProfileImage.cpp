@@ -3,10 +3,13 @@
 #include <platform/base/Numbers.h>
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 PMarketProfileImage::PMarketProfileImage(const QFont& font)
     : m_font(font), m_lineHeight(std::max(1, QFontMetrics(font).height()))
@@ -28,8 +31,16 @@ PMarketProfileImage::PMarketProfileImage(const QFont& font)
         g.setPen(Qt::black);
         g.drawText(0, fm.ascent(), letter);
         g.end();
-        m_glyphs[std::size_t(i)] = std::move(glyph);
         m_offsets[std::size_t(i)] = (kLetterColumn - w) / 2;
+        if (fits) {
+            // The whole column as it ends up: white, the letter at its offset.
+            std::vector<QRgb>& cell = m_cells[std::size_t(i)];
+            cell.assign(std::size_t(kLetterColumn * m_lineHeight), qRgb(255, 255, 255));
+            for (int y = 0; y < m_lineHeight; ++y)
+                std::memcpy(cell.data() + y * kLetterColumn + m_offsets[std::size_t(i)],
+                            glyph.constScanLine(y), std::size_t(w) * sizeof(QRgb));
+        }
+        m_glyphs[std::size_t(i)] = std::move(glyph);
     }
 }
 
@@ -38,39 +49,75 @@ std::string PMarketProfileImage::Label(double price, int decimals)
     return platform::formatFixed(price, std::clamp(decimals, 0, 10));
 }
 
+const PMarketProfileImage::Caption& PMarketProfileImage::caption(const std::string& text) const
+{
+    // A label is laid out once, the first time it is drawn: its width places it and its
+    // glyphs draw it. Redrawing a profile meets the same prices again; the table is
+    // emptied (by Draw, between pictures) when it grows large, so new prices cannot
+    // make it grow without end.
+    if (auto it = m_captions.find(text); it != m_captions.end())
+        return it->second;
+    QTextLayout layout(QString::fromStdString(text), m_font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    Caption c;
+    c.width = qRound(line.horizontalAdvance());
+    c.ascent = line.ascent();
+    c.runs = layout.glyphRuns();
+    return m_captions.emplace(text, std::move(c)).first->second;
+}
+
 QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) const
 {
     if (profile.status != PMarketProfile::Status::Computed || profile.LevelCount() == 0) return QImage();
     const QFontMetrics fm(m_font);
     const int levels = profile.LevelCount();
 
-    std::vector<QString> labels(static_cast<std::size_t>(levels));
-    std::vector<int> labelWidths(static_cast<std::size_t>(levels));
+    constexpr std::size_t kMaxCaptions = 4096;
+    if (m_captions.size() + std::size_t(levels) > kMaxCaptions)
+        m_captions.clear();
+    std::vector<const Caption*> labels(static_cast<std::size_t>(levels));
     int labelWidth = 0;
     for (int i = 0; i < levels; ++i) {
-        labels[std::size_t(i)] = QString::fromStdString(Label(profile.LevelPrice(i), decimals));
-        labelWidths[std::size_t(i)] = fm.horizontalAdvance(labels[std::size_t(i)]);
-        labelWidth = std::max(labelWidth, labelWidths[std::size_t(i)]);
+        labels[std::size_t(i)] = &caption(Label(profile.LevelPrice(i), decimals));
+        labelWidth = std::max(labelWidth, labels[std::size_t(i)]->width);
     }
     const int width = profile.MaxLetterCount() * kLetterColumn + labelWidth + kLetterColumn;
     const int height = levels * m_lineHeight;
 
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
+    uchar* const bits = image.bits(); // letters are copied here directly, beside the painter
+    const qsizetype stride = image.bytesPerLine();
     QPainter painter(&image);
-    painter.setFont(m_font);
     painter.setPen(Qt::black);
 
     const int ascent = fm.ascent();
     for (int row = 0; row < levels; ++row) {
         const int level = levels - 1 - row; // the highest price at the top
         const int top = row * m_lineHeight;
-        painter.drawText(labelWidth - labelWidths[std::size_t(level)], top + ascent, labels[std::size_t(level)]);
+        const Caption& l = *labels[std::size_t(level)];
+        const QPointF origin(labelWidth - l.width, top + ascent - l.ascent);
+        for (const QGlyphRun& run : l.runs)
+            painter.drawGlyphRun(origin, run);
         const std::string& letters = profile.letters[std::size_t(level)];
+        bool afterWide = false; // the letter before reached into this column
         for (std::size_t j = 0; j < letters.size(); ++j) {
-            const int index = std::clamp(letters[j] - 'A', 0, 25);
-            const int x = labelWidth + kLetterColumn + kLetterColumn * int(j) + m_offsets[std::size_t(index)];
-            painter.drawImage(x, top, m_glyphs[std::size_t(index)]);
+            const std::size_t index = std::size_t(std::clamp(letters[j] - 'A', 0, 25));
+            const int column = labelWidth + kLetterColumn + kLetterColumn * int(j);
+            const bool wide = m_cells[index].empty();
+            if (!wide && !afterWide && column + kLetterColumn <= width) {
+                // A letter that fits is its whole white column, copied row by row.
+                const QRgb* src = m_cells[index].data();
+                uchar* dst =
+                    bits + qsizetype(top) * stride + qsizetype(column) * qsizetype(sizeof(QRgb));
+                for (int y = 0; y < m_lineHeight; ++y, src += kLetterColumn, dst += stride)
+                    std::memcpy(dst, src, kLetterColumn * sizeof(QRgb));
+            } else {
+                painter.drawImage(column + m_offsets[index], top, m_glyphs[index]);
+            }
+            afterWide = wide;
         }
     }
     return image;
