@@ -90,6 +90,8 @@ void PIndex::ChangeType(int typeId)
 
 void PIndex::reload(bool resetRange)
 {
+    if (m_data != nullptr)
+        ++m_reloads;
     LoadAidShapes();
     LoadReferenceLines();
     if (resetRange)
@@ -411,6 +413,7 @@ void PIndex::evaluateLines()
     ctx["VOL"] = data.GetVolSeries();
     if (m_lineShapes.size() != m_params.GetLines().size())
         return;
+    ++m_evaluations;
     const bool isRsi = m_params.GetName() == "RSI";
     size_t li = 0;
     for (PIndexParameter& line : m_params.GetLines()) {
