@@ -31,11 +31,14 @@ public:
     int LineHeight() const { return m_lineHeight; }
 
 private:
-    // A price label laid out in the font: its width and its glyphs.
+    // A price label laid out in the font: its width, its glyphs and, when its ink keeps
+    // within kMargin of its box, the rows of its line as drawn on white (else empty).
+    static constexpr int kMargin = 4;
     struct Caption {
         QList<QGlyphRun> runs;
         qreal ascent = 0;
         int width = 0;
+        std::vector<QRgb> strip; // (width + 2 kMargin) x line height
     };
     const Caption& caption(const std::string& text) const;
 
@@ -44,5 +47,6 @@ private:
     std::array<QImage, 26> m_glyphs;
     std::array<int, 26> m_offsets{};
     std::array<std::vector<QRgb>, 26> m_cells; // letters that fit: their whole column (else empty)
+    bool m_stripsFit = true; // no letter reaches back into a label's right margin
     mutable std::unordered_map<std::string, Caption> m_captions;
 };
