@@ -11,6 +11,7 @@
 #include "OrderFixtures.h"
 
 #include <GlentaCtrl/GlentaListCtrl.h>
+#include <GlentaCtrl/SymbolViewCtrl.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
