@@ -33,17 +33,22 @@ __extension__ typedef __int128 Int128;
 // Dotted pens: 3 pixels on, 3 off, restarting with every line.
 constexpr int kDotRun = 3;
 
-// n pixels from p, each `stride` pixels after the last, in the raster mode.
+// n pixels from p, each `stride` pixels after the last, in the raster mode. Only the
+// pixels' own addresses are formed, never one past the run (which may lie off the image).
 inline void applyRun(unsigned* p, qsizetype stride, long long n, unsigned rgb, int rop)
 {
     switch (rop) {
     case R2_XORPEN:
-        for (; n > 0; --n, p += stride)
-            *p = ((*p ^ rgb) & 0x00FFFFFFu) | kOpaque;
+        for (long long i = 0; i < n; ++i) {
+            unsigned& px = p[i * stride];
+            px = ((px ^ rgb) & 0x00FFFFFFu) | kOpaque;
+        }
         return;
     case R2_NOTXORPEN:
-        for (; n > 0; --n, p += stride)
-            *p = (~(*p ^ rgb) & 0x00FFFFFFu) | kOpaque;
+        for (long long i = 0; i < n; ++i) {
+            unsigned& px = p[i * stride];
+            px = (~(px ^ rgb) & 0x00FFFFFFu) | kOpaque;
+        }
         return;
     case R2_NOP:
         return;
@@ -60,8 +65,8 @@ inline void applyRun(unsigned* p, qsizetype stride, long long n, unsigned rgb, i
         std::fill_n(p, n, rgb);
         return;
     }
-    for (; n > 0; --n, p += stride)
-        *p = rgb;
+    for (long long i = 0; i < n; ++i)
+        p[i * stride] = rgb;
 }
 
 } // namespace
