@@ -85,11 +85,11 @@ const PMarketProfileImage::Caption& PMarketProfileImage::caption(const std::stri
     const QRgb white = qRgb(255, 255, 255);
     bool inside = true;
     for (int y = 0; y < strip.height() && inside; ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(strip.constScanLine(y));
+        const QRgb* pixels = reinterpret_cast<const QRgb*>(strip.constScanLine(y));
         if (y < kMargin || y >= kMargin + m_lineHeight) {
-            inside = std::all_of(line, line + w, [&](QRgb px) { return px == white; });
+            inside = std::all_of(pixels, pixels + w, [&](QRgb px) { return px == white; });
         } else {
-            inside = line[0] == white && line[w - 1] == white;
+            inside = pixels[0] == white && pixels[w - 1] == white;
         }
     }
     if (inside) {
