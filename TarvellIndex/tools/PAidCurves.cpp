@@ -121,8 +121,7 @@ std::optional<HalfEllipse> HalfEllipse::Through(const TPoint& p1, const TPoint& 
 TRect HalfEllipse::Box() const
 {
     const Real ax = std::fabs(R(m_rx)), ay = std::fabs(R(m_ry));
-    return TRect{Trunc(m_centre.x - ax), Trunc(m_centre.y - ay), Trunc(m_centre.x + ax),
-                 Trunc(m_centre.y + ay)};
+    return TRect{Trunc(m_centre.x - ax), Trunc(m_centre.y - ay), Trunc(m_centre.x + ax), Trunc(m_centre.y + ay)};
 }
 
 TPoint HalfEllipse::ArcStart() const

@@ -373,7 +373,13 @@ void QtDC::thinLine(int x0, int y0, int x1, int y1)
     int phase = static_cast<int>(iFrom % (2 * kDotRun)); // dots restart with every line
     for (long long i = iFrom;;) {
         // Steps until the minor coordinate moves on: the least t with rem + t 2a >= 2s.
-        long long run = a == 0 ? iTo - i : (twoS - rem + twoA - 1) / twoA;
+        long long run;
+        if (a == 0)
+            run = iTo - i;
+        else if (twoS < (1LL << 31)) // the common case, in 32 bits (a shorter division)
+            run = static_cast<unsigned>(twoS - rem + twoA - 1) / static_cast<unsigned>(twoA);
+        else
+            run = (twoS - rem + twoA - 1) / twoA;
         run = std::min(run, iTo - i);
         if (!dotted) {
             put(p, run, fg);
@@ -544,8 +550,8 @@ void QtDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart,
     p.setPen(pen);
     m_painterPen = 0;
     p.setBrush(Qt::NoBrush);
-    p.drawArc(QRect(left, top, right - left - 1, bottom - top - 1),
-              static_cast<int>(std::lround(a0 * 16)), static_cast<int>(std::lround(span * 16)));
+    p.drawArc(QRect(left, top, right - left - 1, bottom - top - 1), static_cast<int>(std::lround(a0 * 16)),
+              static_cast<int>(std::lround(span * 16)));
 }
 
 void QtDC::FillSolidRect(const TRect& rect, COLORREF color)

@@ -23,8 +23,7 @@ namespace platform::gdi {
 // image so end pixels, exclusive edges and XOR are exact; wide lines, ellipses, arcs
 // and text go through a QPainter with aliasing off, flat caps and the raster mode
 // mapped to a Qt raster operation.
-class QtDC : public DeviceContext
-{
+class QtDC final : public DeviceContext {
 public:
     // Draws on the given image, which must outlive the context (converted to RGB32 if
     // it is in another format).
@@ -52,8 +51,7 @@ public:
     TPoint GetCurrentPosition() const override { return m_pos; }
     void Rectangle(int left, int top, int right, int bottom) override;
     void Ellipse(int left, int top, int right, int bottom) override;
-    void Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
-             int yEnd) override;
+    void Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) override;
     void Polyline(const std::vector<TPoint>& points) override;
     void FillSolidRect(const TRect& rect, COLORREF color) override;
     void SetPixel(int x, int y, COLORREF color) override;
@@ -65,8 +63,8 @@ public:
 
     static unsigned ToRgb(COLORREF c) // 0xFFRRGGBB
     {
-        return 0xFF000000u | (static_cast<unsigned>(GetRValue(c)) << 16) |
-               (static_cast<unsigned>(GetGValue(c)) << 8) | static_cast<unsigned>(GetBValue(c));
+        return 0xFF000000u | (static_cast<unsigned>(GetRValue(c)) << 16) | (static_cast<unsigned>(GetGValue(c)) << 8) |
+               static_cast<unsigned>(GetBValue(c));
     }
 
 private:
@@ -78,8 +76,7 @@ private:
     void preparePainter(bool forText);
 
     // A text as drawn in one font: its width and, once drawn, its laid-out glyphs.
-    struct TextEntry
-    {
+    struct TextEntry {
         QString text;
         int width = 0;
         bool shaped = false;
@@ -87,17 +84,12 @@ private:
         QList<QGlyphRun> runs;
         qreal runAscent = 0;
     };
-    struct TextHash
-    {
+    struct TextHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const
-        {
-            return std::hash<std::string_view>{}(s);
-        }
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     // A selected font with its Qt font, metrics and the texts measured in it.
-    struct FontEntry
-    {
+    struct FontEntry {
         FontEntry(const Font& f, const QFont& q) : font(f), qfont(q), metrics(q) {}
         Font font;
         QFont qfont;
