@@ -125,7 +125,7 @@ TEST_F(UpdateListTest, TargetBehindALinkOutOfTheInstallationIsRefused)
 TEST_F(UpdateListTest, EveryEntryInASharedFolderIsCheckedOnItsOwn)
 {
     // Folders are resolved once for all their entries: a refused folder stays refused for
-    // every later entry, and a link among plain files is still followed.
+    // every later entry, and a link among plain files is refused too.
     fs::create_directories(dir / "outside");
     fs::create_directory_symlink(dir / "outside", install() / "out");
     fs::create_directories(install() / "Data");
