@@ -235,6 +235,8 @@ CInstallTransaction::Recovery CInstallTransaction::recover(std::string& why)
     FolderHandle update = openRealFolder(m_install, kUpdateFolder, false);
     if (!update.valid())
         return Recovery::None;
+    // A record that was being written when the process ended never took effect.
+    ::unlinkat(update.fd(), (std::string(kRecordName) + ".tmp").c_str(), 0);
     std::string text;
     {
         const int fd = ::openat(update.fd(), kRecordName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -204,4 +204,48 @@ TEST_F(FileInstallTest, ARefusalAnywhereInstallsNothing)
     }
 }
 
+TEST_F(FileInstallTest, TheNextStartFinishesOrRollsBackWhatTheRecordSays)
+{
+    using Recovery = CInstallTransaction::Recovery;
+    struct Case
+    {
+        const char* what;
+        const char* record;  // nullptr: none
+        bool newFileThere;   // ".a.txt.vuka-new" beside a.txt
+        Recovery expected;
+        const char* aAfter;
+    };
+    const Case cases[] = {
+        {"nothing recorded", nullptr, false, Recovery::None, "old a"},
+        {"prepared", "state=prepared\nfile=a.txt\nfile=a.txt.sig\n", true, Recovery::RolledBack, "old a"},
+        {"committed", "state=committed\nfile=a.txt\n", true, Recovery::Finished, "new a"},
+        {"committed and already moved", "state=committed\nfile=a.txt\n", false, Recovery::Finished, "old a"},
+        {"a record that leads out", "state=committed\nfile=../outside/keep.txt\n", true, Recovery::Failed, "old a"},
+        {"a record without a state", "file=a.txt\n", true, Recovery::Failed, "old a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(inst());
+        installed("a.txt", "old a", false);
+        installed("Update/VUKAupdate", "updater", true);
+        testpki::writeFile(dir / "outside" / ".keep.txt.vuka-new", "outside");
+        testpki::writeFile(dir / "outside" / "keep.txt", "outside");
+        if (c.newFileThere)
+            testpki::writeFile(inst() / ".a.txt.vuka-new", "new a");
+        if (c.record)
+            testpki::writeFile(inst() / "Update" / CInstallTransaction::kRecordName, c.record);
+        CInstallTransaction transaction(inst());
+        std::string why;
+        EXPECT_EQ(transaction.recover(why), c.expected) << why;
+        EXPECT_EQ(why.empty(), c.expected != Recovery::Failed) << why;
+        EXPECT_EQ(TempDir::read(inst() / "a.txt"), c.aAfter);
+        EXPECT_FALSE(transaction.pending());
+        if (c.expected != Recovery::Failed) {
+            EXPECT_FALSE(fs::exists(inst() / ".a.txt.vuka-new"));
+        }
+        EXPECT_EQ(TempDir::read(dir / "outside" / ".keep.txt.vuka-new"), "outside");
+        EXPECT_EQ(TempDir::read(dir / "outside" / "keep.txt"), "outside");
+    }
+}
+
 } // namespace
