@@ -55,7 +55,10 @@ bool writeFileAt(int folder, const std::string& name, std::string_view bytes, mo
 
 std::string newName(const fs::path& relative)
 {
-    return "." + relative.filename().string() + CInstallTransaction::kNewSuffix;
+    std::string name(1, '.');
+    name += relative.filename().string();
+    name += CInstallTransaction::kNewSuffix;
+    return name;
 }
 
 fs::path signatureOf(const fs::path& relative)
