@@ -129,6 +129,7 @@ struct DownloadTransfer
 {
     // Free space is looked at again after every this many bytes.
     static constexpr std::uint64_t kSpaceCheckEvery = 4u << 20;
+    static constexpr std::uint64_t kMaxDroppedBody = 1u << 20;
 
     DownloadTransfer(CUpdateDownloader& downloader, CURL* handle) : d(downloader), curl(handle) { restart(); }
 
@@ -136,6 +137,7 @@ struct DownloadTransfer
     CURL* curl;
     std::uint64_t received = 0;
     std::uint64_t nextSpaceCheck = 0;
+    std::uint64_t dropped = 0;
     bool started = false;
     bool writeError = false;
     std::string refusal; // why the transfer was stopped, when it was
@@ -146,6 +148,7 @@ struct DownloadTransfer
     {
         received = 0;
         nextSpaceCheck = 0;
+        dropped = 0;
         started = false;
         deadline = std::chrono::steady_clock::now() + d.m_limits.maxTime;
     }
@@ -165,8 +168,15 @@ struct DownloadTransfer
         const size_t bytes = size * count;
         long code = 0;
         curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
-        if (code != 200)
-            return bytes; // the body of a refusal or a login request is read and dropped
+        if (code != 200) {
+            // The body of a refusal, a redirect or a login request is read and dropped, up to a bound.
+            t.dropped += bytes;
+            if (t.dropped > kMaxDroppedBody) {
+                t.refusal = "the server's reply (status " + std::to_string(code) + ") is too long";
+                return 0;
+            }
+            return bytes;
+        }
         if (t.d.m_stop)
             return 0;
         if (!t.started) {

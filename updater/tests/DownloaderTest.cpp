@@ -415,6 +415,13 @@ TEST_F(DownloaderTest, DownloadsAreBoundedInSizeTimeAndSpace)
             return sink.write(chunk.data(), chunk.size());
         });
     });
+    server.routes().Get("/endless-refusal", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+            const std::string chunk(65536, 'r');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
     server.routes().Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
             std::unique_lock lock(slowMutex);
@@ -437,6 +444,7 @@ TEST_F(DownloaderTest, DownloadsAreBoundedInSizeTimeAndSpace)
         {"length above the file's bound", "/big", 1000, normal, "larger"},
         {"length above the ceiling", "/big", 0, DownloadLimits{1u << 20, normal.maxTime, 0}, "larger"},
         {"endless stream", "/endless", 1u << 20, normal, "larger"},
+        {"endless refusal", "/endless-refusal", 0, normal, "too long"},
         {"too slow", "/trickle", 0, DownloadLimits{normal.maxBytes, std::chrono::seconds(1), 0}, "longer"},
         {"no room on the disk", "/big", 0, DownloadLimits{normal.maxBytes, normal.maxTime, ~0ull >> 2}, "free space"},
     };
