@@ -137,7 +137,9 @@ TEST_F(UpdateListTest, EveryEntryInASharedFolderIsCheckedOnItsOwn)
                                "Data\\leak.bin", "Update\\qt.conf", "Data\\e.bin", "Update\\f.bin"};
     for (int i = 0; i < 8; ++i) {
         const std::string d = std::to_string(i);
-        index += "FileName" + d + "=f" + d + "\nFilePosition" + d + "=" + positions[i] + "\nFileVersion" + d + "=1\n";
+        index += "FileName" + d + "=f" + d + "\n";
+        index += "FilePosition" + d + "=" + positions[i] + "\n";
+        index += "FileVersion" + d + "=1\n";
     }
     std::vector<std::string> chosen;
     for (const auto& f : load(index))
