@@ -40,6 +40,9 @@ inline constexpr int DoneLegDone = 13;      // "DN" / "DN"
 inline constexpr int SendFailed = 14;
 inline constexpr int CancelFailed = 15;
 inline constexpr int ModifyFailed = 16;
+// No reply to the send came, though the broker may have received it: whether the order
+// went in shows when the order list is next reconciled with the broker.
+inline constexpr int SendUnknown = 17;
 } // namespace OrderStatus
 
 // What the order queue does with an order (`COrder::action`).
