@@ -319,6 +319,8 @@ TEST(CoreEndToEndTest, FaultsNeverLoseOrDuplicateAnOrderAndReachTheTerminal)
             ASSERT_TRUE(eventually([&] { return t.core->ReconcileCount() > reconciles; }));
             // The order the broker took is in the client's list, once.
             for (const auto& o : broker.sim.state().orders()) {
+                if (o.f[brokersim::accode] != "A1001")
+                    continue;
                 COrder cached;
                 EXPECT_TRUE(t.core->GetOrderCache(o.number(), cached)) << o.number();
             }

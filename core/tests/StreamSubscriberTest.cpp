@@ -542,7 +542,7 @@ TEST_F(PriceStreamTest, AListenerThatFallsBehindKeepsTheQueueBoundedAndGetsEvery
             const int fid = std::stoi(std::string(field).substr(3));
             const std::string expected = std::string(field) + "@" + std::to_string(rounds - 1);
             const std::wstring wanted(expected.begin(), expected.end());
-            EXPECT_EQ(last[{contract, fid}], wanted) << std::string(field);
+            EXPECT_EQ(last[std::make_pair(contract, fid)], wanted) << std::string(field);
             EXPECT_EQ(subscriber.GetFidValue(contract, fid), wanted) << std::string(field);
         }
 }

@@ -42,6 +42,11 @@ brokersim::SimulatorOptions brokerOptions()
     o.streamUser = "feeduser";
     o.streamPassword = "feed-pw";
     o.extraListeners = false;
+    // The login dialog sends user ids in capitals.
+    o.seed.users = {
+        brokersim::User{"CLIENT1", "client-pw", brokersim::kClient, "", {"A1001"}, false, {}},
+        brokersim::User{"CLIENT2", "second-pw", brokersim::kClient, "", {"A1002"}, false, {}},
+    };
     return o;
 }
 
@@ -90,7 +95,11 @@ struct Session
         whenModal<CLogin>([=](CLogin* dialog) {
             dialog->userBox()->setEditText(user);
             dialog->passwordEdit()->setText(password);
-            whenModal<CDisclaimer>([](CDisclaimer* d) { d->acceptButton()->click(); });
+            whenModal<CDisclaimer>([](CDisclaimer* d) {
+                // The page of the simulator loads before it can be accepted.
+                EXPECT_TRUE(waitUntil([d] { return !d->browser()->loading(); }, 15000));
+                d->acceptButton()->click();
+            });
             dialog->loginButton()->click();
         });
         if (!frame->runLoginCommand() || !core() || !core()->IsOnline())
@@ -156,7 +165,7 @@ std::vector<QWidget*> visibleWindows()
 TEST(SessionEndToEnd, ExitWithAnOrderDialogAndAChartWindowOpenClosesEverythingAndEndsTheProgram)
 {
     Session t;
-    ASSERT_TRUE(t.login("client1", "client123"));
+    ASSERT_TRUE(t.login("CLIENT1", "client-pw"));
     auto [dialog, chart] = t.openDialogAndChart();
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(chart);
@@ -181,7 +190,7 @@ TEST(SessionEndToEnd, ExitWithAnOrderDialogAndAChartWindowOpenClosesEverythingAn
 TEST(SessionEndToEnd, LogoutClosesTheDialogsAndChartWindowsAndTheNextUserStartsClean)
 {
     Session t;
-    ASSERT_TRUE(t.login("client1", "client123"));
+    ASSERT_TRUE(t.login("CLIENT1", "client-pw"));
     auto [dialog, chart] = t.openDialogAndChart();
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(chart);
@@ -192,7 +201,7 @@ TEST(SessionEndToEnd, LogoutClosesTheDialogsAndChartWindowsAndTheNextUserStartsC
     EXPECT_TRUE(t.frame->hub().furtherCharts().empty());
 
     // Another user: the dialogs they open know only their own accounts.
-    ASSERT_TRUE(t.login("client2", "client223"));
+    ASSERT_TRUE(t.login("CLIENT2", "second-pw"));
     auto [second, secondChart] = t.openDialogAndChart();
     ASSERT_TRUE(second);
     ASSERT_TRUE(secondChart);
@@ -247,7 +256,7 @@ std::vector<int> workingOf(const std::set<std::tuple<int, std::string, std::stri
 TEST(SessionEndToEnd, TheOrderListAgreesWithTheBrokerAfterTheStreamsDropThreeTimesWhileOrdersFlow)
 {
     Session t;
-    ASSERT_TRUE(t.login("client1", "client123"));
+    ASSERT_TRUE(t.login("CLIENT1", "client-pw"));
     int sent = 0;
     const auto send = [&] {
         const std::wstring price = L"1.0" + std::to_wstring(1000 + sent);
@@ -304,7 +313,7 @@ TEST(SessionEndToEnd, TheOrderListAgreesWithTheBrokerAfterTheStreamsDropThreeTim
 TEST(SessionEndToEnd, ASendWhoseReplyIsLostSaysSoAndTheOrderListShowsItWentIn)
 {
     Session t;
-    ASSERT_TRUE(t.login("client1", "client123"));
+    ASSERT_TRUE(t.login("CLIENT1", "client-pw"));
     // No push will tell: the order stream is away; and the reply to the send is lost
     // after the broker took the order.
     t.sim.dropStreamConnections();
