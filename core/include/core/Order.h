@@ -22,7 +22,8 @@ inline constexpr int Oco = 10;
 } // namespace OrderType
 
 // Order status codes. 1 to 13 are derived from the broker's status and sub-status
-// (`COrder::GetOrderStatus`); 14 to 16 are set by the order thread when a request fails.
+// (`COrder::GetOrderStatus`); 14 to 17 are set by the order thread when a request fails
+// or its outcome is unknown.
 namespace OrderStatus {
 inline constexpr int None = 0;
 inline constexpr int Open = 1;            // "OP"
