@@ -9,8 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,9 +106,27 @@ void BM_RecoverOrdersRoundTrip(benchmark::State& st)
 }
 BENCHMARK(BM_RecoverOrdersRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A breakdown: the parse of the reply's 1,000 order records alone.
+void BM_ParseRecoveredOrders(benchmark::State& st)
+{
+    Desk& d = desk();
+    if (!d.ready) {
+        st.SkipWithError("no login");
+        return;
+    }
+    const std::wstring text = d.core->GetWebService().RecoverOrders(L"bench");
+    for (auto _ : st) {
+        std::vector<COrder> orders;
+        ParseOrderList(text, orders);
+        benchmark::DoNotOptimize(orders.data());
+    }
+}
+BENCHMARK(BM_ParseRecoveredOrders)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The reconciliation the core runs when the order stream or the web service comes back:
-// the same round trip, the parse of 1,000 order records and their comparison with the
-// cache (the outage changed nothing here, so nothing is reported).
+// the same round trip, the records checked against what the client holds and the orders
+// whose change was missed (range(0) of them, by a broker that changed them while the
+// order stream was away) parsed and applied.
 void BM_ReconcileAfterOutage(benchmark::State& st)
 {
     Desk& d = desk();
@@ -113,17 +134,36 @@ void BM_ReconcileAfterOutage(benchmark::State& st)
         st.SkipWithError("no login");
         return;
     }
+    const int missed = static_cast<int>(st.range(0));
+    if (missed > 0) {
+        d.sim.dropStreamConnections(); // what the broker changes now never reaches the client
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::vector<int> numbers;
+    for (const auto& o : d.sim.state().orders())
+        if (o.f[brokersim::accode] == "B1000" && static_cast<int>(numbers.size()) < missed)
+            numbers.push_back(o.number());
     int reported = 0;
+    int wrong = 0;
     for (auto _ : st) {
+        if (missed > 0) {
+            st.PauseTiming();
+            for (int number : numbers) {
+                const bool open = d.sim.state().order(number)->f[brokersim::status] == "OP";
+                d.sim.state().setOrderStatus(number, open ? "OS" : "OP", "XX");
+            }
+            st.ResumeTiming();
+        }
         reported = d.core->ReconcileOrders();
-        benchmark::DoNotOptimize(reported);
+        wrong += reported != missed;
         if (st.iterations() % 500 == 0)
             d.sim.clearRequests();
     }
-    if (reported != 0)
-        st.SkipWithError("the cache differed from the broker's list");
+    if (wrong != 0)
+        st.SkipWithError("the reconciliation did not report exactly the missed changes");
     st.counters["orders"] = kOrders;
+    st.counters["missed"] = missed;
 }
-BENCHMARK(BM_ReconcileAfterOutage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReconcileAfterOutage)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/CoreSettingsLoader.h"
 #include "core/WinHttpClient.h"
 
+#include "SplitPieces.h"
 #include "WideNumbers.h"
 
 #include "platform/base/AutoResetEvent.h"
@@ -122,6 +123,17 @@ int failureStatusOf(int action)
     case OrderAction::Modify: return OrderStatus::ModifyFailed;
     default: return 0;
     }
+}
+
+// The order number of an order record: the integer value of its first field.
+int recordKey(std::wstring_view record)
+{
+    std::wstring_view first = record;
+    core_detail::forEachPiece(record, kFieldSeparator, [&first](std::wstring_view field) {
+        first = field;
+        return false;
+    });
+    return leadingInt32(first);
 }
 
 // Whether two records of one order say the same (every field of the record).
@@ -274,7 +286,9 @@ int CVukaCore::Login(const std::wstring& userId, const std::wstring& password, I
 
     progressStep(progress, 50);
     std::vector<COrder> recovered;
-    ParseOrderList(m_soap->RecoverOrders(userId), recovered);
+    const std::wstring orderList = m_soap->RecoverOrders(userId);
+    ParseOrderList(orderList, recovered);
+    rememberOrderList(orderList);
     for (COrder& order : recovered) {
         const int status = order.GetOrderStatus();
         OnOrderHistory(status, order);
@@ -335,6 +349,7 @@ int CVukaCore::Logout(ILoginGui* progress)
         std::lock_guard<std::mutex> lock(m_orderCacheLock);
         m_orders.clear();
         m_pushedAt.clear();
+        m_listedRecords.clear();
     }
     m_positions->Clear();
     m_summaries->Clear();
@@ -606,6 +621,17 @@ void CVukaCore::RequestOrderReconcile()
     m_workers->reconcileRequest.store(true);
 }
 
+void CVukaCore::rememberOrderList(std::wstring_view list)
+{
+    std::lock_guard<std::mutex> lock(m_orderCacheLock);
+    m_listedRecords.clear();
+    core_detail::forEachPiece(list, kRecordSeparator, [this](std::wstring_view record) {
+        m_listedRecords.insert_or_assign(recordKey(record), std::wstring(record));
+        return true;
+    });
+    m_listLoadedAt = m_pushCount;
+}
+
 int CVukaCore::ReconcileOrders()
 {
     const std::wstring user = GetUserID();
@@ -616,27 +642,46 @@ int CVukaCore::ReconcileOrders()
         std::lock_guard<std::mutex> lock(m_orderCacheLock);
         loadStarted = m_pushCount;
     }
-    std::vector<COrder> recovered;
-    ParseOrderList(m_soap->RecoverOrders(user), recovered);
+    const std::wstring list = m_soap->RecoverOrders(user);
     m_reconciles.fetch_add(1);
-    int reported = 0;
     std::lock_guard<std::mutex> apply(m_orderApplyLock);
-    for (COrder& order : recovered) {
+    // The records that may say something the cache does not: those that changed since
+    // the last list, or whose order a push changed since; a push while this list was
+    // loading is the newer word.
+    std::vector<std::pair<int, std::wstring_view>> candidates;
+    {
+        std::lock_guard<std::mutex> lock(m_orderCacheLock);
+        core_detail::forEachPiece(list, kRecordSeparator, [&](std::wstring_view record) {
+            const int key = recordKey(record);
+            const auto pushed = m_pushedAt.find(key);
+            const std::uint64_t pushedAt = pushed == m_pushedAt.end() ? 0 : pushed->second;
+            if (pushedAt > loadStarted)
+                return true;
+            if (pushedAt <= m_listLoadedAt) {
+                const auto listed = m_listedRecords.find(key);
+                if (listed != m_listedRecords.end() && listed->second == record)
+                    return true;
+            }
+            candidates.emplace_back(key, record);
+            return true;
+        });
+    }
+    int reported = 0;
+    for (const auto& [key, record] : candidates) {
+        COrder order;
+        order.Initialize(record);
         const int status = order.GetOrderStatus();
-        if (status < OrderStatus::Open || status > OrderStatus::DoneLegDone)
-            continue; // a record the order handling does not know
-        const int key = leadingInt32(order.order_code);
         bool known = false;
+        bool same = false;
         {
             std::lock_guard<std::mutex> lock(m_orderCacheLock);
-            const auto pushed = m_pushedAt.find(key);
-            if (pushed != m_pushedAt.end() && pushed->second > loadStarted)
-                continue; // a push while the list was loading is the newer word
+            m_listedRecords.insert_or_assign(key, std::wstring(record));
             const auto cached = m_orders.find(key);
             known = cached != m_orders.end();
-            if (known && sameRecord(cached->second, order))
-                continue;
+            same = known && sameRecord(cached->second, order);
         }
+        if (same || status < OrderStatus::Open || status > OrderStatus::DoneLegDone)
+            continue; // nothing new, or a record the order handling does not know
         if (known) {
             // A change the order stream missed: handled as its push would have been.
             OnOrderStatusChange(status, order);
@@ -648,6 +693,10 @@ int CVukaCore::ReconcileOrders()
                 g->OnOrderHistory(status, order);
         }
         ++reported;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_orderCacheLock);
+        m_listLoadedAt = loadStarted;
     }
     return reported;
 }

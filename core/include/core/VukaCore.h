@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 // Time as the core's worker threads see it. The heartbeat and refresh threads wait
 // Length(1000 ms) per pass; a test clock makes those waits short.
@@ -137,6 +138,8 @@ private:
     void refreshLoop();
     void processOrder(COrder& order, std::map<int, COrder>& followUps);
     void reportFailure(int status, COrder& order);
+    // Keeps the records of an order list loaded from the broker (the login's).
+    void rememberOrderList(std::wstring_view list);
     ITraderGui* gui() const { return m_gui.load(); }
 
     CoreSettings m_settings;
@@ -161,6 +164,12 @@ private:
     // When a push last changed each cached order (a count of pushes), under m_orderCacheLock.
     std::map<int, std::uint64_t> m_pushedAt;
     std::uint64_t m_pushCount = 0;
+    // The record text of each order in the last order list loaded from the broker (at
+    // login or by a reconciliation), which the cache holds unless a push came since the
+    // load began (m_listLoadedAt, a count of pushes); under m_orderCacheLock. A record
+    // unchanged since that list is passed over without being parsed.
+    std::map<int, std::wstring> m_listedRecords;
+    std::uint64_t m_listLoadedAt = 0;
     // Held while a push or a reconciliation changes the order cache and tells the
     // terminal, so the terminal hears the changes of one order in the cache's order.
     std::mutex m_orderApplyLock;
