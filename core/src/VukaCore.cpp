@@ -644,6 +644,8 @@ int CVukaCore::ReconcileOrders()
     }
     const std::wstring list = m_soap->RecoverOrders(user);
     m_reconciles.fetch_add(1);
+    if (list.empty())
+        return 0; // no orders, or no answer: nothing to bring in, the next outage asks again
     std::lock_guard<std::mutex> apply(m_orderApplyLock);
     // The records that may say something the cache does not: those that changed since
     // the last list, or whose order a push changed since; a push while this list was
