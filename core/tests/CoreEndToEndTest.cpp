@@ -507,6 +507,14 @@ TEST(CoreEndToEndTest, ADroppedStreamIsReportedAndReconnectBringsItBack)
     // Quotes and order pushes flow again.
     ASSERT_TRUE(broker.sim.publishQuote("EUR/USD", 1.3, 1.4));
     EXPECT_TRUE(t.gui.waitFor([&](const auto&) { return t.core->GetFidValue(L"EUR/USD", 5).substr(0, 3) == L"1.3"; }, 10s));
+    // The server has taken the order stream's subscription again before the order goes.
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& c : broker.sim.streamConnections())
+            for (const auto& path : c.paths)
+                if (path == "\\RealTime\\Wendamo\\A1001")
+                    return true;
+        return false;
+    }));
     COrder order = limitOrder(L"A1001", L"1.04000");
     t.core->InputOrder(order);
     COrder working;

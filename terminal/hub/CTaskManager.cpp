@@ -373,7 +373,7 @@ void CTaskManager::ShowOrderStatusMessage(int kind, const COrder& order)
         {L"Order:%s Input Failed", 1, true},
         {L"Order:%s Cancel Failed", 1, true},
         {L"Order:%s Modify Failed", 1, true},
-        {L"Order:%s Input Unknown - no reply; the order list is checked with the broker", 0, true},
+        {L"Order:%s Input Outcome Unknown", 0, true},
     };
     if (kind < 1 || kind > 17 || !rows[kind].format)
         return;

@@ -327,9 +327,12 @@ TEST(SessionEndToEnd, ASendWhoseReplyIsLostSaysSoAndTheOrderListShowsItWentIn)
     const auto before = bookOf(t.sim, "A1001");
     COrder order = limitOrder(L"A1001", L"1.01234");
     t.frame->hub().InputOrder(order);
-    ASSERT_TRUE(waitUntil([&] { return t.logLineContains("Input Unknown"); }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return t.logLineContains("Input Outcome Unknown"); }, 15000))
         << "the user is not told the outcome is unknown";
     EXPECT_FALSE(t.logLineContains("Input Failed"));
+    for (QWidget* w : visibleWindows())
+        if (QString(w->metaObject()->className()) == "COrderMessage")
+            vuka::test::saveShot(w, "session_send_outcome_unknown_message");
     const auto after = bookOf(t.sim, "A1001");
     ASSERT_EQ(after.size(), before.size() + 1);
     int taken = 0;

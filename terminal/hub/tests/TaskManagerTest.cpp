@@ -177,7 +177,7 @@ TEST(TaskManagerMessages, TextTimeAndPopupOfEveryKind)
         {12, L"Order:77 Reject", L"leg-time", true},    {13, L"Order:77 Done", L"leg-time", true},
         {14, L"Order:77 Input Failed", L"done-time", true}, {15, L"Order:77 Cancel Failed", L"done-time", true},
         {16, L"Order:77 Modify Failed", L"done-time", true},
-        {17, L"Order:77 Input Unknown - no reply; the order list is checked with the broker", nullptr, true},
+        {17, L"Order:77 Input Outcome Unknown", nullptr, true},
     };
     for (const auto& c : cases) {
         Rig rig;
