@@ -2,6 +2,7 @@
 
 #include "app/TerminalParts.h"
 #include "app/TerminalSettings.h"
+#include "frame/HelpWindow.h"
 #include "frame/PaneDialogEx.h"
 #include "hub/CTaskManager.h"
 #include "hub/IMainFrame.h"
@@ -54,6 +55,7 @@ public:
     CXTStatusBar* statusBarEx() const { return m_statusBar; }
     CActionWnd* actionLog() const;
     CModifyPassword* passwordDialog() const { return m_passwordDialog; }
+    CHelpWindow* helpWindow() const { return m_helpWindow; }
     const TerminalSettings& terminalSettings() const { return m_terminalSettings; }
     bool loggedIn() const { return m_loggedIn; }
     int netState(int channel) const;
@@ -120,6 +122,7 @@ private:
     CXTStatusBar* m_statusBar = nullptr;
     CVUKAView* m_view = nullptr;
     QPointer<CModifyPassword> m_passwordDialog;
+    QPointer<CHelpWindow> m_helpWindow;
     QActionGroup* m_styleGroup = nullptr;
     std::wstring m_userId;
     std::map<int, int> m_netStates{{0, 1}, {1, 1}, {2, 1}};

@@ -104,17 +104,40 @@ TEST(MainFrame, MessageLogNewestOnTopAndHeadersByLanguage)
     f.actionLog()->SwitchLanguage(2);
     EXPECT_EQ(list->GetColumnTitle(0), QString::fromUtf8("消息"));
     EXPECT_EQ(list->GetColumnTitle(1), QString::fromUtf8("時間"));
-    EXPECT_EQ(list->GetColumnWidth(0), 80);
-    EXPECT_EQ(list->GetColumnWidth(1), 80);
-    f.actionLog()->resize(700, 300);
-    vuka::test::saveShot(f.actionLog(), "message_log_zh_TW");
     f.actionLog()->SwitchLanguage(3);
     EXPECT_EQ(list->GetColumnTitle(1), QString::fromUtf8("時間"));
     f.actionLog()->SwitchLanguage(0);
     EXPECT_EQ(list->GetColumnTitle(0), "Messages");
-    EXPECT_EQ(list->GetColumnWidth(0), 320);
+    EXPECT_EQ(list->GetColumnWidth(0), 320);   // caption length x 40 while the entries are short
     EXPECT_EQ(list->GetColumnWidth(1), 160);
-    vuka::test::saveShot(f.actionLog(), "message_log_en");
+}
+
+// Every column is at least as wide as its caption and its longest entry, in every
+// language, and a longer entry that arrives later widens its column.
+TEST(MainFrame, MessageLogColumnsFitCaptionsAndEntries)
+{
+    FrameRig rig;
+    CMainFrame& f = *rig.frame;
+    CGlentaListCtrl* list = f.actionLog()->list();
+    const QFontMetrics metrics(list->GetFont());
+    auto fits = [&](int column) {
+        int needed = QFontMetrics(list->GetHeaderCtrl()->font()).horizontalAdvance(list->GetColumnTitle(column));
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            needed = std::max(needed, metrics.horizontalAdvance(list->GetItemText(row, column)));
+        return list->GetColumnWidth(column) >= needed;
+    };
+    const std::pair<int, const char*> cases[] = {
+        {1, "订单:1234 已成交 EUR/USD 买入 1.08532"}, {2, "訂單:1234 修改失敗 XAU/USD 賣出 2035.10"},
+        {0, "Order:1234 Modify Failed XAU/USD Sell 2035.10 (the broker closed the market)"}};
+    for (const auto& [language, message] : cases) {
+        f.hub().AddActionLog(QString::fromUtf8(message).toStdWString(), std::wstring(L"17/12/2026 10:00:00"));
+        f.hub().SwitchLanguageAll(language);
+        EXPECT_TRUE(fits(0) && fits(1)) << language;
+        f.hub().AddActionLog(QString::fromUtf8(message).repeated(2).toStdWString(), std::nullopt);
+        EXPECT_TRUE(fits(0) && fits(1)) << language << " after a longer entry";
+        f.actionLog()->resize(900, 300);
+        vuka::test::saveShot(f.actionLog(), QStringLiteral("message_log_%1").arg(language));
+    }
 }
 
 TEST(MainFrame, ARepeatedNetworkStateStartsNoSecondReconnectTimer)
