@@ -273,6 +273,9 @@ void CMainFrame::onCommand(int id)
             m_hub.LoadState(std::string(Profile::kDefaultBase));
             m_profile.setRegistryBase(m_hub.GetSettings().RegistryBase);
             showMaximized();
+            // The stored layout keeps the sizes of the screen it was saved on: the default
+            // proportions are given again for the frame as it is now.
+            m_hub.SizeDefaultPanes();
             break;
         case Cmd::Help:
             openHelp();
@@ -602,6 +605,21 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (m_passwordDialog)
         m_passwordDialog->close();
     event->accept();
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_defaultLayoutSized || isMinimized())
+        return;
+    // The panes were sized when they were created, before the frame had been laid out at
+    // its size on the screen; the first time it is shown they get their default sizes for
+    // that size, and that is the default layout Reset Layout brings back.
+    m_defaultLayoutSized = true;
+    if (m_loggedIn)
+        return;
+    m_hub.SizeDefaultPanes();
+    m_hub.SaveState(std::string(Profile::kDefaultBase));
 }
 
 void CMainFrame::changeEvent(QEvent* event)

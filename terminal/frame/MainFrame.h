@@ -100,6 +100,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -123,6 +124,7 @@ private:
     CVUKAView* m_view = nullptr;
     QPointer<CModifyPassword> m_passwordDialog;
     QPointer<CHelpWindow> m_helpWindow;
+    bool m_defaultLayoutSized = false;   // the first showing gave the default layout its sizes
     QActionGroup* m_styleGroup = nullptr;
     std::wstring m_userId;
     std::map<int, int> m_netStates{{0, 1}, {1, 1}, {2, 1}};

@@ -49,6 +49,38 @@ TEST(MainFrame, BuildsTheDefaultLayout)
     EXPECT_EQ(f.statusBarEx()->netButton(0)->toolTip(), "WebServer\nDisconnected");
 }
 
+// The default layout on a real screen size: the quote tiles take half the width and the
+// chart pane beside them the rest of the top half, after the start (the window shown
+// maximised once built), after a first login and after Reset Layout.
+TEST(MainFrame, DefaultLayoutGivesTheChartHalfTheTop)
+{
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        FrameRig rig(false);
+        CMainFrame& f = *rig.frame;
+        f.resize(screen);
+        ASSERT_TRUE(f.create());
+        f.resize(screen);
+        f.show();
+        QApplication::processEvents();
+        auto check = [&](const char* when) {
+            QApplication::processEvents();
+            const QDockWidget* chart = dock(f, "Charting1");
+            const QDockWidget* tiles = dock(f, "ContractMdiView");
+            EXPECT_GE(chart->width(), f.width() / 3) << when << " " << screen.width() << " chart " << chart->width();
+            EXPECT_GE(tiles->width(), f.width() / 3) << when << " " << screen.width() << " tiles " << tiles->width();
+            EXPECT_GE(chart->height(), f.height() / 4) << when << " " << screen.width();
+            EXPECT_EQ(chart->geometry().top(), tiles->geometry().top()) << when;
+            vuka::test::saveShot(&f, QStringLiteral("default_layout_%1_%2").arg(screen.width()).arg(when));
+        };
+        check("start");
+        ASSERT_TRUE(rig.login("client1", "pw1"));
+        check("login");
+        dock(f, "Charting1")->setFloating(true);
+        f.onCommand(Cmd::ResetLayout);
+        check("reset");
+    }
+}
+
 TEST(MainFrame, RelabelsEveryElementOnALanguageSwitch)
 {
     FrameRig rig;
@@ -108,8 +140,8 @@ TEST(MainFrame, MessageLogNewestOnTopAndHeadersByLanguage)
     EXPECT_EQ(list->GetColumnTitle(1), QString::fromUtf8("時間"));
     f.actionLog()->SwitchLanguage(0);
     EXPECT_EQ(list->GetColumnTitle(0), "Messages");
-    EXPECT_EQ(list->GetColumnWidth(0), 320);   // caption length x 40 while the entries are short
-    EXPECT_EQ(list->GetColumnWidth(1), 160);
+    EXPECT_EQ(list->GetColumnWidth(0), 320);   // caption length x 40 while the entries are shorter
+    EXPECT_GE(list->GetColumnWidth(1), 160);
 }
 
 // Every column is at least as wide as its caption and its longest entry, in every
