@@ -2,6 +2,7 @@
 
 #include "app/StringTable.h"
 #include "frame/ActionWnd.h"
+#include "frame/HelpWindow.h"
 #include "frame/RibbonBar.h"
 #include "frame/XTStatusBar.h"
 #include "testsupport/Shots.h"
@@ -11,6 +12,7 @@
 #include <QDockWidget>
 #include <QFontDatabase>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,42 @@ TEST(MainFrame, MessageLogColumnsFitCaptionsAndEntries)
         EXPECT_TRUE(fits(0) && fits(1)) << language << " after a longer entry";
         f.actionLog()->resize(900, 300);
         vuka::test::saveShot(f.actionLog(), QStringLiteral("message_log_%1").arg(language));
+    }
+}
+
+// Help (the ribbon button and F1) shows the terminal's own help page in the language on
+// the screen: the main window, order types, charts and shortcuts.
+TEST(MainFrame, HelpShowsTheBuiltInPageInTheTerminalsLanguage)
+{
+    FrameRig rig;
+    CMainFrame& f = *rig.frame;
+    f.show();
+    struct Case {
+        int language;
+        const char* page;
+        std::vector<const char*> sections;
+    };
+    const Case cases[] = {
+        {1, "zh_CN.html", {"主窗口", "订单类型", "图表", "快捷键"}},
+        {2, "zh_TW.html", {"主視窗", "訂單類型", "圖表", "快速鍵"}},
+        {0, "en.html", {"The main window", "Order types", "Charts", "Shortcuts", "Trailing Stop Order"}},
+    };
+    for (const Case& c : cases) {
+        f.hub().SwitchLanguageAll(c.language);
+        f.hub().SetLanguage(c.language);
+        if (c.language == 2)
+            QTest::keyClick(&f, Qt::Key_F1);
+        else
+            f.onCommand(Cmd::Help);
+        CHelpWindow* help = f.helpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_TRUE(help->browser()->source().toString().endsWith(QString::fromLatin1(c.page)));
+        const QString text = help->browser()->toPlainText();
+        for (const char* section : c.sections)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(section))) << c.page << " " << section;
+        EXPECT_EQ(rig.services.box.texts.size(), 0u);   // no "help file missing" box
+        vuka::test::saveShot(help, QStringLiteral("help_%1").arg(c.language));
     }
 }
 
