@@ -17,7 +17,10 @@ namespace fs = std::filesystem;
 
 bool replaceFileAtomically(const fs::path& target, std::string_view bytes, bool executable)
 {
-    std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string tmpl = (target.parent_path() / name).string();
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         return false;
