@@ -2,6 +2,9 @@
 
 #include <platform/base/Numbers.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace {
 
 constexpr const char* kSource = "Tarvell";
@@ -26,6 +29,15 @@ double toPrice(const std::string& field)
     const auto v = platform::parseDouble(field);
     if (!v) throw PConversionError("'" + field + "' is not a valid floating point value");
     return *v;
+}
+
+// The volume field of a history record: a count of 0 or more; a broker that sends none
+// (an empty or other text) gives 0, as the volume is shown, not computed with.
+std::int64_t toVolume(const std::string& field)
+{
+    const auto v = platform::parseDouble(field);
+    if (!v || !std::isfinite(*v) || *v < 0 || *v > 9.0e18) return 0;
+    return static_cast<std::int64_t>(std::llround(*v));
 }
 
 PTDateTime at(const PHostData::DateTime& d, int h, int m, int s, int ms)
@@ -181,10 +193,13 @@ void PHostData::PutEndOfMinute(const std::string& symbol, const std::string& tex
         const double prices[4] = {toPrice(f[0]), toPrice(f[1]), toPrice(f[2]), toPrice(f[3])};
         static constexpr int tagsPlain[4] = {1, 2, 3, 4};
         static constexpr int tagsFlag[4] = {0, 102, 103, 104};
+        const std::int64_t volume = toVolume(f[4]);
         for (int k = 0; k < 4; ++k) {
             PTTickData tick;
             tick.time = at(t, t.hour, t.minute, t.second, flag == 0 ? tagsPlain[k] : tagsFlag[k]);
             tick.price = prices[k];
+            // The minute's volume rides on its first tick, so the minute bar sums to it.
+            tick.volume = k == 0 ? volume : 0;
             ticks.push_back(tick);
         }
         any = true;
@@ -211,6 +226,7 @@ void PHostData::PutEndOfDay(const std::string& symbol, const std::string& text)
         bar.high = toPrice(f[1]);
         bar.low = toPrice(f[2]);
         bar.close = toPrice(f[3]);
+        bar.volume = toVolume(f[4]);
         if (bar.open > 0 && bar.high > 0 && bar.low > 0 && bar.close > 0) {
             bar.time = at(d, 10, 10, 10, 10);
             bars.push_back(bar);

@@ -91,7 +91,7 @@ PMarketProfile ComputeMarketProfile(int barCount, const PProfileBarSource& bar, 
         long long k = *kRead;
         if (k == 0) {
             k = 1;
-            p.kLinesText = "1";
+            p.kLinesText.assign(1, '1');
         }
         k = std::clamp<long long>(k, 1, kMaxBarsPerLetter);
         if (barCount < k) {

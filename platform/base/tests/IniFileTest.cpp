@@ -195,7 +195,7 @@ TEST(IniFile, BatchWritesOnceAndSeesOtherWriters)
     {
         IniFile::Batch batch(a);
         for (int i = 0; i < 50; ++i)
-            ASSERT_TRUE(a.writeInt("index params.0", "P" + std::to_string(i), i));
+            ASSERT_TRUE(a.writeInt("index params.0", std::string("P").append(std::to_string(i)), i));
         EXPECT_FALSE(std::filesystem::exists(path)) << "nothing written before the batch ends";
     }
     EXPECT_EQ(b.readInt("index params.0", "P49", -1), 49) << "another object sees the change";
@@ -212,14 +212,14 @@ TEST(IniFile, ConcurrentWritersLoseNothing)
         threads.emplace_back([&, t] {
             IniFile ini(path);
             for (int i = 0; i < 25; ++i)
-                ini.writeInt("T" + std::to_string(t), "k" + std::to_string(i), i);
+                ini.writeInt(std::string("T").append(std::to_string(t)), std::string("k").append(std::to_string(i)), i);
         });
     }
     for (auto& th : threads)
         th.join();
     IniFile ini(path);
     for (int t = 0; t < 4; ++t)
-        EXPECT_EQ(ini.keys("T" + std::to_string(t)).size(), 25u);
+        EXPECT_EQ(ini.keys(std::string("T").append(std::to_string(t))).size(), 25u);
 }
 
 TEST(IniFile, FailedWriteIsReported)

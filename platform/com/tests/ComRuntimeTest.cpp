@@ -185,12 +185,12 @@ TEST_F(ComRuntime, KeyPressSinksRunInSlotOrderAndCanSuppressTheKey)
     auto sinkA = makeEventSink(DIID_TestEvents, [&](DISPID id, DispParams& p) {
         EXPECT_EQ(id, kOnKey);
         EXPECT_EQ(p.args.at(0).vt(), VT_BYREF | VT_I2);
-        order.push_back("A" + std::to_string(*p.args[0].i2RefValue()));
+        order.push_back(std::string("A").append(std::to_string(*p.args[0].i2RefValue())));
         *p.args[0].i2RefValue() = 'b';
         return S_OK;
     });
     auto sinkB = makeEventSink(DIID_TestEvents, [&](DISPID, DispParams& p) {
-        order.push_back("B" + std::to_string(*p.args[0].i2RefValue()));
+        order.push_back(std::string("B").append(std::to_string(*p.args[0].i2RefValue())));
         *p.args[0].i2RefValue() = 0;
         return S_OK;
     });
