@@ -1,5 +1,7 @@
 #include "Pcommonfunc.h"
 
+#include "PPointOps.h"
+
 #include <climits>
 #include <cstdint>
 
@@ -195,28 +197,10 @@ void compareSeriesNumber(const Points& s, std::size_t from, float number, bool s
     cutAt(out, o);
 }
 
-// Sums, differences, products and quotients of two floats rounded once to float are the
-// same whether they are worked in float, double or long double (the wider formats carry
-// more than twice the float's digits), so the typed loops work in float.
-struct AddOp {
-    bool operator()(float a, float b, float& out) const { out = a + b; return true; }
-};
-struct SubOp {
-    bool operator()(float a, float b, float& out) const { out = a - b; return true; }
-};
-struct MulOp {
-    bool operator()(float a, float b, float& out) const { out = a * b; return true; }
-};
-struct DivOp {
-    // The same bounds as the long double tolerance for every float divisor.
-    bool operator()(float a, float b, float& out) const
-    {
-        if (-1e-10 < b && b < 1e-10)
-            return false;
-        out = a / b;
-        return true;
-    }
-};
+using point_ops::AddOp;
+using point_ops::DivOp;
+using point_ops::MulOp;
+using point_ops::SubOp;
 
 } // namespace
 
@@ -262,22 +246,21 @@ WKL_TYPED_SERIES_LOOPS(PFunc_Sub, SubOp)
 WKL_TYPED_SERIES_LOOPS(PFunc_Mul, MulOp)
 WKL_TYPED_SERIES_LOOPS(PFunc_Div, DivOp)
 
-#define WKL_TYPED_COMPARE_LOOPS(Class, expr)                                                            \
+#define WKL_TYPED_COMPARE_LOOPS(Class, Op)                                                              \
     void Class::CompareSeriesNumber(const Points& series, std::size_t from, float number, bool seriesFirst, \
                                     Flags& out) const                                                   \
     {                                                                                                   \
-        compareSeriesNumber(series, from, number, seriesFirst, out,                                     \
-                            [](float a, float b, bool& f) { f = (expr); return true; });                 \
+        compareSeriesNumber(series, from, number, seriesFirst, out, point_ops::Op());                   \
     }                                                                                                   \
     void Class::CompareSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Flags& out) const \
     {                                                                                                   \
-        mapSeries<PTBoolPoint, bool>(x, i, y, j, out, [](float a, float b, bool& f) { f = (expr); return true; }); \
+        mapSeries<PTBoolPoint, bool>(x, i, y, j, out, point_ops::Op());                                 \
     }
 
-WKL_TYPED_COMPARE_LOOPS(PFunc_Greater, a > b)
-WKL_TYPED_COMPARE_LOOPS(PFunc_NotGreater, !(a > b))
-WKL_TYPED_COMPARE_LOOPS(PFunc_Less, !(a >= b))
-WKL_TYPED_COMPARE_LOOPS(PFunc_NotLess, a >= b)
+WKL_TYPED_COMPARE_LOOPS(PFunc_Greater, GreaterOp)
+WKL_TYPED_COMPARE_LOOPS(PFunc_NotGreater, NotGreaterOp)
+WKL_TYPED_COMPARE_LOOPS(PFunc_Less, LessOp)
+WKL_TYPED_COMPARE_LOOPS(PFunc_NotLess, NotLessOp)
 
 bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
 {
