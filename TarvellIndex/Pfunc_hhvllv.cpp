@@ -56,11 +56,11 @@ void scanExtreme(const F& f, const Points& in, std::uint32_t window, Points& out
 {
     if (window > in.size())
         return;
+    ReserveAtLeast(out, in.size() - (window == 0 ? 0 : window - 1));
     if (window != 0 && window <= kRescanWindow) {
         rescanExtreme(f, in, window, out);
         return;
     }
-    ReserveAtLeast(out, in.size() - (window == 0 ? 0 : window - 1));
     Points queue;
     queue.reserve(window == 0 ? in.size() : window + 1);
     std::size_t head = 0;

@@ -51,12 +51,12 @@ bool PFunc_MinMax::Evaluate(PFuncContext& context, bool flag)
 
 void PFunc_Max::FoldSeries(const std::vector<PValue>& values, int from, Points& out) const
 {
-    FoldSeriesWith(values, from, out, point_ops::MaxPick);
+    FoldSeriesWith(values, from, out, [](float a, float b) { return point_ops::MaxPick(a, b); });
 }
 
 void PFunc_Min::FoldSeries(const std::vector<PValue>& values, int from, Points& out) const
 {
-    FoldSeriesWith(values, from, out, point_ops::MinPick);
+    FoldSeriesWith(values, from, out, [](float a, float b) { return point_ops::MinPick(a, b); });
 }
 
 namespace {
