@@ -358,8 +358,8 @@ bool PFusedFunc::evaluateFused(int& from, bool& flagOut)
 namespace {
 
 template <class Op>
-void binary(const float* x, const std::uint8_t* hx, const float* y, const std::uint8_t* hy, float* v,
-            std::uint8_t* h, std::size_t len, Op op)
+void binary(const float* __restrict x, const std::uint8_t* __restrict hx, const float* __restrict y,
+            const std::uint8_t* __restrict hy, float* __restrict v, std::uint8_t* __restrict h, std::size_t len, Op op)
 {
     for (std::size_t i = 0; i < len; ++i) {
         float r = 0;
@@ -370,14 +370,53 @@ void binary(const float* x, const std::uint8_t* hx, const float* y, const std::u
 }
 
 template <class Op>
-void compare(const float* x, const std::uint8_t* hx, const float* y, const std::uint8_t* hy, float* v,
-             std::uint8_t* h, std::size_t len, Op op)
+void compare(const float* __restrict x, const std::uint8_t* __restrict hx, const float* __restrict y,
+             const std::uint8_t* __restrict hy, float* __restrict v, std::uint8_t* __restrict h, std::size_t len, Op op)
 {
     for (std::size_t i = 0; i < len; ++i) {
         bool f = false;
         (void)op(x[i], y[i], f);
         v[i] = f ? 1.0f : 0.0f;
         h[i] = hx[i] & hy[i];
+    }
+}
+
+// Flags are held as the floats 0 and 1; both operands are read at every bar, so the
+// loops carry no branches.
+template <class Op>
+void logical(const float* __restrict x, const std::uint8_t* __restrict hx, const float* __restrict y,
+             const std::uint8_t* __restrict hy, float* __restrict v, std::uint8_t* __restrict h, std::size_t len, Op op)
+{
+    for (std::size_t i = 0; i < len; ++i) {
+        v[i] = op(x[i] != 0.0f, y[i] != 0.0f) ? 1.0f : 0.0f;
+        h[i] = hx[i] & hy[i];
+    }
+}
+
+template <class Op>
+void unary(const float* __restrict x, const std::uint8_t* __restrict hx, float* __restrict v,
+           std::uint8_t* __restrict h, std::size_t len, Op op)
+{
+    for (std::size_t i = 0; i < len; ++i) {
+        v[i] = op(x[i]);
+        h[i] = hx[i];
+    }
+}
+
+// The conditional: the point of the branch the condition picks, present when the
+// condition and that branch are.
+void pick(const float* __restrict c, const std::uint8_t* __restrict hc, const float* __restrict t,
+          const std::uint8_t* __restrict ht, const float* __restrict e, const std::uint8_t* __restrict he,
+          float* __restrict v, std::uint8_t* __restrict h, std::size_t len)
+{
+    for (std::size_t i = 0; i < len; ++i) {
+        const bool yes = c[i] != 0.0f;
+        const float tv = t[i];
+        const float ev = e[i];
+        const std::uint8_t th = ht[i];
+        const std::uint8_t eh = he[i];
+        v[i] = yes ? tv : ev;
+        h[i] = hc[i] & (yes ? th : eh);
     }
 }
 
@@ -399,7 +438,12 @@ void PFusedFunc::runSteps(const std::vector<Step>& steps, std::size_t len)
         case Op::Add: binary(x, hx, y, hy, v, h, len, AddOp()); break;
         case Op::Sub: binary(x, hx, y, hy, v, h, len, SubOp()); break;
         case Op::Mul: binary(x, hx, y, hy, v, h, len, MulOp()); break;
-        case Op::Div: binary(x, hx, y, hy, v, h, len, DivOp()); break;
+        case Op::Div:
+            binary(x, hx, y, hy, v, h, len, [](float a, float b, float& r) {
+                r = a / b; // not used where the divisor is refused
+                return !DivOp::Refuses(b);
+            });
+            break;
         case Op::Max:
             binary(x, hx, y, hy, v, h, len, [](float a, float b, float& r) { r = MaxPick(a, b); return true; });
             break;
@@ -411,39 +455,20 @@ void PFusedFunc::runSteps(const std::vector<Step>& steps, std::size_t len)
         case Op::Less: compare(x, hx, y, hy, v, h, len, LessOp()); break;
         case Op::NotLess: compare(x, hx, y, hy, v, h, len, NotLessOp()); break;
         case Op::And:
-            for (std::size_t i = 0; i < len; ++i) {
-                v[i] = x[i] != 0.0f && y[i] != 0.0f ? 1.0f : 0.0f;
-                h[i] = hx[i] & hy[i];
-            }
+            logical(x, hx, y, hy, v, h, len, [](bool a, bool b) { return a & b; });
             break;
         case Op::Or:
-            for (std::size_t i = 0; i < len; ++i) {
-                v[i] = x[i] != 0.0f || y[i] != 0.0f ? 1.0f : 0.0f;
-                h[i] = hx[i] & hy[i];
-            }
+            logical(x, hx, y, hy, v, h, len, [](bool a, bool b) { return a | b; });
             break;
         case Op::Minus:
-            for (std::size_t i = 0; i < len; ++i) {
-                v[i] = -x[i];
-                h[i] = hx[i];
-            }
+            unary(x, hx, v, h, len, [](float a) { return -a; });
             break;
         case Op::Abs:
-            for (std::size_t i = 0; i < len; ++i) {
-                v[i] = std::fabs(x[i]);
-                h[i] = hx[i];
-            }
+            unary(x, hx, v, h, len, [](float a) { return std::fabs(a); });
             break;
-        case Op::If: {
-            const float* z = &m_value[st.c * kBlock];
-            const std::uint8_t* hz = &m_has[st.c * kBlock];
-            for (std::size_t i = 0; i < len; ++i) {
-                const bool c = x[i] != 0.0f;
-                v[i] = c ? y[i] : z[i];
-                h[i] = hx[i] & (c ? hy[i] : hz[i]);
-            }
+        case Op::If:
+            pick(x, hx, y, hy, &m_value[st.c * kBlock], &m_has[st.c * kBlock], v, h, len);
             break;
-        }
         }
     }
 }

@@ -19,10 +19,12 @@ struct MulOp {
     bool operator()(float a, float b, float& out) const { out = a * b; return true; }
 };
 struct DivOp {
-    // The same bounds as the long double tolerance for every float divisor.
+    // A divisor this close to zero has no quotient (the same bounds as the long double
+    // tolerance for every float divisor).
+    static bool Refuses(float b) { return (-1e-10 < b) & (b < 1e-10); }
     bool operator()(float a, float b, float& out) const
     {
-        if (-1e-10 < b && b < 1e-10)
+        if (Refuses(b))
             return false;
         out = a / b;
         return true;
