@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <typeinfo>
@@ -341,6 +342,11 @@ bool PFusedFunc::evaluateFused(int& from, bool& flagOut)
                 *flagAt = {bar + i, val[i] != 0.0f};
                 flagAt += has[i];
             }
+        } else if (std::memchr(has, 0, static_cast<std::size_t>(len)) == nullptr) {
+            // Every bar of the block has a point (the common case): no compaction.
+            for (std::int32_t i = 0; i < static_cast<std::int32_t>(len); ++i)
+                pointAt[i] = {bar + i, val[i]};
+            pointAt += len;
         } else {
             for (std::int32_t i = 0; i < static_cast<std::int32_t>(len); ++i) {
                 *pointAt = {bar + i, val[i]};
