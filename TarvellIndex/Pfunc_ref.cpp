@@ -38,7 +38,13 @@ bool PFunc_Ref::Evaluate(PFuncContext& context, bool flag)
         return true;
     }
     ReserveAtLeast(*out, in.size() - n);
-    for (std::size_t i = start > n ? start : static_cast<std::size_t>(n); i < in.size(); ++i)
-        out->push_back({in[i].index, in[i - n].value});
+    // Written through pointers into room made first (a loop of appends does not vectorise).
+    const std::size_t first = start > n ? start : static_cast<std::size_t>(n);
+    const std::size_t kept = out->size();
+    out->resize(kept + (in.size() - first));
+    PTPoint::PTIndexPoint* o = out->data() + kept;
+    const PTPoint::PTIndexPoint* p = in.data();
+    for (std::size_t i = first; i < in.size(); ++i)
+        *o++ = {p[i].index, p[i - n].value};
     return true;
 }

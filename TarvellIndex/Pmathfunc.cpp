@@ -23,8 +23,13 @@ bool PFunc_Abs::Evaluate(PFuncContext& context, bool flag)
         int from = 0;
         auto& out = PointwiseOutput<PTPoint::PTIndexPoint>(1, from);
         ReserveAtLeast(out, in.size());
-        for (std::size_t i = PositionOfBar(in, from); i < in.size(); ++i)
-            out.push_back({in[i].index, std::fabs(in[i].value)});
+        // Written through a pointer into room made first (a loop of appends does not vectorise).
+        const std::size_t first = PositionOfBar(in, from);
+        const std::size_t kept = out.size();
+        out.resize(kept + (in.size() - first));
+        PTPoint::PTIndexPoint* o = out.data() + kept;
+        for (std::size_t i = first; i < in.size(); ++i)
+            *o++ = {in[i].index, std::fabs(in[i].value)};
     } else {
         return false;
     }
