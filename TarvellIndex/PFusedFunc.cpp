@@ -287,21 +287,14 @@ bool PFusedFunc::evaluateFused(int& from, bool& flagOut)
     const std::int64_t start = from == kChangedAll ? lo : std::max<std::int64_t>(lo, from);
     if (start > hi)
         return true;
-    // Room for every bar of the range; the series is cut to the points written at the end.
+    // Room for every bar of the range; each block's points go in through a small buffer.
     const std::size_t bars = static_cast<std::size_t>(hi - start + 1);
-    PTBoolPoint* flagAt = nullptr;
-    PTPoint::PTIndexPoint* pointAt = nullptr;
-    if (flagOut) {
-        const std::size_t kept = flags->size();
-        ReserveAtLeast(*flags, kept + bars);
-        flags->resize(kept + bars);
-        flagAt = flags->data() + kept;
-    } else {
-        const std::size_t kept = points->size();
-        ReserveAtLeast(*points, kept + bars);
-        points->resize(kept + bars);
-        pointAt = points->data() + kept;
-    }
+    if (flagOut)
+        ReserveAtLeast(*flags, flags->size() + bars);
+    else
+        ReserveAtLeast(*points, points->size() + bars);
+    PTBoolPoint flagBlock[kBlock];
+    PTPoint::PTIndexPoint pointBlock[kBlock];
 
     for (std::int64_t b0 = start; b0 <= hi; b0 += kBlock) {
         const std::int64_t len = std::min(kBlock, hi - b0 + 1);
@@ -338,26 +331,26 @@ bool PFusedFunc::evaluateFused(int& from, bool& flagOut)
         const std::uint8_t* has = &m_has[root * kBlock];
         const auto bar = static_cast<std::int32_t>(b0);
         if (flagOut) {
+            PTBoolPoint* o = flagBlock;
             for (std::int32_t i = 0; i < static_cast<std::int32_t>(len); ++i) {
-                *flagAt = {bar + i, val[i] != 0.0f};
-                flagAt += has[i];
+                *o = {bar + i, val[i] != 0.0f};
+                o += has[i];
             }
+            flags->insert(flags->end(), flagBlock, o);
         } else if (std::memchr(has, 0, static_cast<std::size_t>(len)) == nullptr) {
             // Every bar of the block has a point (the common case): no compaction.
             for (std::int32_t i = 0; i < static_cast<std::int32_t>(len); ++i)
-                pointAt[i] = {bar + i, val[i]};
-            pointAt += len;
+                pointBlock[i] = {bar + i, val[i]};
+            points->insert(points->end(), pointBlock, pointBlock + len);
         } else {
+            PTPoint::PTIndexPoint* o = pointBlock;
             for (std::int32_t i = 0; i < static_cast<std::int32_t>(len); ++i) {
-                *pointAt = {bar + i, val[i]};
-                pointAt += has[i];
+                *o = {bar + i, val[i]};
+                o += has[i];
             }
+            points->insert(points->end(), pointBlock, o);
         }
     }
-    if (flagOut)
-        flags->resize(static_cast<std::size_t>(flagAt - flags->data()));
-    else
-        points->resize(static_cast<std::size_t>(pointAt - points->data()));
     return true;
 }
 

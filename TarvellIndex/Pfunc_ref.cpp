@@ -38,13 +38,12 @@ bool PFunc_Ref::Evaluate(PFuncContext& context, bool flag)
         return true;
     }
     ReserveAtLeast(*out, in.size() - n);
-    // Written through pointers into room made first (a loop of appends does not vectorise).
     const std::size_t first = start > n ? start : static_cast<std::size_t>(n);
-    const std::size_t kept = out->size();
-    out->resize(kept + (in.size() - first));
-    PTPoint::PTIndexPoint* o = out->data() + kept;
-    const PTPoint::PTIndexPoint* p = in.data();
-    for (std::size_t i = first; i < in.size(); ++i)
-        *o++ = {p[i].index, p[i - n].value};
+    const PTPoint::PTIndexPoint* p = in.data() + first;
+    AppendInBlocks(*out, in.size() - first, [p, n](std::size_t k, std::size_t m, PTPoint::PTIndexPoint* block) {
+        for (std::size_t j = 0; j < m; ++j)
+            block[j] = {p[k + j].index, p[k + j - n].value};
+        return m;
+    });
     return true;
 }

@@ -1,5 +1,7 @@
 #include "Pmathfunc.h"
 
+#include "PSeriesTail.h"
+
 #include <climits>
 #include <cmath>
 
@@ -23,13 +25,13 @@ bool PFunc_Abs::Evaluate(PFuncContext& context, bool flag)
         int from = 0;
         auto& out = PointwiseOutput<PTPoint::PTIndexPoint>(1, from);
         ReserveAtLeast(out, in.size());
-        // Written through a pointer into room made first (a loop of appends does not vectorise).
         const std::size_t first = PositionOfBar(in, from);
-        const std::size_t kept = out.size();
-        out.resize(kept + (in.size() - first));
-        PTPoint::PTIndexPoint* o = out.data() + kept;
-        for (std::size_t i = first; i < in.size(); ++i)
-            *o++ = {in[i].index, std::fabs(in[i].value)};
+        const PTPoint::PTIndexPoint* p = in.data() + first;
+        AppendInBlocks(out, in.size() - first, [p](std::size_t k, std::size_t m, PTPoint::PTIndexPoint* block) {
+            for (std::size_t j = 0; j < m; ++j)
+                block[j] = {p[k + j].index, std::fabs(p[k + j].value)};
+            return m;
+        });
     } else {
         return false;
     }
