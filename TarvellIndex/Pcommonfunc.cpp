@@ -109,27 +109,28 @@ void cutAt(std::vector<Point>& out, const Point* end)
 template <class Op>
 void mapSeriesNumber(const Points& s, std::size_t from, float number, bool seriesFirst, Points& out, Op op)
 {
-    const PTPoint::PTIndexPoint* p = s.data();
     const std::size_t n = s.size();
     if (from >= n)
         return;
-    std::size_t kept = 0;
-    PTPoint::PTIndexPoint* o = makeRoom(out, n - from, kept);
-    float v = 0;
-    if (seriesFirst) {
-        for (std::size_t i = from; i < n; ++i) {
-            const bool ok = op(p[i].value, number, v);
-            *o = {p[i].index, v};
-            o += ok;
+    const PTPoint::PTIndexPoint* p = s.data() + from;
+    AppendInBlocks(out, n - from, [&](std::size_t k, std::size_t m, PTPoint::PTIndexPoint* block) {
+        PTPoint::PTIndexPoint* o = block;
+        float v = 0;
+        if (seriesFirst) {
+            for (std::size_t i = k; i < k + m; ++i) {
+                const bool ok = op(p[i].value, number, v);
+                *o = {p[i].index, v};
+                o += ok;
+            }
+        } else {
+            for (std::size_t i = k; i < k + m; ++i) {
+                const bool ok = op(number, p[i].value, v);
+                *o = {p[i].index, v};
+                o += ok;
+            }
         }
-    } else {
-        for (std::size_t i = from; i < n; ++i) {
-            const bool ok = op(number, p[i].value, v);
-            *o = {p[i].index, v};
-            o += ok;
-        }
-    }
-    cutAt(out, o);
+        return static_cast<std::size_t>(o - block);
+    });
 }
 
 // True when the points from position i on sit on consecutive bars.
@@ -145,23 +146,28 @@ void mapSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, s
     const std::size_t ny = y.size();
     if (i >= nx || j >= ny)
         return;
-    std::size_t kept = 0;
-    Point* o = makeRoom(out, std::min(nx - i, ny - j), kept);
     if (consecutive(x, i) && consecutive(y, j)) {
         // Both on consecutive bars: the common bars pair up position by position.
         const std::int64_t start = std::max(x[i].index, y[j].index);
         const std::int64_t end = std::min(x[nx - 1].index, y[ny - 1].index);
+        if (start > end)
+            return;
         const PTPoint::PTIndexPoint* a = x.data() + i + (start - x[i].index);
         const PTPoint::PTIndexPoint* b = y.data() + j + (start - y[j].index);
-        for (std::int64_t k = 0; k <= end - start; ++k) {
-            Value v{};
-            const bool ok = op(a[k].value, b[k].value, v);
-            *o = {a[k].index, v};
-            o += ok;
-        }
-        cutAt(out, o);
+        AppendInBlocks(out, static_cast<std::size_t>(end - start + 1), [&](std::size_t k, std::size_t m, Point* block) {
+            Point* o = block;
+            for (std::size_t q = k; q < k + m; ++q) {
+                Value v{};
+                const bool ok = op(a[q].value, b[q].value, v);
+                *o = {a[q].index, v};
+                o += ok;
+            }
+            return static_cast<std::size_t>(o - block);
+        });
         return;
     }
+    std::size_t kept = 0;
+    Point* o = makeRoom(out, std::min(nx - i, ny - j), kept);
     while (i < nx && j < ny) {
         const std::int32_t xi = x[i].index;
         const std::int32_t yj = y[j].index;
@@ -186,15 +192,17 @@ void compareSeriesNumber(const Points& s, std::size_t from, float number, bool s
 {
     if (from >= s.size())
         return;
-    std::size_t kept = 0;
-    PTBoolPoint* o = makeRoom(out, s.size() - from, kept);
-    for (std::size_t i = from; i < s.size(); ++i) {
-        bool f = false;
-        const bool ok = seriesFirst ? op(s[i].value, number, f) : op(number, s[i].value, f);
-        *o = {s[i].index, f};
-        o += ok;
-    }
-    cutAt(out, o);
+    const PTPoint::PTIndexPoint* p = s.data() + from;
+    AppendInBlocks(out, s.size() - from, [&](std::size_t k, std::size_t m, PTBoolPoint* block) {
+        PTBoolPoint* o = block;
+        for (std::size_t i = k; i < k + m; ++i) {
+            bool f = false;
+            const bool ok = seriesFirst ? op(p[i].value, number, f) : op(number, p[i].value, f);
+            *o = {p[i].index, f};
+            o += ok;
+        }
+        return static_cast<std::size_t>(o - block);
+    });
 }
 
 using point_ops::AddOp;
