@@ -23,9 +23,16 @@ template <class F>
 void rescanExtreme(const F& f, const Points& in, std::uint32_t window, Points& out)
 {
     const std::size_t n = in.size();
-    const std::size_t kept = out.size();
-    out.resize(kept + (n - window + 1));
-    PTPoint::PTIndexPoint* o = out.data() + kept;
+    // The points go in through a small buffer (filling the room first costs a pass).
+    PTPoint::PTIndexPoint block[kAppendBlock];
+    std::size_t filled = 0;
+    auto put = [&](const PTPoint::PTIndexPoint& p) {
+        block[filled++] = p;
+        if (filled == kAppendBlock) {
+            out.insert(out.end(), block, block + filled);
+            filled = 0;
+        }
+    };
     float best = 0;
     std::size_t from = 0; // the position the extreme came from
     auto fold = [&](std::size_t first, std::size_t last) {
@@ -38,7 +45,7 @@ void rescanExtreme(const F& f, const Points& in, std::uint32_t window, Points& o
             }
     };
     fold(0, window - 1);
-    *o++ = {in[window - 1].index, best};
+    put({in[window - 1].index, best});
     for (std::size_t i = window; i < n; ++i) {
         if (from + window <= i) {
             fold(i + 1 - window, i);
@@ -46,8 +53,9 @@ void rescanExtreme(const F& f, const Points& in, std::uint32_t window, Points& o
             best = in[i].value;
             from = i;
         }
-        *o++ = {in[i].index, best};
+        put({in[i].index, best});
     }
+    out.insert(out.end(), block, block + filled);
 }
 
 // The queue lives in one vector with a moving head: the front is queue[head].
