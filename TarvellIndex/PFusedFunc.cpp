@@ -19,6 +19,9 @@ using Flags = std::vector<PTBoolPoint>;
 
 // Bars per block: every row of a block stays in the first-level cache.
 constexpr std::int64_t kBlock = 256;
+// The longest chain worked as one node (its rows stay few; a longer one is worked in
+// parts further down).
+constexpr std::size_t kMaxChain = 1024;
 
 // True when the series' points sit on consecutive bars.
 template <class Point>
@@ -63,7 +66,8 @@ public:
         if (node.Get() == nullptr || m_done.count(node.Get()) != 0)
             return node;
         Op op{};
-        if (operatorOf(*node.Get(), op) && chainLength(*node.Get()) >= 2) {
+        std::size_t length = 0;
+        if (operatorOf(*node.Get(), op) && (length = chainLength(*node.Get())) >= 2 && length <= kMaxChain) {
             PFuncPtr fused(new PFusedFunc());
             auto* f = static_cast<PFusedFunc*>(fused.Get());
             f->m_separate = node;
