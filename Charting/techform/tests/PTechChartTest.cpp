@@ -428,3 +428,31 @@ TEST_F(TechChartTest, ParameterChangeRedrawsTheLineOfTheNewParameterOncePerBar)
         ASSERT_NEAR(sum / n, p.value, 1e-4 * std::fabs(sum / n) + 1e-6) << "point " << k;
     }
 }
+
+// New RSI thresholds recalculate the RSI lines (for the signal): each keeps one point
+// per bar instead of gaining a second copy.
+TEST_F(TechChartTest, NewReferenceLinesRecalculateTheRsiWithoutDoublingIt)
+{
+    chart->LoadChartLayout(); // RSI in the fourth pane
+    ShowContract();
+    chart->SelectIndicator(3, 0);
+    PIndex* rsi = chart->SelectedIndex();
+    ASSERT_NE(nullptr, rsi);
+    ASSERT_EQ(31, rsi->GetType());
+    auto counts = [rsi] {
+        std::vector<int> n;
+        for (PIdxShape* s : rsi->GetIdxShapes())
+            n.push_back(s->GetPointCount());
+        return n;
+    };
+    const std::vector<int> before = counts();
+    ASSERT_FALSE(before.empty());
+    ASSERT_GT(before.front(), 0);
+    ASSERT_LE(before.front(), ops->area->GetDataCount());
+    chart->dialogs.referenceLines = [](float, float) -> std::optional<std::vector<std::string>> {
+        return std::vector<std::string>{"80", "20"};
+    };
+    chart->ExecuteCommand(19);
+    ASSERT_EQ(2u, rsi->GetReferenceLines().size());
+    EXPECT_EQ(before, counts());
+}
