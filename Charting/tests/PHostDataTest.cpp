@@ -179,3 +179,13 @@ TEST(PHostData, DailyHistoryRecords)
     EXPECT_DOUBLE_EQ(cache.bars[0].bars[0].close, 1.3);
     EXPECT_DOUBLE_EQ(cache.bars[0].bars[0].open, 1.29);
 }
+
+TEST(PHostData, BarsWithTheirLowAboveTheirHighAreRefused)
+{
+    RecordingCache cache;
+    PHostData host(&cache);
+    host.PutEndOfDay("X", "1~1.2~1.5~1.3~0~2011-02-14 00:00#1~2~0.5~1.5~0~2011-02-15 00:00#");
+    ASSERT_EQ(cache.bars.size(), 1u);
+    ASSERT_EQ(cache.bars[0].bars.size(), 1u);
+    EXPECT_DOUBLE_EQ(cache.bars[0].bars[0].low, 0.5);
+}
