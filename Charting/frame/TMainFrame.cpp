@@ -175,9 +175,7 @@ void TMainFrame::BindView(std::unique_ptr<PChartView> view, int instrument)
     const int dataWindow = ini.readIntLenient("DataWindow", "IsShow", 1);
     const int leftPanel = ini.readIntLenient("LeftPanel", "IsShow", dataWindow);
     const int grid = ini.readIntLenient("BGGrid", "IsShow", 1);
-    auto* display = wkl::PSingletonHolder<PModulePath>::Instance();
-    display->ShowGrid = grid != 0;
-    if (leftPanel == 0) display->LeftPanelWidth = 0;
+    m_view->SetDisplaySwitches(leftPanel != 0, grid != 0);
     m_view->ShowDataWindow(dataWindow != 0);
     SetPriceTagFlags(m_priceTags[0], m_priceTags[1], m_priceTags[2]);
 }
@@ -280,6 +278,11 @@ void TMainFrame::SetOfferPrice(double offer)
 void TMainFrame::SetPriceStep(double step)
 {
     if (m_view && m_view->IsTechnical()) m_view->SetPriceStep(step);
+}
+
+void TMainFrame::SetPriceDecimals(int decimals)
+{
+    if (m_view) m_view->SetPriceDecimals(decimals);
 }
 
 void TMainFrame::SetLanguage(int code)

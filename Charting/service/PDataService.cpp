@@ -182,7 +182,7 @@ void PDataService::ProcessQuote()
         }
     }
     if (pending && decimals >= 0) {
-        wkl::PSingletonHolder<PModulePath>::Instance()->Decimals = decimals;
+        m_frame->SetPriceDecimals(decimals);
         m_frame->SetPriceStep(std::pow(10.0, -(decimals + 1)));
     }
     if (!quote || quote->symbol.empty() || quote->time.empty()) return;

@@ -458,7 +458,7 @@ void TDrawView::TrackMouse(int x, int y)
         if (m_cursorOverAxis && place == 1 && index && index->HasRect() && range) {
             PTPoint pt(static_cast<int>(point.x - range->barWidth / 2), point.y);
             if (pt.ToData(index->GetIndexRect(), index->GetRect())) {
-                m_cursorPriceText = platform::formatFixed(pt.Data().value, std::clamp(modulePath()->Decimals, 0, 15));
+                m_cursorPriceText = platform::formatFixed(pt.Data().value, m_display.ShownDecimals());
                 setCursor(Qt::PointingHandCursor);
             }
         }
@@ -644,7 +644,9 @@ void TDrawView::ExecuteCommand(int command)
         }
         break;
     case 3:
-        if (HotKeyDialog())
+        if (m_hooks.hotKeyDialog)
+            m_hooks.hotKeyDialog(*this);
+        else if (HotKeyDialog())
             HotKeyDialog()(*this);
         break;
     case 12:
@@ -719,7 +721,8 @@ void TDrawView::keyReleaseEvent(QKeyEvent* e)
 
 void TDrawView::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    const int command = HotKeyLookup() ? HotKeyLookup()(*this, key, modifiers) : 0;
+    const HotKeyLookupFn& lookup = ActiveHotKeyLookup();
+    const int command = lookup ? lookup(*this, key, modifiers) : 0;
     if (command == 0)
         return;
     if (command == 12 || command == 13) {
@@ -739,11 +742,12 @@ void TDrawView::FormKeyPress(QChar typed)
 {
     const char16_t c = typed.unicode();
     const bool opens = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.';
-    if (!opens || !KeyboardWizard())
+    const KeyboardWizardFn& wizard = ActiveKeyboardWizard();
+    if (!opens || !wizard)
         return;
     int result = 0;
     int mode = 0;
-    if (!KeyboardWizard()(*this, typed, result, mode))
+    if (!wizard(*this, typed, result, mode))
         return;
     if (result < kContractBase) {
         ExecuteCommand(result);

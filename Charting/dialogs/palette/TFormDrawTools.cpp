@@ -7,7 +7,6 @@
 #include "TFormLineWidth.h"
 #include "TFormTextInput.h"
 
-#include "frame/TMainFrame.h"
 
 #include <PAidShapeMarks.h>
 #include <PUtilData.h>
@@ -357,7 +356,7 @@ QStringList TFormDrawTools::SaveNameFilters()
 
 void TFormDrawTools::SaveBtnClick()
 {
-    const QDateTime now = TMainFrame::Clock()();
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
     const QDate d = now.date();
     const QTime t = now.time();
     QFileDialog dialog(this);

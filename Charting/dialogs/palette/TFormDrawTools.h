@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/PChartSettings.h"
 #include "service/PChartStringResource.h"
 
 #include <PAidShape.h>
@@ -61,6 +62,8 @@ public:
     void SetPrintHandler(std::function<void()> handler) { m_onPrint = std::move(handler); }
     // Closed: the frame clears its flag that the palette is shown.
     void SetCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
+    // The clock whose time Save proposes as the file name (default: the system's).
+    void SetClock(PChartClock clock) { m_clock = std::move(clock); }
 
     // -3 (cross) while a tool button is down, 1 (eraser) while the eraser is down, else 0.
     int GetCursorState() const;
@@ -165,4 +168,5 @@ private:
     std::function<void(const std::string&, int)> m_onSave;
     std::function<void()> m_onPrint;
     std::function<void()> m_onClose;
+    PChartClock m_clock;
 };

@@ -388,9 +388,9 @@ TEST_F(TFormDrawToolsTest, HintsFollowTheLanguage)
 
 TEST_F(TFormDrawToolsTest, SaveProposesTheTimeAndHandsOverNameAndFormat)
 {
-    TMainFrame::Clock() = [] { return QDateTime(QDate(2011, 2, 15), QTime(9, 30)); };
     EXPECT_EQ(TFormDrawTools::PictureFileName(2011, 2, 15, 9, 30), "201102150930");
     TFormDrawTools palette;
+    palette.SetClock([] { return QDateTime(QDate(2011, 2, 15), QTime(9, 30)); });
     std::vector<std::pair<std::string, int>> saved;
     palette.SetSaveHandler([&](const std::string& name, int index) { saved.emplace_back(name, index); });
     const fs::path dir = fs::temp_directory_path() / ("palette_save_" + std::to_string(::getpid()));
@@ -419,7 +419,6 @@ TEST_F(TFormDrawToolsTest, SaveProposesTheTimeAndHandsOverNameAndFormat)
     palette.PrintBtn->click();
     EXPECT_EQ(prints, 1);
     fs::remove_all(dir);
-    TMainFrame::Clock() = [] { return QDateTime::currentDateTime(); };
 }
 
 TEST_F(TFormDrawToolsTest, DockedInItsPanelAndClosingTellsTheFrame)
