@@ -121,6 +121,7 @@ void installFor(TTechForm& form)
             p->ReleaseAll();
     };
     tools.shown = [w] { return w->PaletteShown(); };
+    form.SetEraserCursor(TFormDrawTools::EraserCursor());
 
     PTechDialogs& dialogs = form.Dialogs();
     dialogs.togglePalette = [w] { return w->TogglePalette(); };

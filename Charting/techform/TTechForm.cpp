@@ -679,24 +679,27 @@ void TTechForm::FormMouseMove(Qt::KeyboardModifiers modifiers, int x, int y)
         return;
     }
     // The cursor tells what a press would do: place a tool, erase one, grab one.
-    Qt::CursorShape shape = Qt::ArrowCursor;
+    QCursor cursor(Qt::ArrowCursor);
     bool own = false;
     if (ClientArea) {
         const std::uint64_t hit = ClientArea->HitTest(TPoint{x - m_chartRect.Left, y - m_chartRect.Top});
         if (PClientArea::HitRegion(hit) == kRegionPlot) {
             const int choice = m_chart.palette.choice ? m_chart.palette.choice() : PToolPalette::kNone;
             const std::uint32_t code = PClientArea::HitIndexCode(hit);
-            if (choice != PToolPalette::kNone) {
-                shape = Qt::CrossCursor;
+            if (choice == PToolPalette::kEraser) {
+                cursor = m_eraserCursor;
+                own = true;
+            } else if (choice != PToolPalette::kNone) {
+                cursor = QCursor(Qt::CrossCursor);
                 own = true;
             } else if ((code >> 24) == PTechChart::kHitTool) {
-                shape = (code & 0xFFFF) == kAidHitBody ? Qt::PointingHandCursor : Qt::CrossCursor;
+                cursor = QCursor((code & 0xFFFF) == kAidHitBody ? Qt::PointingHandCursor : Qt::CrossCursor);
                 own = true;
             }
         }
     }
     if (own)
-        setCursor(shape);
+        setCursor(cursor);
     else
         unsetCursor();
     m_crossLine.hidden = own;

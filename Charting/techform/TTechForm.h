@@ -5,6 +5,7 @@
 
 #include <TDrawView.h>
 
+#include <QCursor>
 #include <QPointer>
 
 #include <functional>
@@ -41,6 +42,8 @@ public:
     // The hooks of the windows beside this form (set by the installer).
     PTechDialogs& Dialogs() { return m_chart.dialogs; }
     PToolPalette& Palette() { return m_chart.palette; }
+    // The cursor over a plot while the palette's eraser is chosen.
+    void SetEraserCursor(const QCursor& cursor) { m_eraserCursor = cursor; }
 
     // ---- the three virtual operations ----
     void RenderView(bool full) override;
@@ -127,4 +130,5 @@ private:
     QPointer<TFormDaysInput> m_daysDialog;
     QPointer<TFormMinInput> m_minutesDialog;
     QPointer<TOrderCfgForm> m_orderDialog;
+    QCursor m_eraserCursor{Qt::CrossCursor};
 };

@@ -7,6 +7,7 @@
 #include <tagCmdAttr.h>
 
 #include <frame/TMainFrame.h>
+#include <service/TFXPanel.h>
 
 #include <PModulePath.h>
 #include <PTechIndex.h>
@@ -693,12 +694,10 @@ int TDrawView::DefaultHotKey(TDrawView& view, int key, Qt::KeyboardModifiers mod
 {
     // The built-in bindings of the view commands; a key that is none of them may be one of
     // the frame's order hot keys.
-    static const std::vector<tagCmdAttr> commands = ChartCommands::builtInCommands();
-    static const std::vector<PHotKeyEntry> bindings = ChartCommands::builtInHotKeys();
     const int shortcut = ChartKeys::shortcutFromQt(key, modifiers);
     if (shortcut == 0)
         return 0;
-    if (const int command = ChartCommands::findShortcut(commands, bindings, shortcut))
+    if (const int command = ChartCommands::builtInCommandFor(shortcut))
         return command;
     view.Frame().HandleOrderHotKey(shortcut);
     return 0;
@@ -708,8 +707,15 @@ void TDrawView::keyPressEvent(QKeyEvent* e)
 {
     Guard("FormKeyDown", [&] { FormKeyDown(e->key(), e->modifiers()); });
     const QString text = e->text();
-    if (text.size() == 1 && text.at(0).isPrint())
-        Guard("FormKeyPress", [&] { FormKeyPress(text.at(0)); });
+    if (text.size() == 1 && text.at(0).isPrint()) {
+        QChar typed = text.at(0);
+        // The control's key-press handlers (the host's sinks) see the character first and
+        // may change it or suppress it (0).
+        if (TFXPanel* form = m_frame.ControlForm(); form != nullptr && typed.unicode() < 0x100)
+            typed = QChar::fromLatin1(form->KeyPress(typed.toLatin1()));
+        if (!typed.isNull())
+            Guard("FormKeyPress", [&] { FormKeyPress(typed); });
+    }
     e->accept();
 }
 

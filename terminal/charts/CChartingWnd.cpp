@@ -20,8 +20,11 @@ CChartingWnd::CChartingWnd(ITraderManager& hub, int number, QWidget* parent)
     setWidget(m_control);
     resize(600, 400);
     if (m_control->Create(QStringLiteral("FXPane"), kChartControlId,
-                          [this](int id, DispParams& p) { OnControlEvent(id, p); }))
+                          [this](int id, DispParams& p) { OnControlEvent(id, p); })) {
         m_control->InitFXCtrl();
+        // A chart opened after a language switch speaks the terminal's language.
+        m_control->SetLanguage(hub.GetLanguage());
+    }
     // History results come back to this window's thread; a window that is gone loses them.
     // The window outlives its worker (the destructor joins it), and a queued call for a
     // window destroyed meanwhile is dropped by Qt.

@@ -19,8 +19,15 @@ CMiniCharting::CMiniCharting(ITraderManager& hub, Owner owner, QWidget* parent)
     m_control = new CFxpanel(this);
     m_control->setGeometry(rect());
     if (m_control->Create(QStringLiteral("FXPane"), kChartControlId,
-                          [this](int id, DispParams& p) { OnControlEvent(id, p); }))
+                          [this](int id, DispParams& p) { OnControlEvent(id, p); })) {
         m_control->InitFXCtrl();
+        m_control->SetLanguage(hub.GetLanguage());
+    }
+}
+
+void CMiniCharting::SwitchLanguage(int language)
+{
+    if (HasControl()) m_control->SetLanguage(language);
 }
 
 CMiniCharting::~CMiniCharting()

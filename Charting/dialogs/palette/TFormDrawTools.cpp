@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QToolButton>
 
@@ -220,6 +221,13 @@ int TFormDrawTools::GetCursorState() const
     for (const QToolButton* b : m_toolButtons)
         if (b->isChecked()) return kCursorCross;
     return SpeedButtonEraser->isChecked() ? kCursorEraser : kCursorDefault;
+}
+
+QCursor TFormDrawTools::EraserCursor()
+{
+    constexpr int kSize = 32;
+    // The picture leans up to the right; its white left end touches the plot.
+    return QCursor(QPixmap::fromImage(PaletteGlyph("Eraser", kSize)), kSize / 5, kSize * 3 / 4);
 }
 
 std::unique_ptr<PAidShape> TFormDrawTools::CreateCurrentTool()

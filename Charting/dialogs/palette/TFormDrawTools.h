@@ -5,6 +5,7 @@
 
 #include <PAidShape.h>
 
+#include <QCursor>
 #include <QStringList>
 #include <QWidget>
 
@@ -67,6 +68,9 @@ public:
 
     // -3 (cross) while a tool button is down, 1 (eraser) while the eraser is down, else 0.
     int GetCursorState() const;
+    // The cursor the chart shows over a plot while the eraser is down: the eraser's
+    // picture, rubbing with its left end.
+    static QCursor EraserCursor();
     // A new tool of the first tool button that is down, with the palette's colour and line
     // width; no anchors, no owner. The text tool first asks for its text and font (none
     // when cancelled or empty). Null when no tool button is down.

@@ -400,9 +400,8 @@ TEST_F(TFormDrawToolsTest, SaveProposesTheTimeAndHandsOverNameAndFormat)
         EXPECT_EQ(d->nameFilters(), (QStringList{"JPEG (*.JPG;*.JPEG;*.JPE;*.JEIF) (*.jpg)",
                                                  "24-bit bitmap(*.bmp;*.dib) (*.bmp)"}));
         EXPECT_EQ(fs::path(d->selectedFiles().value(0).toStdString()).filename(), "201102150930");
-        d->setDirectory(QString::fromStdString(dir.string()));
         d->selectNameFilter(d->nameFilters().at(1));
-        d->selectFile(QString::fromStdString((dir / "chart").string()));
+        typeFileName(d, QString::fromStdString((dir / "chart").string()));
         static_cast<QDialog*>(d)->accept();
     });
     palette.SaveBtn->click();
@@ -474,7 +473,7 @@ TEST_F(TFormDrawToolsTest, SavedThroughTheChartViewAsJpegOrBitmap)
     for (int filter : {1, 2}) {
         whenModal<QFileDialog>([&](QFileDialog* d) {
             d->selectNameFilter(d->nameFilters().at(filter - 1));
-            d->selectFile(QString::fromStdString((dir / "view").string()));
+            typeFileName(d, QString::fromStdString((dir / "view").string()));
             static_cast<QDialog*>(d)->accept();
         });
         palette.SaveBtn->click();
