@@ -131,11 +131,22 @@ void TMainFrame::FormClose()
 void TMainFrame::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    layoutPanels();
+    if (m_view && m_view->AutoAdjust()) StartAutoZoom();
+}
+
+void TMainFrame::ShowToolPanel(bool shown)
+{
+    m_toolPanel->setVisible(shown);
+    layoutPanels();
+}
+
+void TMainFrame::layoutPanels()
+{
     const int top = m_toolPanel->isVisible() ? m_toolPanel->height() : 0;
     m_toolPanel->setGeometry(0, 0, width(), m_toolPanel->height());
     m_chartPanel->setGeometry(0, top, width(), std::max(0, height() - top));
     if (m_view) m_view->Widget()->setGeometry(m_chartPanel->rect());
-    if (m_view && m_view->AutoAdjust()) StartAutoZoom();
 }
 
 void TMainFrame::focusInEvent(QFocusEvent* e)

@@ -99,6 +99,9 @@ public:
     int PriceDecimals() const;
 
     QFrame* ToolPanel() const { return m_toolPanel; }
+    // Shows or hides the tool panel above the chart (the drawing-tool palette's place);
+    // the chart takes the rest of the frame.
+    void ShowToolPanel(bool shown);
     QFrame* ChartPanel() const { return m_chartPanel; }
     QTimer ZoomTime;
 
@@ -110,6 +113,7 @@ protected:
 private:
     void FocusView();
     bool CanRaiseOrder() const;
+    void layoutPanels();
 
     QFrame* m_toolPanel;
     QFrame* m_chartPanel;

@@ -15,11 +15,20 @@
 namespace {
 
 // The windows of one chart form. A child of the form, so it goes with the form after
-// the form's own members (the hooks that point here) are gone; the windows are children
-// of the form as well.
+// the form's own members (the hooks that point here) are gone; the dialogs are children
+// of the form as well. The palette sits in the frame's tool panel above the chart and
+// goes with this object.
 class PFormWindows : public QObject {
 public:
-    explicit PFormWindows(TTechForm& form) : QObject(&form), m_form(form) {}
+    explicit PFormWindows(TTechForm& form) : QObject(&form), m_form(form), m_toolPanel(form.Frame().ToolPanel()) {}
+    // Runs while the form goes (its frame may be going too): only the palette and the
+    // panel it showed in are touched.
+    ~PFormWindows() override
+    {
+        delete m_palette.data();
+        if (m_toolPanel)
+            m_toolPanel->hide();
+    }
 
     // The hot-key dialog with its wizard (it fills the wizard's command table and reads
     // the bindings from Chart.ini). The order hot keys go to this form's frame.
@@ -43,8 +52,7 @@ public:
     {
         if (m_palette)
             return *m_palette;
-        auto* tools = new TFormDrawTools(&m_form);
-        tools->setWindowFlag(Qt::Tool);
+        auto* tools = new TFormDrawTools(m_toolPanel);
         TTechForm* form = &m_form;
         tools->SetClearHandler([form] { form->OnClearDrawings(); });
         tools->SetSaveHandler([form](const std::string& chosen, int filterIndex) {
@@ -53,11 +61,12 @@ public:
         });
         tools->SetPrintHandler([form] { form->PrintChart(); });
         tools->SetClock([] { return TMainFrame::Clock()(); });
+        tools->SetCloseHandler([this] { ShowPalette(false); });
         m_palette = tools;
         return *tools;
     }
 
-    bool PaletteShown() const { return m_palette && m_palette->isVisible(); }
+    bool PaletteShown() const { return m_palette && m_paletteShown; }
 
     int PaletteChoice() const
     {
@@ -76,15 +85,22 @@ public:
     bool TogglePalette()
     {
         TFormDrawTools& p = Palette();
-        if (p.isVisible()) {
+        if (m_paletteShown) {
             p.ReleaseAll();
-            p.hide();
+            ShowPalette(false);
             return false;
         }
         p.ResetColor();
-        p.show();
-        p.raise();
+        ShowPalette(true);
+        m_form.setFocus();
         return true;
+    }
+
+    void ShowPalette(bool shown)
+    {
+        m_paletteShown = shown;
+        m_palette->setVisible(shown);
+        m_form.Frame().ShowToolPanel(shown);
     }
 
     void MarketProfile(PIdxData* data)
@@ -100,7 +116,9 @@ public:
 
 private:
     TTechForm& m_form;
+    QPointer<QWidget> m_toolPanel;
     QPointer<TFormDrawTools> m_palette;
+    bool m_paletteShown = false;
     QPointer<TFormTPO> m_profile;
     QPointer<TFormSmartKB> m_wizard;
     QPointer<TFormHotKey> m_hotKeys;

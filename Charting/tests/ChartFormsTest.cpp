@@ -63,7 +63,8 @@ struct Control {
     TTechForm* Form() { return dynamic_cast<TTechForm*>(Frame().View()); }
     TFormDrawTools* Palette()
     {
-        return dynamic_cast<TFormDrawTools*>(Form()->findChild<QWidget*>(QStringLiteral("TFormDrawTools")));
+        // It sits in the frame's tool panel, above the chart.
+        return dynamic_cast<TFormDrawTools*>(Frame().ToolPanel()->findChild<QWidget*>(QStringLiteral("TFormDrawTools")));
     }
 
     std::unique_ptr<TFXPanel> panel;
@@ -165,9 +166,10 @@ TEST_F(ChartForms, EachChartsMenuOpensItsOwnPaletteWhichSavesThatChartsPicture)
     TFormDrawTools* goldPalette = m_gold->Palette();
     ASSERT_NE(goldPalette, nullptr);
     EXPECT_TRUE(goldPalette->isVisible());
+    EXPECT_EQ(gold->mapTo(&m_gold->Frame(), QPoint()).y(), m_gold->Frame().ToolPanel()->height()); // below it
     EXPECT_TRUE(gold->MenuItem("MIDrawTools")->isChecked());
     EXPECT_EQ(m_euro->Palette(), nullptr); // the other chart's palette is not made
-    vuka::test::saveShot(goldPalette, QStringLiteral("palette"));
+    vuka::test::saveShot(m_gold->panel.get(), QStringLiteral("chart-with-palette"));
 
     clickMenuItem(euro, "MIDrawTools");
     TFormDrawTools* euroPalette = m_euro->Palette();
@@ -191,6 +193,7 @@ TEST_F(ChartForms, EachChartsMenuOpensItsOwnPaletteWhichSavesThatChartsPicture)
     // The item closes the palette again and is unchecked.
     clickMenuItem(gold, "MIDrawTools");
     EXPECT_FALSE(goldPalette->isVisible());
+    EXPECT_EQ(gold->mapTo(&m_gold->Frame(), QPoint()).y(), 0);
     EXPECT_FALSE(gold->MenuItem("MIDrawTools")->isChecked());
     EXPECT_TRUE(euroPalette->isVisible());
 }
