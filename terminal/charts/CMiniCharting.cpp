@@ -2,6 +2,7 @@
 
 #include <Zendra_tlb.h>
 
+#include "app/StringTable.h"
 #include "hub/ITraderManager.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@ CMiniCharting::CMiniCharting(ITraderManager& hub, Owner owner, QWidget* parent)
     if (m_control->Create(QStringLiteral("FXPane"), kChartControlId,
                           [this](int id, DispParams& p) { OnControlEvent(id, p); })) {
         m_control->InitFXCtrl();
-        m_control->SetLanguage(hub.GetLanguage());
+        m_control->SetLanguage(LanguageModule::loaded()); // the language on the screen
     }
 }
 

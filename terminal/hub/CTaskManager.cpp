@@ -432,8 +432,6 @@ void CTaskManager::SwitchLanguageAll(int language)
     if (language < 0 || language > 2)
         return;
     LanguageModule::load(language);
-    // Windows made from now on (chart windows, order dialogs) open in this language.
-    m_settings.Language = language;
     if (m_frame)
         m_frame->RelabelRibbon(language);
     for (auto* p : allPanes())

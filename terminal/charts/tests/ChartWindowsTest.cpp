@@ -1,6 +1,7 @@
 // The terminal's chart windows over the real chart control (created by class id) and a
 // core logged in to the broker simulator.
 #include "app/Profile.h"
+#include "app/StringTable.h"
 #include "app/TerminalParts.h"
 #include "charts/CChartingWnd.h"
 #include "charts/CMiniCharting.h"
@@ -339,6 +340,7 @@ TEST_F(ChartWindows, PaneAndWindowOpenEachTheirOwnPaletteFromTheirMenu)
 
 TEST_F(ChartWindows, ChartsFollowTheTerminalsLanguageIncludingThoseOpenedLater)
 {
+    LanguageModule::setFolder(VUKA_TERMINAL_LANG_SOURCE_DIR);
     m_hub->CreatePanes();
     auto* pane = dynamic_cast<CChartingWnd*>(m_hub->pane(PaneKind::Chart));
     ASSERT_NE(pane, nullptr);
@@ -371,4 +373,5 @@ TEST_F(ChartWindows, ChartsFollowTheTerminalsLanguageIncludingThoseOpenedLater)
     mini.SwitchLanguage(0);
     EXPECT_EQ(menuText(mini.findChild<QWidget*>(QStringLiteral("ChartView")), "MIConfiguration"),
               QStringLiteral("Colours..."));
+    LanguageModule::unload();
 }
