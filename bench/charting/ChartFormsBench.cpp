@@ -13,6 +13,7 @@
 #include <platform/base/Numbers.h>
 
 #include <QApplication>
+#include <QEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +37,8 @@ struct Environment {
         static int argc = 1;
         static char name[] = "ChartFormsBench";
         static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
+        // Never deleted: Qt's own statics are gone by the time a static would end it.
+        app = new QApplication(argc, argv);
         dir = fs::temp_directory_path() / ("chart-forms-bench-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         chartfixture::Settings(dir);
@@ -51,7 +53,7 @@ struct Environment {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    std::unique_ptr<QApplication> app;
+    QApplication* app = nullptr;
     fs::path dir;
 };
 
@@ -75,6 +77,18 @@ std::unique_ptr<TFXPanel> openControl(const std::string& symbol, int seed)
     return panel;
 }
 
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    long paints = 0;
+};
+
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 void BM_QuoteToTheTechnicalChart(benchmark::State& state)
@@ -87,6 +101,10 @@ void BM_QuoteToTheTechnicalChart(benchmark::State& state)
     TFXPanel& first = *panels.front();
     PDataService& service = first.DataService();
     const std::string host = service.Frame()->HostSymbol();
+    // The other charts show other contracts: a quote of this one should not repaint them.
+    PaintCounter others;
+    for (size_t i = 1; i < panels.size(); ++i)
+        panels[i]->DataService().Frame()->View()->Widget()->installEventFilter(&others);
     int n = 0;
     for (auto _ : state) {
         // Quotes of the next day, a second apart, so that every quote lands on the newest bar.
@@ -100,6 +118,7 @@ void BM_QuoteToTheTechnicalChart(benchmark::State& state)
     }
     state.counters["forms"] = static_cast<double>(panels.size());
     state.counters["bid"] = service.Frame()->LastBid();
+    state.counters["other_paints_per_quote"] = n > 0 ? static_cast<double>(others.paints) / n : 0.0;
     panels.clear();
     QApplication::processEvents();
 }
