@@ -4,8 +4,9 @@
 
 #include <string>
 
-// The folder of the chart module (ending in "/") and three display settings. One object,
-// reached through wkl::PSingletonHolder<PModulePath>::Instance().
+// The folder of the chart module (ending in "/"). One object, reached through
+// wkl::PSingletonHolder<PModulePath>::Instance(). The display settings are each chart's
+// own (PChartDisplay).
 class PModulePath : public PTString {
 public:
     PModulePath();
@@ -13,8 +14,4 @@ public:
     // Points the folder somewhere else (tests, a relocated installation); a missing
     // trailing separator is added.
     void SetFolder(const std::string& folder);
-
-    int Decimals = 5;
-    int LeftPanelWidth = 88;
-    bool ShowGrid = true;
 };

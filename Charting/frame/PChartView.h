@@ -43,4 +43,9 @@ public:
     virtual std::vector<std::string> ContractMenuItems() const = 0;
     // The data window (section DataWindow of Chart.ini) shown or hidden when the view is bound.
     virtual void ShowDataWindow(bool shown) { (void)shown; }
+    // The chart's own display settings: the price decimals of its contract (from its
+    // first quote), and the left price panel and background grid (sections LeftPanel and
+    // BGGrid of Chart.ini, read when the view is bound).
+    virtual void SetPriceDecimals(int decimals) { (void)decimals; }
+    virtual void SetDisplaySwitches(bool leftPanel, bool grid) { (void)leftPanel, (void)grid; }
 };

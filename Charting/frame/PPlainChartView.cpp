@@ -10,6 +10,9 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+
+#include <dialogs/hotkeys/VirtualKeys.h>
+#include <dialogs/hotkeys/tagCmdAttr.h>
 #include <QMenu>
 #include <QPainter>
 
@@ -27,21 +30,6 @@ const QColor kOffer(80, 200, 80);
 
 QString txt(const char* text) { return QString::fromStdString(PChartStringResource::Instance()->Tr(text)); }
 
-// The order hot-key value of a key event: virtual key plus 0x2000 Shift, 0x4000 Ctrl,
-// 0x8000 Alt.
-int hotKeyOf(const QKeyEvent* e)
-{
-    int vk = 0;
-    const int k = e->key();
-    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) vk = k;
-    else if (k >= Qt::Key_F1 && k <= Qt::Key_F24) vk = 0x70 + (k - Qt::Key_F1);
-    else if (k == Qt::Key_Space) vk = 0x20;
-    if (vk == 0) return 0;
-    if (e->modifiers() & Qt::ShiftModifier) vk |= 0x2000;
-    if (e->modifiers() & Qt::ControlModifier) vk |= 0x4000;
-    if (e->modifiers() & Qt::AltModifier) vk |= 0x8000;
-    return vk;
-}
 } // namespace
 
 PPlainChartView::PPlainChartView(TMainFrame& frame) : m_frame(frame)
@@ -276,12 +264,14 @@ void PPlainChartView::mousePressEvent(QMouseEvent* e)
 
 void PPlainChartView::keyPressEvent(QKeyEvent* e)
 {
-    switch (e->key()) {
-    case Qt::Key_Up: DoCommand(12); return;
-    case Qt::Key_Down: DoCommand(13); return;
-    default: break;
+    // The chart's one key table: a default view binding runs its command (the plain view
+    // zooms; it has no other), any other key may be one of the frame's order hot keys.
+    const int shortcut = ChartKeys::shortcutFromKeyEvent(*e);
+    if (const int command = ChartCommands::builtInCommandFor(shortcut)) {
+        DoCommand(command);
+        return;
     }
-    if (const int key = hotKeyOf(e)) m_frame.HandleOrderHotKey(key);
+    if (shortcut != 0) m_frame.HandleOrderHotKey(shortcut);
     QWidget::keyPressEvent(e);
 }
 

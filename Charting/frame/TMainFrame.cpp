@@ -131,11 +131,22 @@ void TMainFrame::FormClose()
 void TMainFrame::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    layoutPanels();
+    if (m_view && m_view->AutoAdjust()) StartAutoZoom();
+}
+
+void TMainFrame::ShowToolPanel(bool shown)
+{
+    m_toolPanel->setVisible(shown);
+    layoutPanels();
+}
+
+void TMainFrame::layoutPanels()
+{
     const int top = m_toolPanel->isVisible() ? m_toolPanel->height() : 0;
     m_toolPanel->setGeometry(0, 0, width(), m_toolPanel->height());
     m_chartPanel->setGeometry(0, top, width(), std::max(0, height() - top));
     if (m_view) m_view->Widget()->setGeometry(m_chartPanel->rect());
-    if (m_view && m_view->AutoAdjust()) StartAutoZoom();
 }
 
 void TMainFrame::focusInEvent(QFocusEvent* e)
@@ -175,9 +186,7 @@ void TMainFrame::BindView(std::unique_ptr<PChartView> view, int instrument)
     const int dataWindow = ini.readIntLenient("DataWindow", "IsShow", 1);
     const int leftPanel = ini.readIntLenient("LeftPanel", "IsShow", dataWindow);
     const int grid = ini.readIntLenient("BGGrid", "IsShow", 1);
-    auto* display = wkl::PSingletonHolder<PModulePath>::Instance();
-    display->ShowGrid = grid != 0;
-    if (leftPanel == 0) display->LeftPanelWidth = 0;
+    m_view->SetDisplaySwitches(leftPanel != 0, grid != 0);
     m_view->ShowDataWindow(dataWindow != 0);
     SetPriceTagFlags(m_priceTags[0], m_priceTags[1], m_priceTags[2]);
 }
@@ -280,6 +289,11 @@ void TMainFrame::SetOfferPrice(double offer)
 void TMainFrame::SetPriceStep(double step)
 {
     if (m_view && m_view->IsTechnical()) m_view->SetPriceStep(step);
+}
+
+void TMainFrame::SetPriceDecimals(int decimals)
+{
+    if (m_view) m_view->SetPriceDecimals(decimals);
 }
 
 void TMainFrame::SetLanguage(int code)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PChartSettings.h"
 #include "PChartView.h"
 
 #include "../service/PChartStringResource.h"
@@ -23,18 +24,9 @@ class TFXPanel;
 // announced and the current one, the order and display settings of "Chart.ini", the
 // last bid for the order hot keys, language and cursor, and the automatic zoom. It
 // forms the requests that go back to the host (orders, alerts, contracts, history).
-class TMainFrame : public QWidget, public PLanguageAware {
+class TMainFrame : public QWidget, public PLanguageAware, public POrderSettings, public PLanguageSetting {
 public:
-    // Order settings of section OrderConfig.
-    struct OrderConfig {
-        int hotKeyBuy = 0;
-        int hotKeySell = 0;
-        int buySpread = 10;
-        int sellSpread = 10;
-        bool leftToBuy = true;
-        bool rightToBuy = false;
-        bool allShowThis = true;
-    };
+    using OrderConfig = POrderConfig;
 
     explicit TMainFrame(QWidget* owner);
     ~TMainFrame() override;
@@ -67,6 +59,9 @@ public:
     void SetBidPrice(double bid);
     void SetOfferPrice(double offer);
     void SetPriceStep(double step);
+    // The current contract's price decimals, known from its first quote: the view shows
+    // and orders its prices with them.
+    void SetPriceDecimals(int decimals);
 
     void SetLanguage(int code);
     void SetLanguageType(int type);
@@ -78,7 +73,7 @@ public:
     // Requests to the host.
     void RaiseInputOrder(const std::string& price, const std::string& side, int mode);
     void RaiseInputOrderAtPrice(float price, const std::string& side, int mode);
-    void HandleOrderHotKey(int key);
+    void HandleOrderHotKey(int key) override;
     void RaiseAlertOrder(const std::string& price);
     void RaiseOpenContract(const std::string& caption);
     void RequestHistory(int type, int count);
@@ -89,21 +84,24 @@ public:
     const std::vector<PTStockInfo>& Contracts() const { return m_contracts; }
     const std::string& CurrentCode() const { return m_currentCode; }
     const std::string& HostSymbol() const { return m_hostSymbol; }
-    int LanguageType() const { return m_languageType; }
+    int LanguageType() const override { return m_languageType; }
     int CursorType() const { return m_cursorType; }
     bool SimplifiedChineseHidden() const { return m_hideSimplified; }
     double LastBid() const { return m_lastBid; }
     int ZoomState() const { return m_zoomState; }
     void SetZoomState(int state) { m_zoomState = state; }
-    const OrderConfig& Orders() const { return m_orders; }
+    const OrderConfig& Orders() const override { return m_orders; }
     // The order settings dialog takes its values over here.
-    void SetOrders(const OrderConfig& orders) { m_orders = orders; }
+    void SetOrders(const OrderConfig& orders) override { m_orders = orders; }
     bool RsiFlag() const { return m_rsiFlag; }
     void SetRsiFlag(bool on) { m_rsiFlag = on; }
     // The price decimals of the current contract (the data service's; 5 until known).
     int PriceDecimals() const;
 
     QFrame* ToolPanel() const { return m_toolPanel; }
+    // Shows or hides the tool panel above the chart (the drawing-tool palette's place);
+    // the chart takes the rest of the frame.
+    void ShowToolPanel(bool shown);
     QFrame* ChartPanel() const { return m_chartPanel; }
     QTimer ZoomTime;
 
@@ -115,6 +113,7 @@ protected:
 private:
     void FocusView();
     bool CanRaiseOrder() const;
+    void layoutPanels();
 
     QFrame* m_toolPanel;
     QFrame* m_chartPanel;

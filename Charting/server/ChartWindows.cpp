@@ -14,144 +14,158 @@
 
 namespace {
 
-// The windows of the current chart form; a QPointer turns null when the form (their
-// parent) goes, and the next use makes them again for the next form.
-struct Windows {
-    QPointer<TFormDrawTools> palette;
-    QPointer<TFormTPO> profile;
-    QPointer<TFormSmartKB> wizard;
-    QPointer<TFormHotKey> hotKeys;
+// The windows of one chart form. A child of the form, so it goes with the form after
+// the form's own members (the hooks that point here) are gone; the dialogs are children
+// of the form as well. The palette sits in the frame's tool panel above the chart and
+// goes with this object.
+class PFormWindows : public QObject {
+public:
+    explicit PFormWindows(TTechForm& form) : QObject(&form), m_form(form), m_toolPanel(form.Frame().ToolPanel()) {}
+    // Runs while the form goes (its frame may be going too): only the palette and the
+    // panel it showed in are touched.
+    ~PFormWindows() override
+    {
+        delete m_palette.data();
+        if (m_toolPanel)
+            m_toolPanel->hide();
+    }
+
+    // The hot-key dialog with its wizard (it fills the wizard's command table and reads
+    // the bindings from Chart.ini). The order hot keys go to this form's frame.
+    TFormHotKey& HotKeys()
+    {
+        if (!m_hotKeys) {
+            m_wizard = new TFormSmartKB(&m_form);
+            m_wizard->EnableForView(true);
+            m_hotKeys = new TFormHotKey(&m_form.Frame(), *m_wizard, &m_form);
+        }
+        return *m_hotKeys;
+    }
+
+    TFormSmartKB& Wizard()
+    {
+        HotKeys();
+        return *m_wizard;
+    }
+
+    TFormDrawTools& Palette()
+    {
+        if (m_palette)
+            return *m_palette;
+        auto* tools = new TFormDrawTools(m_toolPanel);
+        TTechForm* form = &m_form;
+        tools->SetClearHandler([form] { form->OnClearDrawings(); });
+        tools->SetSaveHandler([form](const std::string& chosen, int filterIndex) {
+            const auto target = TFormDrawTools::PictureTarget(chosen, filterIndex);
+            form->SavePicture(target.fileName, target.format);
+        });
+        tools->SetPrintHandler([form] { form->PrintChart(); });
+        tools->SetClock([] { return TMainFrame::Clock()(); });
+        tools->SetCloseHandler([this] { ShowPalette(false); });
+        m_palette = tools;
+        return *tools;
+    }
+
+    bool PaletteShown() const { return m_palette && m_paletteShown; }
+
+    int PaletteChoice() const
+    {
+        if (!PaletteShown())
+            return PToolPalette::kNone;
+        switch (m_palette->GetCursorState()) {
+        case TFormDrawTools::kCursorCross:
+            return PToolPalette::kTool;
+        case TFormDrawTools::kCursorEraser:
+            return PToolPalette::kEraser;
+        default:
+            return PToolPalette::kNone;
+        }
+    }
+
+    bool TogglePalette()
+    {
+        TFormDrawTools& p = Palette();
+        if (m_paletteShown) {
+            p.ReleaseAll();
+            ShowPalette(false);
+            return false;
+        }
+        p.ResetColor();
+        ShowPalette(true);
+        m_form.setFocus();
+        return true;
+    }
+
+    void ShowPalette(bool shown)
+    {
+        m_paletteShown = shown;
+        m_palette->setVisible(shown);
+        m_form.Frame().ShowToolPanel(shown);
+    }
+
+    void MarketProfile(PIdxData* data)
+    {
+        if (!m_profile)
+            m_profile = new TFormTPO(&m_form);
+        m_profile->SetDecimals(m_form.Display().ShownDecimals());
+        m_profile->SetData(data);
+        m_profile->exec();
+    }
+
+    TFormDrawTools* PaletteIfMade() const { return m_palette; }
+
+private:
+    TTechForm& m_form;
+    QPointer<QWidget> m_toolPanel;
+    QPointer<TFormDrawTools> m_palette;
+    bool m_paletteShown = false;
+    QPointer<TFormTPO> m_profile;
+    QPointer<TFormSmartKB> m_wizard;
+    QPointer<TFormHotKey> m_hotKeys;
 };
 
-Windows& windows()
+void installFor(TTechForm& form)
 {
-    static Windows w;
-    return w;
-}
+    auto* w = new PFormWindows(form);
 
-// The hot-key dialog with its wizard (it fills the wizard's command table and reads the
-// bindings from Chart.ini); null while there is no chart form.
-TFormHotKey* hotKeys()
-{
-    Windows& w = windows();
-    if (w.hotKeys)
-        return w.hotKeys;
-    TTechForm* form = TTechForm::Instance();
-    if (form == nullptr)
-        return nullptr;
-    w.wizard = new TFormSmartKB(form);
-    w.wizard->EnableForView(true);
-    w.hotKeys = new TFormHotKey(TTechForm::InstanceFrame(), *w.wizard, form);
-    return w.hotKeys;
-}
+    PToolPalette& tools = form.Palette();
+    tools.choice = [w] { return w->PaletteChoice(); };
+    tools.createTool = [w]() -> std::unique_ptr<PAidShape> {
+        TFormDrawTools* p = w->PaletteIfMade();
+        return p != nullptr ? p->CreateCurrentTool() : nullptr;
+    };
+    tools.releaseAll = [w] {
+        if (TFormDrawTools* p = w->PaletteIfMade())
+            p->ReleaseAll();
+    };
+    tools.shown = [w] { return w->PaletteShown(); };
+    form.SetEraserCursor(TFormDrawTools::EraserCursor());
 
-TFormDrawTools* palette()
-{
-    Windows& w = windows();
-    if (w.palette)
-        return w.palette;
-    TTechForm* form = TTechForm::Instance();
-    if (form == nullptr)
-        return nullptr;
-    auto* tools = new TFormDrawTools(form);
-    tools->setWindowFlag(Qt::Tool);
-    tools->SetClearHandler([] {
-        if (TTechForm* f = TTechForm::Instance())
-            f->OnClearDrawings();
-    });
-    tools->SetSaveHandler([](const std::string& chosen, int filterIndex) {
-        const auto target = TFormDrawTools::PictureTarget(chosen, filterIndex);
-        if (TTechForm* f = TTechForm::Instance())
-            f->SavePicture(target.fileName, target.format);
-    });
-    tools->SetPrintHandler([] {
-        if (TTechForm* f = TTechForm::Instance())
-            f->PrintChart();
-    });
-    w.palette = tools;
-    return tools;
-}
+    PTechDialogs& dialogs = form.Dialogs();
+    dialogs.togglePalette = [w] { return w->TogglePalette(); };
+    dialogs.marketProfile = [w](PIdxData* data) { w->MarketProfile(data); };
 
-int paletteChoice()
-{
-    TFormDrawTools* tools = windows().palette;
-    if (tools == nullptr || !tools->isVisible())
-        return PToolPalette::kNone;
-    switch (tools->GetCursorState()) {
-    case TFormDrawTools::kCursorCross:
-        return PToolPalette::kTool;
-    case TFormDrawTools::kCursorEraser:
-        return PToolPalette::kEraser;
-    default:
-        return PToolPalette::kNone;
-    }
+    TDrawView::PViewHooks& hooks = form.Hooks();
+    hooks.hotKeyLookup = [w](TDrawView&, int key, Qt::KeyboardModifiers modifiers) {
+        const int virtualKey = ChartKeys::virtualKeyFromQt(key, modifiers.testFlag(Qt::KeypadModifier));
+        return virtualKey == 0 ? 0 : w->HotKeys().FindCommand(virtualKey, modifiers);
+    };
+    hooks.keyboardWizard = [w](TDrawView& view, QChar typed, int& result, int& mode) {
+        TFormSmartKB& wizard = w->Wizard();
+        if (wizard.Open(&view.Frame(), typed) != QDialog::Accepted)
+            return false;
+        result = wizard.ChosenId();
+        mode = wizard.ChoiceMode();
+        return true;
+    };
+    hooks.hotKeyDialog = [w](TDrawView&) { w->HotKeys().exec(); };
 }
 
 } // namespace
 
 void InstallChartWindows()
 {
-    PToolPalette& tools = TTechForm::PaletteHooks();
-    tools.choice = paletteChoice;
-    tools.createTool = []() -> std::unique_ptr<PAidShape> {
-        TFormDrawTools* p = windows().palette;
-        return p != nullptr ? p->CreateCurrentTool() : nullptr;
-    };
-    tools.releaseAll = [] {
-        if (TFormDrawTools* p = windows().palette)
-            p->ReleaseAll();
-    };
-
-    PTechDialogs& dialogs = TTechForm::DialogHooks();
-    dialogs.togglePalette = [] {
-        TFormDrawTools* p = palette();
-        if (p == nullptr)
-            return false;
-        if (p->isVisible()) {
-            p->ReleaseAll();
-            p->hide();
-            return false;
-        }
-        p->ResetColor();
-        p->show();
-        p->raise();
-        return true;
-    };
-    dialogs.marketProfile = [](PIdxData* data) {
-        Windows& w = windows();
-        if (!w.profile) {
-            TTechForm* form = TTechForm::Instance();
-            if (form == nullptr)
-                return;
-            w.profile = new TFormTPO(form);
-        }
-        w.profile->SetData(data);
-        w.profile->exec();
-    };
-
-    // Without a chart form the view keeps its built-in bindings.
-    TDrawView::HotKeyLookup() = [builtIn = TDrawView::HotKeyLookup()](TDrawView& view, int key,
-                                                                     Qt::KeyboardModifiers modifiers) {
-        TFormHotKey* keys = hotKeys();
-        if (keys == nullptr)
-            return builtIn ? builtIn(view, key, modifiers) : 0;
-        const int virtualKey = ChartKeys::virtualKeyFromQt(key, modifiers.testFlag(Qt::KeypadModifier));
-        return virtualKey == 0 ? 0 : keys->FindCommand(virtualKey, modifiers);
-    };
-    TDrawView::KeyboardWizard() = [](TDrawView& view, QChar typed, int& result, int& mode) {
-        if (hotKeys() == nullptr)
-            return false;
-        TFormSmartKB* wizard = windows().wizard;
-        if (wizard->Open(&view.Frame(), typed) != QDialog::Accepted)
-            return false;
-        result = wizard->ChosenId();
-        mode = wizard->ChoiceMode();
-        return true;
-    };
-    TDrawView::HotKeyDialog() = [](TDrawView&) {
-        if (TFormHotKey* keys = hotKeys())
-            keys->exec();
-    };
+    TTechForm::WindowsInstaller() = installFor;
     TDrawView::ColourDialog() = [](TDrawView& view) {
         TFormConfiguration dialog(&view, view.Frame().LanguageType());
         dialog.ShowModal();

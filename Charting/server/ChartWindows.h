@@ -1,8 +1,7 @@
 #pragma once
 
-// Hands the chart form and its view the windows that live beside them: the drawing-tool
-// palette, the market-profile window, the colour-theme dialog, the hot-key dialog and
-// the keyboard wizard. Each is made on first use for the process's one chart form and
-// goes with it. Called once, before the first form is created (the form copies its
-// hooks when it is made).
+// Gives every chart form the windows that live beside it: the drawing-tool palette, the
+// market-profile window, the hot-key dialog and the keyboard wizard, each made on first
+// use for that form, owned by it and gone with it; and the colour-theme dialog. Called
+// once, before the first form is created.
 void InstallChartWindows();

@@ -180,7 +180,7 @@ void PDataService::ProcessQuote()
         queued.swap(m_quotes);
     }
     if (pending && decimals >= 0) {
-        wkl::PSingletonHolder<PModulePath>::Instance()->Decimals = decimals;
+        m_frame->SetPriceDecimals(decimals);
         m_frame->SetPriceStep(std::pow(10.0, -(decimals + 1)));
     }
     // Every quote queued since the last step, in arrival order: the chart gets them in

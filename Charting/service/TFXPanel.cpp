@@ -88,11 +88,12 @@ void TFXPanel::Fire(int ev)
     if (OnStandardEvent) OnStandardEvent(ev);
 }
 
-void TFXPanel::KeyPress(char c)
+char TFXPanel::KeyPress(char c)
 {
     std::int16_t key = static_cast<std::int16_t>(static_cast<signed char>(c)); // sign-extended
     if (OnKeyPress) OnKeyPress(key);
     m_lastKey = key & 0xFF;
+    return static_cast<char>(m_lastKey);
 }
 
 bool TFXPanel::event(QEvent* e)

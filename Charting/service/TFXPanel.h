@@ -52,8 +52,10 @@ public:
 
     // The key that the last key press left after the handlers (0: suppressed).
     int LastKey() const { return m_lastKey; }
-    // Feeds one character as a key press (what keyPressEvent does for typed text).
-    void KeyPress(char c);
+    // Feeds one character as a key press (what keyPressEvent does for typed text): the
+    // character the handlers leave, 0 when one of them suppressed it. The chart view
+    // passes every character typed into it here first and goes on with what comes back.
+    char KeyPress(char c);
 
 protected:
     bool event(QEvent* e) override;

@@ -76,6 +76,8 @@ struct PToolPalette {
     std::function<int()> choice;
     std::function<std::unique_ptr<PAidShape>()> createTool;
     std::function<void()> releaseAll;
+    // Whether the palette is shown now (the menu item that opens it is checked then).
+    std::function<bool()> shown;
 };
 
 // The technical chart's own logic, apart from the widget: the default panes, the

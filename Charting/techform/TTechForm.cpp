@@ -33,9 +33,6 @@
 #include <QTimer>
 
 namespace {
-TTechForm* g_form = nullptr;
-TMainFrame* g_frame = nullptr;
-
 QColor themeColour(int slot)
 {
     const auto c = PUtilData::Instance()->GetColor(slot);
@@ -91,26 +88,15 @@ private:
     TTechForm& f;
 };
 
-TTechForm* TTechForm::Instance() { return g_form; }
-TMainFrame* TTechForm::InstanceFrame() { return g_frame; }
-
-PTechDialogs& TTechForm::DialogHooks()
+TTechForm::WindowsInstallerFn& TTechForm::WindowsInstaller()
 {
-    static PTechDialogs hooks;
-    return hooks;
-}
-
-PToolPalette& TTechForm::PaletteHooks()
-{
-    static PToolPalette hooks;
-    return hooks;
+    static WindowsInstallerFn installer;
+    return installer;
 }
 
 TTechForm::TTechForm(TMainFrame& frame, QWidget* parent)
     : TDrawView(frame, parent), m_ops(std::make_unique<Ops>(*this)), m_chart(*m_ops)
 {
-    g_form = this;
-    g_frame = &frame;
     SetTechnicalView(true);
     // Creation: daily bars, the signal object, the client area with its default panes.
     m_periodType = 9;
@@ -122,6 +108,7 @@ TTechForm::TTechForm(TMainFrame& frame, QWidget* parent)
             self->OnRsiSignal(s);
     };
     ClientArea = std::make_unique<PClientArea>(PTechChart::kRightAxisWidth, 9, 1);
+    ClientArea->SetDisplay(&m_display);
     ClientArea->SetTimeAreaMark(false);
     m_chart.BuildDefaultPanes();
     m_chartRect = TRect{0, 0, width(), height()};
@@ -140,10 +127,6 @@ TTechForm::~TTechForm()
 {
     Guard("FormDestroy", [&] { FormDestroy(); });
     m_chart.SignalMemory().Clear();
-    if (g_form == this) {
-        g_form = nullptr;
-        g_frame = nullptr;
-    }
 }
 
 void TTechForm::FormDestroy()
@@ -158,8 +141,8 @@ void TTechForm::FormDestroy()
 
 void TTechForm::installDialogs()
 {
-    m_chart.dialogs = DialogHooks();
-    m_chart.palette = PaletteHooks();
+    if (WindowsInstaller())
+        WindowsInstaller()(*this);
     QPointer<TTechForm> self(this);
     if (!m_chart.dialogs.message)
         m_chart.dialogs.message = [](const std::string& text) { TDrawView::ShowMessage()(translated(text)); };
@@ -314,6 +297,11 @@ void TTechForm::buildMenus()
         own->removeAction(a);
         menu->insertAction(before, a);
     }
+    // The palette opens from the menu; the item is checked while it is shown.
+    if (QAction* a = MenuItem("MIDrawTools")) {
+        a->setCheckable(true);
+        a->setVisible(true);
+    }
     // The form's built-in menu hides these.
     for (const char* hidden : {"Changeform", "MIAddStock", "MITPO", "MIAddedCoordType", "MIDefineHotKey"})
         if (QAction* a = MenuItem(hidden))
@@ -355,16 +343,17 @@ void TTechForm::syncMenu()
         a->setChecked(true);
     if (QAction* a = MenuItem("MISignal_RSI1"))
         a->setChecked(m_chart.RsiChecked());
+    if (QAction* a = MenuItem("MIDrawTools"))
+        a->setChecked(m_chart.palette.shown && m_chart.palette.shown());
     const bool relative = m_chart.RelativeCoord();
     if (QAction* a = MenuItem("MIRelativeCoord"))
         a->setChecked(relative);
     if (QAction* a = MenuItem("MIAbsoluteCoord"))
         a->setChecked(!relative);
-    auto* settings = wkl::PSingletonHolder<PModulePath>::Instance();
     if (QAction* a = MenuItem("MILeftPanel"))
-        a->setChecked(settings->LeftPanelWidth == 88);
+        a->setChecked(m_display.LeftPanelWidth > 0);
     if (QAction* a = MenuItem("BGGrid"))
-        a->setChecked(settings->ShowGrid);
+        a->setChecked(m_display.ShowGrid);
 }
 
 void TTechForm::PopupMenu1Popup()
@@ -436,9 +425,8 @@ void TTechForm::MIViewNumberClick(int tag)
 
 void TTechForm::MILeftPanelClick()
 {
-    auto* settings = wkl::PSingletonHolder<PModulePath>::Instance();
-    settings->LeftPanelWidth = settings->LeftPanelWidth == 0 ? 88 : 0;
-    const bool shown = settings->LeftPanelWidth == 88;
+    m_display.LeftPanelWidth = m_display.LeftPanelWidth == 0 ? PChartDisplay{}.LeftPanelWidth : 0;
+    const bool shown = m_display.LeftPanelWidth > 0;
     if (QAction* a = MenuItem("MILeftPanel"))
         a->setChecked(shown);
     FormResize();
@@ -447,11 +435,10 @@ void TTechForm::MILeftPanelClick()
 
 void TTechForm::BGGridClick()
 {
-    auto* settings = wkl::PSingletonHolder<PModulePath>::Instance();
-    settings->ShowGrid = !settings->ShowGrid;
+    m_display.ShowGrid = !m_display.ShowGrid;
     if (QAction* a = MenuItem("BGGrid"))
-        a->setChecked(settings->ShowGrid);
-    WriteChartIni("BGGrid", "IsShow", settings->ShowGrid ? 1 : 0);
+        a->setChecked(m_display.ShowGrid);
+    WriteChartIni("BGGrid", "IsShow", m_display.ShowGrid ? 1 : 0);
     RenderView(true);
 }
 
@@ -479,7 +466,7 @@ void TTechForm::AlertPriceClick()
 void TTechForm::OrderSettingsClick()
 {
     if (!m_orderDialog)
-        m_orderDialog = new TOrderCfgForm(m_frame, this);
+        m_orderDialog = new TOrderCfgForm(m_frame, m_frame, this);
     m_orderDialog->exec();
 }
 
@@ -546,8 +533,6 @@ void TTechForm::postSignalDelivery()
 
 void TTechForm::OnRsiSignal(const signalList& signal)
 {
-    if (g_form == nullptr || g_frame == nullptr)
-        return;
     if (auto order = m_chart.OnRsiSignal(signal))
         m_frame.RaiseInputOrderAtPrice(order->price, order->side, 1);
 }
@@ -637,7 +622,7 @@ void TTechForm::fillWatchPage()
             }
         }
     }
-    const int decimals = wkl::PSingletonHolder<PModulePath>::Instance()->Decimals;
+    const int decimals = m_display.ShownDecimals();
     const PWatchPageTexts t = watchpage::Fill(bar ? &*bar : nullptr, previous ? &*previous : nullptr, m_periodType,
                                               decimals, m_valueText);
     auto set = [&](const char* name, const PWatchLabel& value) {
@@ -694,24 +679,27 @@ void TTechForm::FormMouseMove(Qt::KeyboardModifiers modifiers, int x, int y)
         return;
     }
     // The cursor tells what a press would do: place a tool, erase one, grab one.
-    Qt::CursorShape shape = Qt::ArrowCursor;
+    QCursor cursor(Qt::ArrowCursor);
     bool own = false;
     if (ClientArea) {
         const std::uint64_t hit = ClientArea->HitTest(TPoint{x - m_chartRect.Left, y - m_chartRect.Top});
         if (PClientArea::HitRegion(hit) == kRegionPlot) {
             const int choice = m_chart.palette.choice ? m_chart.palette.choice() : PToolPalette::kNone;
             const std::uint32_t code = PClientArea::HitIndexCode(hit);
-            if (choice != PToolPalette::kNone) {
-                shape = Qt::CrossCursor;
+            if (choice == PToolPalette::kEraser) {
+                cursor = m_eraserCursor;
+                own = true;
+            } else if (choice != PToolPalette::kNone) {
+                cursor = QCursor(Qt::CrossCursor);
                 own = true;
             } else if ((code >> 24) == PTechChart::kHitTool) {
-                shape = (code & 0xFFFF) == kAidHitBody ? Qt::PointingHandCursor : Qt::CrossCursor;
+                cursor = QCursor((code & 0xFFFF) == kAidHitBody ? Qt::PointingHandCursor : Qt::CrossCursor);
                 own = true;
             }
         }
     }
     if (own)
-        setCursor(shape);
+        setCursor(cursor);
     else
         unsetCursor();
     m_crossLine.hidden = own;
@@ -741,7 +729,8 @@ void TTechForm::FormClick()
 
 void TTechForm::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape && !(HotKeyLookup() && HotKeyLookup()(*this, e->key(), e->modifiers()) != 0)) {
+    const HotKeyLookupFn& lookup = ActiveHotKeyLookup();
+    if (e->key() == Qt::Key_Escape && !(lookup && lookup(*this, e->key(), e->modifiers()) != 0)) {
         e->ignore();
         return;
     }

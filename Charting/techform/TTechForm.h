@@ -5,6 +5,7 @@
 
 #include <TDrawView.h>
 
+#include <QCursor>
 #include <QPointer>
 
 #include <functional>
@@ -33,15 +34,16 @@ public:
 
     const char* FormClassName() const override { return "TTechForm"; }
 
-    // The one chart form of the process and its frame (null while there is none).
-    static TTechForm* Instance();
-    static TMainFrame* InstanceFrame();
-
-    // Dialogs and palette that live beside the form and are not built into it: each
-    // new form copies these hooks (the palette, the market profile). A hook left empty
-    // makes its command do nothing.
-    static PTechDialogs& DialogHooks();
-    static PToolPalette& PaletteHooks();
+    // Gives a new form the windows that live beside it and are not built into it (the
+    // palette, the market profile, the hot keys and the keyboard wizard): each form gets
+    // its own, owned by the form and gone with it. Empty: those commands do nothing.
+    using WindowsInstallerFn = std::function<void(TTechForm& form)>;
+    static WindowsInstallerFn& WindowsInstaller();
+    // The hooks of the windows beside this form (set by the installer).
+    PTechDialogs& Dialogs() { return m_chart.dialogs; }
+    PToolPalette& Palette() { return m_chart.palette; }
+    // The cursor over a plot while the palette's eraser is chosen.
+    void SetEraserCursor(const QCursor& cursor) { m_eraserCursor = cursor; }
 
     // ---- the three virtual operations ----
     void RenderView(bool full) override;
@@ -128,4 +130,5 @@ private:
     QPointer<TFormDaysInput> m_daysDialog;
     QPointer<TFormMinInput> m_minutesDialog;
     QPointer<TOrderCfgForm> m_orderDialog;
+    QCursor m_eraserCursor{Qt::CrossCursor};
 };

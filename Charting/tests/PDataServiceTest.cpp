@@ -79,7 +79,7 @@ TEST_F(DataService, FirstQuoteAfterASwitchSetsTheDecimals)
         service().ProcessQuote();
         ASSERT_EQ(view().steps.size(), 1u) << r.bid;
         EXPECT_NEAR(view().steps[0], std::pow(10.0, -(r.decimals + 1)), 1e-12) << r.bid;
-        EXPECT_EQ(wkl::PSingletonHolder<PModulePath>::Instance()->Decimals, r.decimals);
+        EXPECT_EQ(view().decimals, r.decimals);
     }
 }
 

@@ -16,6 +16,7 @@ public:
     void SetBidPrice(double b) override { bids.push_back(b); }
     void SetOfferPrice(double o) override { offers.push_back(o); }
     void SetPriceStep(double s) override { steps.push_back(s); }
+    void SetPriceDecimals(int d) override { decimals = d; }
     void DoCommand(int c) override
     {
         commands.push_back(c);
@@ -51,6 +52,7 @@ public:
     int fitLimit = 3;
     bool autoAdjust = false;
     std::vector<double> bids, offers, steps;
+    int decimals = -1;
     std::vector<int> commands, languages;
     std::vector<std::string> menu;
 };

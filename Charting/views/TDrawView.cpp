@@ -34,8 +34,6 @@ using namespace platform::gdi;
 
 namespace {
 
-PModulePath* modulePath() { return wkl::PSingletonHolder<PModulePath>::Instance(); }
-
 std::string trText(const std::string& text) { return PChartStringResource::Instance()->Tr(text); }
 
 // A tag: a rectangle filled with one colour and framed one pixel wide in the frame
@@ -214,7 +212,19 @@ void TDrawView::resizeEvent(QResizeEvent* e)
 
 int TDrawView::LeftPanelWidth() const
 {
-    return std::max(0, modulePath()->LeftPanelWidth);
+    return m_display.LeftWidth();
+}
+
+void TDrawView::SetPriceDecimals(int decimals)
+{
+    m_display.Decimals = decimals;
+}
+
+void TDrawView::SetDisplaySwitches(bool leftPanel, bool grid)
+{
+    m_display.LeftPanelWidth = leftPanel ? PChartDisplay{}.LeftPanelWidth : 0;
+    m_display.ShowGrid = grid;
+    FormResize();
 }
 
 int TDrawView::RightAxisWidth() const
@@ -514,7 +524,7 @@ void TDrawView::DrawCursorLabels(DeviceContext& dc)
         value = *m_selectedValue;
 
     auto* util = PUtilData::Instance();
-    const int decimals = modulePath()->Decimals;
+    const int decimals = m_display.ShownDecimals();
     std::string valueLabel;
     if (value && (region == kRegionPlot || m_selectedValue))
         valueLabel = viewlabels::ValueText(*value, decimals);

@@ -95,6 +95,8 @@ public:
     void RemoveContractMenuItem(const std::string& symbol) override;
     std::vector<std::string> ContractMenuItems() const override { return m_contractItems; }
     void ShowDataWindow(bool shown) override;
+    void SetPriceDecimals(int decimals) override;
+    void SetDisplaySwitches(bool leftPanel, bool grid) override;
 
     // ---- rendering and data ----
     // Makes contract `index` of the frame's list the main instrument (-1: none).
@@ -170,6 +172,20 @@ public:
     // Command 2 (colour themes) and 3 (hot keys): the modal dialogs.
     static std::function<void(TDrawView&)>& ColourDialog();
     static std::function<void(TDrawView&)>& HotKeyDialog();
+    // This view's own hot-key table, keyboard wizard and hot-key dialog (the chart form
+    // that owns them sets these); a member left empty falls back to the hook above.
+    struct PViewHooks {
+        HotKeyLookupFn hotKeyLookup;
+        KeyboardWizardFn keyboardWizard;
+        std::function<void(TDrawView&)> hotKeyDialog;
+    };
+    PViewHooks& Hooks() { return m_hooks; }
+    // The hooks in force for this view.
+    const HotKeyLookupFn& ActiveHotKeyLookup() const { return m_hooks.hotKeyLookup ? m_hooks.hotKeyLookup : HotKeyLookup(); }
+    const KeyboardWizardFn& ActiveKeyboardWizard() const
+    {
+        return m_hooks.keyboardWizard ? m_hooks.keyboardWizard : KeyboardWizard();
+    }
     // The process's printer (null: there is none).
     static std::function<QPrinter*()>& SharedPrinter();
     // A message to the user (a message box by default).
@@ -204,6 +220,11 @@ public:
     }
     const PCrossLine& CrossLine() const { return m_crossLine; }
     TMainFrame& Frame() const { return m_frame; }
+
+    // This chart's display settings (decimals, left panel, grid); the client area, its
+    // panes and indicators read them.
+    PChartDisplay& Display() { return m_display; }
+    const PChartDisplay& Display() const { return m_display; }
 
     // Geometry: the left price panel's width, the right axis's width and the plot
     // rectangle (panes without the axes and the time axis) in window coordinates.
@@ -289,6 +310,8 @@ protected:
     void WriteChartIni(const char* section, const char* key, int value) const;
 
     TMainFrame& m_frame;
+    PChartDisplay m_display;
+    PViewHooks m_hooks;
 
     // ---- state (the technical form reads and sets these) ----
     std::unique_ptr<QPrinter> m_ownPrinter; // unused unless the hook gives none and one is made

@@ -7,6 +7,7 @@
 #include <tagCmdAttr.h>
 
 #include <frame/TMainFrame.h>
+#include <service/TFXPanel.h>
 
 #include <PModulePath.h>
 #include <PTechIndex.h>
@@ -458,7 +459,7 @@ void TDrawView::TrackMouse(int x, int y)
         if (m_cursorOverAxis && place == 1 && index && index->HasRect() && range) {
             PTPoint pt(static_cast<int>(point.x - range->barWidth / 2), point.y);
             if (pt.ToData(index->GetIndexRect(), index->GetRect())) {
-                m_cursorPriceText = platform::formatFixed(pt.Data().value, std::clamp(modulePath()->Decimals, 0, 15));
+                m_cursorPriceText = platform::formatFixed(pt.Data().value, m_display.ShownDecimals());
                 setCursor(Qt::PointingHandCursor);
             }
         }
@@ -644,7 +645,9 @@ void TDrawView::ExecuteCommand(int command)
         }
         break;
     case 3:
-        if (HotKeyDialog())
+        if (m_hooks.hotKeyDialog)
+            m_hooks.hotKeyDialog(*this);
+        else if (HotKeyDialog())
             HotKeyDialog()(*this);
         break;
     case 12:
@@ -691,12 +694,10 @@ int TDrawView::DefaultHotKey(TDrawView& view, int key, Qt::KeyboardModifiers mod
 {
     // The built-in bindings of the view commands; a key that is none of them may be one of
     // the frame's order hot keys.
-    static const std::vector<tagCmdAttr> commands = ChartCommands::builtInCommands();
-    static const std::vector<PHotKeyEntry> bindings = ChartCommands::builtInHotKeys();
     const int shortcut = ChartKeys::shortcutFromQt(key, modifiers);
     if (shortcut == 0)
         return 0;
-    if (const int command = ChartCommands::findShortcut(commands, bindings, shortcut))
+    if (const int command = ChartCommands::builtInCommandFor(shortcut))
         return command;
     view.Frame().HandleOrderHotKey(shortcut);
     return 0;
@@ -706,8 +707,15 @@ void TDrawView::keyPressEvent(QKeyEvent* e)
 {
     Guard("FormKeyDown", [&] { FormKeyDown(e->key(), e->modifiers()); });
     const QString text = e->text();
-    if (text.size() == 1 && text.at(0).isPrint())
-        Guard("FormKeyPress", [&] { FormKeyPress(text.at(0)); });
+    if (text.size() == 1 && text.at(0).isPrint()) {
+        QChar typed = text.at(0);
+        // The control's key-press handlers (the host's sinks) see the character first and
+        // may change it or suppress it (0).
+        if (TFXPanel* form = m_frame.ControlForm(); form != nullptr && typed.unicode() < 0x100)
+            typed = QChar::fromLatin1(form->KeyPress(typed.toLatin1()));
+        if (!typed.isNull())
+            Guard("FormKeyPress", [&] { FormKeyPress(typed); });
+    }
     e->accept();
 }
 
@@ -719,7 +727,8 @@ void TDrawView::keyReleaseEvent(QKeyEvent* e)
 
 void TDrawView::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    const int command = HotKeyLookup() ? HotKeyLookup()(*this, key, modifiers) : 0;
+    const HotKeyLookupFn& lookup = ActiveHotKeyLookup();
+    const int command = lookup ? lookup(*this, key, modifiers) : 0;
     if (command == 0)
         return;
     if (command == 12 || command == 13) {
@@ -739,11 +748,12 @@ void TDrawView::FormKeyPress(QChar typed)
 {
     const char16_t c = typed.unicode();
     const bool opens = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.';
-    if (!opens || !KeyboardWizard())
+    const KeyboardWizardFn& wizard = ActiveKeyboardWizard();
+    if (!opens || !wizard)
         return;
     int result = 0;
     int mode = 0;
-    if (!KeyboardWizard()(*this, typed, result, mode))
+    if (!wizard(*this, typed, result, mode))
         return;
     if (result < kContractBase) {
         ExecuteCommand(result);

@@ -516,8 +516,10 @@ bool PIndex::Draw(DeviceContext& dc)
         m_shapes.front()->SetLineColor(util->NextLineColor());
     for (auto& l : m_refLines)
         l->Draw(dc);
-    for (auto& s : m_shapes)
+    for (auto& s : m_shapes) {
+        s->SetDecimals(m_display->ShownDecimals());
         s->Draw(dc);
+    }
     for (auto& t : m_tools)
         t->Draw(dc);
     return true;
@@ -544,7 +546,7 @@ int PIndex::HitTest(const TPoint& point)
 
 // ---- values ----
 
-std::string PIndex::FormatValue(float x)
+std::string PIndex::FormatValue(float x, int decimals)
 {
     if (x > -1e-10f && x < 1e-10f)
         return "0.00";
@@ -560,14 +562,13 @@ std::string PIndex::FormatValue(float x)
         const long long n = static_cast<long long>(scaled > 0 ? scaled + 0.5f : scaled - 0.5f);
         return platform::formatNumber(static_cast<double>(n) * std::pow(10.0L, -(e + 2)));
     }
-    const int decimals = std::clamp(wkl::PSingletonHolder<PModulePath>::Instance()->Decimals, 0, 15);
-    return platform::formatFixed(x, decimals);
+    return platform::formatFixed(x, std::clamp(decimals, 0, 15));
 }
 
 bool PIndex::GetValueText(const PValue& value, int selectedBar, std::string& text) const
 {
     if (value.IsNumber()) {
-        text = FormatValue(const_cast<PValue&>(value).GetAsFloat());
+        text = FormatValue(const_cast<PValue&>(value).GetAsFloat(), m_display->Decimals);
         return true;
     }
     if (!value.IsPointArray())
@@ -576,14 +577,14 @@ bool PIndex::GetValueText(const PValue& value, int selectedBar, std::string& tex
     if (points.empty())
         return false;
     if (selectedBar < 0) {
-        text = FormatValue(points.back().value);
+        text = FormatValue(points.back().value, m_display->Decimals);
         return true;
     }
     auto it = std::lower_bound(points.begin(), points.end(), selectedBar,
                                [](const PTPoint::PTIndexPoint& p, int bar) { return p.index < bar; });
     if (it == points.end() || it->index != selectedBar)
         return false;
-    text = FormatValue(it->value);
+    text = FormatValue(it->value, m_display->Decimals);
     return true;
 }
 

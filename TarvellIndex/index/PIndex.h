@@ -2,6 +2,7 @@
 
 #include "PAidShape.h"
 #include "PAidShapeOwner.h"
+#include "PChartDisplay.h"
 #include "PIdxData.h"
 #include "PIdxShape.h"
 #include "PIdxShapeStyles.h"
@@ -105,7 +106,11 @@ public:
 
     // Title-strip text of a line's value at the selected bar (-1: the last point).
     bool GetValueText(const PValue& value, int selectedBar, std::string& text) const;
-    static std::string FormatValue(float x);
+    // A value as the title strip shows it; `decimals` for values above 1 in magnitude.
+    static std::string FormatValue(float x, int decimals);
+    // The chart's display settings (set by the pane; the chart keeps the object).
+    void SetDisplay(const PChartDisplay* display) { m_display = display != nullptr ? display : &PChartDisplay::Defaults(); }
+    const PChartDisplay& Display() const { return *m_display; }
     // Screen point of the bar (-1: the last bar): centre x, y of its close.
     bool GetBarPoint(int selectedBar, TPoint& point) const;
     void Recalculate() { Refresh(true); }
@@ -154,6 +159,7 @@ protected:
     void giveRects(PShape& item) const;
 
     PIndexParameters m_params;
+    const PChartDisplay* m_display = &PChartDisplay::Defaults();
     std::vector<std::unique_ptr<PIdxShape>> m_shapes;
     std::vector<PIdxShape*> m_lineShapes; // one per definition line (null: none)
     std::vector<std::unique_ptr<PAidShape>> m_tools;

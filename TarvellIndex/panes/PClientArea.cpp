@@ -130,10 +130,21 @@ void PClientArea::SetRect(const TRect& rect)
     Relayout();
 }
 
+void PClientArea::SetDisplay(const PChartDisplay* display)
+{
+    m_display = display != nullptr ? display : &PChartDisplay::Defaults();
+    m_timeArea.SetDisplay(m_display);
+    for (auto& a : m_areas)
+        a->SetDisplay(m_display);
+    if (m_rect.IsInitialized())
+        Relayout();
+}
+
 void PClientArea::AddDrawArea(PIdxDrawArea* area)
 {
     if (area == nullptr)
         wkl::AssertionFailed("PClientArea.cpp", 180, "IdxDrawArea != NULL");
+    area->SetDisplay(m_display);
     m_areas.emplace_back(area);
     m_IdxDrawAreaHeights.clear();
     Relayout();
@@ -280,7 +291,7 @@ std::uint64_t PClientArea::HitTest(const TPoint& p) const
     if (place <= 255)
         code |= static_cast<std::uint64_t>(place) << 48;
     const PIdxDrawArea& area = inStrip || pane >= n ? static_cast<const PIdxDrawArea&>(m_timeArea) : *m_areas[pane];
-    const long long xl = static_cast<long long>(r.Left) + PIdxDrawArea::LeftAxisWidth();
+    const long long xl = static_cast<long long>(r.Left) + m_timeArea.LeftAxisWidth();
     const long long xr = static_cast<long long>(r.Right) - area.GetRightAxisWidth();
     int region;
     if (std::llabs(p.x - xl) <= 3)

@@ -61,6 +61,10 @@ public:
     PIndexRange GetRange() const;
     void SetRect(const TRect& rect);
     const TRect& GetRect() const { return m_rect.Get(); }
+    // The chart's display settings (kept by the chart, which must outlive the area);
+    // every pane, present and future, follows them. Null: the defaults.
+    void SetDisplay(const PChartDisplay* display);
+    const PChartDisplay& Display() const { return *m_display; }
 
     // Takes ownership; a null pane fails the assertion "IdxDrawArea != NULL".
     void AddDrawArea(PIdxDrawArea* area);
@@ -97,6 +101,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<PIdxDrawArea>> m_areas;
+    const PChartDisplay* m_display = &PChartDisplay::Defaults();
     PIdxTimeArea m_timeArea;
     std::vector<PTStockInfo> m_stocks;
     PMustInitObj<int> m_periodType;

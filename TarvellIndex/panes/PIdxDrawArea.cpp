@@ -1,7 +1,6 @@
 #include "PIdxDrawArea.h"
 
 #include "PAutoSelect.h"
-#include "PModulePath.h"
 #include "PShapeDraw.h"
 #include "PTechIndex.h"
 #include "PUtilData.h"
@@ -16,11 +15,6 @@
 using namespace platform::gdi;
 
 namespace {
-
-PModulePath* settings()
-{
-    return wkl::PSingletonHolder<PModulePath>::Instance();
-}
 
 bool isSmall(double v)
 {
@@ -68,9 +62,11 @@ PIdxDrawArea::~PIdxDrawArea()
     DeleteIndexes();
 }
 
-int PIdxDrawArea::LeftAxisWidth()
+void PIdxDrawArea::SetDisplay(const PChartDisplay* display)
 {
-    return std::max(0, settings()->LeftPanelWidth);
+    m_display = display != nullptr ? display : &PChartDisplay::Defaults();
+    for (auto& idx : m_indexes)
+        idx->SetDisplay(m_display);
 }
 
 bool PIdxDrawArea::LeftAxisShown() const
@@ -96,6 +92,7 @@ void PIdxDrawArea::AddIndex(PIndex* index)
     if (index == nullptr)
         wkl::AssertionFailed("PIdxDrawArea.cpp", 215, "Index != NULL");
     std::unique_ptr<PIndex> owned(index);
+    owned->SetDisplay(m_display);
     if (m_periodType.IsInitialized() && m_periodCount.IsInitialized())
         owned->SetPeriod(m_periodType.Get(), m_periodCount.Get());
     owned->SetStocks(m_stocks);
@@ -145,6 +142,7 @@ void PIdxDrawArea::ReplaceIndexType(int position, int typeId, PRSIsignal* signal
         fresh->SetStocks(stocks);
         if (m_firstBar.IsInitialized() && m_barWidth.IsInitialized() && m_barGap.IsInitialized())
             fresh->SetRange(m_firstBar.Get(), m_barWidth.Get(), m_barGap.Get());
+        fresh->SetDisplay(m_display);
         m_indexes[static_cast<size_t>(position)] = std::move(fresh);
         if (m_rect.IsInitialized())
             SetRect(m_rect.Get());
@@ -366,7 +364,7 @@ void PIdxDrawArea::drawValueAxis(DeviceContext& dc, const TRect& rect, bool full
             dc.TextOut(rect.Right - m_rightAxisWidth + 2, ty, rightText);
     };
     auto grid = [&](int y) { DrawDotLine(dc, TPoint{gridLeft, y}, TPoint{gridRight, y}, util->GetColor(CLR_DRAWAREA_COORD)); };
-    const int decimals = std::clamp(settings()->Decimals, 0, 15);
+    const int decimals = m_display->ShownDecimals();
 
     if (m_centred && m_ScreenMid.IsInitialized()) {
         const int n = height > 80 ? height / 80 : 1;
@@ -469,7 +467,7 @@ void PIdxDrawArea::drawValueAxis(DeviceContext& dc, const TRect& rect, bool full
     const bool middleStart = first < last || (first == 0 && last == 0 && isSmall(static_cast<double>(vBottom)));
     if (middleStart)
         current = sum > 0 ? (sum + 1) / 2 : sum / 2;
-    const bool grids = full && settings()->ShowGrid;
+    const bool grids = full && m_display->ShowGrid;
     // Inverted bounds still show the middle label; a label count far above what the
     // pane can show means a broken scale: stop.
     int labels = 0;
@@ -489,7 +487,7 @@ void PIdxDrawArea::drawIndexes(DeviceContext& dc, const TRect& rect)
 {
     PAutoSelectClipRgn clip(&dc, rect);
     auto* util = PUtilData::Instance();
-    if (m_timeGrid != nullptr && settings()->ShowGrid)
+    if (m_timeGrid != nullptr && m_display->ShowGrid)
         for (int x : *m_timeGrid)
             DrawDotLine(dc, TPoint{x, rect.Top}, TPoint{x, rect.Bottom}, util->GetColor(CLR_DRAWAREA_COORD));
     util->ResetLineColors();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PChartDisplay.h"
 #include "PIndex.h"
 
 #include <wkl/common/PMustInitObj.h>
@@ -63,8 +64,13 @@ public:
     float GetBottomValue() const { return m_bottom; }
     const std::vector<std::pair<int, int>>& GetTitleItems() const { return m_titleItems; }
 
+    // The chart's display settings that the pane and its indicators follow (decimals,
+    // left axis width, grid); the pane keeps the pointer, the chart keeps the object.
+    void SetDisplay(const PChartDisplay* display);
+    const PChartDisplay& Display() const { return *m_display; }
+
     // Geometry.
-    static int LeftAxisWidth();
+    int LeftAxisWidth() const { return m_display->LeftWidth(); }
     bool LeftAxisShown() const;
     bool RightAxisShown() const;
     bool TitleShown() const;
@@ -83,6 +89,7 @@ protected:
 
     std::vector<std::pair<int, int>> m_titleItems;
     std::vector<std::unique_ptr<PIndex>> m_indexes;
+    const PChartDisplay* m_display = &PChartDisplay::Defaults();
     PMustInitObj<TRect> m_rect;
     int m_rightAxisWidth;
     bool m_useMargin;

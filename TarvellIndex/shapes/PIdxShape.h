@@ -50,6 +50,9 @@ public:
 
     void SetSelected(bool selected) { m_selected = selected; }
     bool IsSelected() const { return m_selected; }
+    // The decimals of the price labels the shape draws (its chart's, 0 to 15).
+    void SetDecimals(int decimals) { m_decimals = decimals; }
+    int GetDecimals() const { return m_decimals; }
     // XOR marks on the visible points, at most one per 20 px, on the last point of a bar.
     void DrawSelectionMarks(DeviceContext& dc);
 
@@ -73,4 +76,5 @@ protected:
     PMustInitObj<PTPoint::PTIndexPoint> m_lowest;
     bool m_selected = false;
     bool m_screenDirty = true;
+    int m_decimals = 5;
 };

@@ -1,30 +1,20 @@
 #include "PKLineShape.h"
 
 #include "PAutoSelect.h"
-#include "PModulePath.h"
 #include "PRSIsignal.h"
 #include "PShapeDraw.h"
 #include "PUtilData.h"
 #include "platform/base/Numbers.h"
 
-#include <wkl/common/PSingletonHolder.h>
 
 #include <algorithm>
 #include <cmath>
 
 using namespace platform::gdi;
 
-namespace {
-int chartDecimals()
+std::string PKLineShape::PriceLabel(double value, int decimals)
 {
-    const int d = wkl::PSingletonHolder<PModulePath>::Instance()->Decimals;
-    return std::clamp(d, 0, 15);
-}
-} // namespace
-
-std::string PKLineShape::PriceLabel(double value)
-{
-    std::string s = platform::formatFixed(value, chartDecimals());
+    std::string s = platform::formatFixed(value, std::clamp(decimals, 0, 15));
     if (s.size() < 7)
         s.append(7 - s.size(), ' ');
     return s;
@@ -128,7 +118,7 @@ void PKLineShape::drawLabels(DeviceContext& dc)
     const auto& lp = GetLowestPoint();
     if (toScreen(hp.index, hp.value, hi)) {
         hi.x = centreX(hi.x);
-        const std::string text = PriceLabel(hp.value);
+        const std::string text = PriceLabel(hp.value, m_decimals);
         const int h = dc.GetTextExtent(text).cy;
         drawLabelAt(dc, hi, text, !(static_cast<long long>(hi.y) - h > r.Top), false);
         if (m_signal != nullptr && r.Bottom != 0)
@@ -136,7 +126,7 @@ void PKLineShape::drawLabels(DeviceContext& dc)
     }
     if (toScreen(lp.index, lp.value, lo)) {
         lo.x = centreX(lo.x);
-        const std::string text = PriceLabel(lp.value);
+        const std::string text = PriceLabel(lp.value, m_decimals);
         const int h = dc.GetTextExtent(text).cy;
         drawLabelAt(dc, lo, text, static_cast<long long>(lo.y) + h < r.Bottom, false);
     }
@@ -154,7 +144,7 @@ void PKLineShape::drawLabels(DeviceContext& dc)
                     dc.MoveTo(r.Left, y);
                     dc.LineTo(r.Right, y);
                 }
-                std::string text = platform::formatFixed(m_signal->previousClose, chartDecimals());
+                std::string text = platform::formatFixed(m_signal->previousClose, std::clamp(m_decimals, 0, 15));
                 if (text.size() < 7)
                     text.append(7 - text.size(), ' ');
                 text = "prev. close:" + text;

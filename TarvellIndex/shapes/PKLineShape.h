@@ -20,8 +20,8 @@ public:
     void SetLineColor(COLORREF color) override { m_override.Set(color); }
     PRSIsignal* GetSignal() const { return m_signal; }
 
-    // The price label text: the number with the chart's decimals, left-aligned in 7.
-    static std::string PriceLabel(double value);
+    // The price label text: the number with the decimals, left-aligned in 7.
+    static std::string PriceLabel(double value, int decimals);
 
 private:
     void drawLabels(DeviceContext& dc);

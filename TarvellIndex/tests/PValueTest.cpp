@@ -93,9 +93,6 @@ TEST(PStringConvert, NarrowWinsAndWideIsConverted)
 TEST(PModulePath, FolderWithTrailingSeparatorAndDefaults)
 {
     PModulePath* path = wkl::PSingletonHolder<PModulePath>::Instance();
-    EXPECT_EQ(path->Decimals, 5);
-    EXPECT_EQ(path->LeftPanelWidth, 88);
-    EXPECT_TRUE(path->ShowGrid);
     ASSERT_FALSE(path->empty());
     EXPECT_EQ(path->back(), '/');
     EXPECT_TRUE(std::filesystem::is_directory(std::string(*path)));

@@ -39,7 +39,6 @@ struct Environment {
         fs::create_directories(dir);
         auto* module = wkl::PSingletonHolder<PModulePath>::Instance();
         module->SetFolder(dir.string());
-        module->Decimals = 2;
 
         PTStockInfo s;
         s.Code = s.Symbol = s.Name = s.Market = "XAUUSD";
@@ -134,6 +133,7 @@ void BM_WindowRepaint(benchmark::State& state)
     Environment& e = env();
     TFormTPO form;
     form.SetData(e.data.Get());
+    form.SetDecimals(2);
     form.show();
     form.Edit1->setText("26");
     form.Edit3->setText("60");

@@ -2,6 +2,7 @@
 
 #include <Zendra_tlb.h>
 
+#include "app/StringTable.h"
 #include "hub/ITraderManager.h"
 
 #include <QKeyEvent>
@@ -20,8 +21,12 @@ CChartingWnd::CChartingWnd(ITraderManager& hub, int number, QWidget* parent)
     setWidget(m_control);
     resize(600, 400);
     if (m_control->Create(QStringLiteral("FXPane"), kChartControlId,
-                          [this](int id, DispParams& p) { OnControlEvent(id, p); }))
+                          [this](int id, DispParams& p) { OnControlEvent(id, p); })) {
         m_control->InitFXCtrl();
+        // A chart opened after a language switch speaks the language on the screen (the
+        // switch changes the loaded texts, not the stored setting).
+        m_control->SetLanguage(LanguageModule::loaded());
+    }
     // History results come back to this window's thread; a window that is gone loses them.
     // The window outlives its worker (the destructor joins it), and a queued call for a
     // window destroyed meanwhile is dropped by Qt.

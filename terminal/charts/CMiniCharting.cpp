@@ -2,6 +2,7 @@
 
 #include <Zendra_tlb.h>
 
+#include "app/StringTable.h"
 #include "hub/ITraderManager.h"
 
 #include <QApplication>
@@ -19,8 +20,15 @@ CMiniCharting::CMiniCharting(ITraderManager& hub, Owner owner, QWidget* parent)
     m_control = new CFxpanel(this);
     m_control->setGeometry(rect());
     if (m_control->Create(QStringLiteral("FXPane"), kChartControlId,
-                          [this](int id, DispParams& p) { OnControlEvent(id, p); }))
+                          [this](int id, DispParams& p) { OnControlEvent(id, p); })) {
         m_control->InitFXCtrl();
+        m_control->SetLanguage(LanguageModule::loaded()); // the language on the screen
+    }
+}
+
+void CMiniCharting::SwitchLanguage(int language)
+{
+    if (HasControl()) m_control->SetLanguage(language);
 }
 
 CMiniCharting::~CMiniCharting()

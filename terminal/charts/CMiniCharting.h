@@ -33,6 +33,8 @@ public:
     ChartQuoteFeed& Feed() { return m_feed; }
 
     int ReceiveWHData(const CFidData* data) override;
+    // The order dialog that carries the chart passes on the terminal's language switch.
+    void SwitchLanguage(int language) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -34,6 +34,10 @@ public:
     explicit CDockableDialog(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     ~CDockableDialog() override;
 
+    // The terminal's language switch (0 English, 1 Simplified, 2 Traditional Chinese),
+    // passed on by the dialog that carries this one; nothing by default.
+    virtual void SwitchLanguage(int language) { (void)language; }
+
     void AttachDialog(CDockableDialog* dialog); // no duplicates
     void DetachDialog(CDockableDialog* dialog); // every occurrence
     void setCarrier(CDockableDialog* carrier) { m_carrier = carrier; }

@@ -843,6 +843,8 @@ void CCreateOrder::SwitchLanguage(int language)
     const SideLook look = SideLookOf(m_order.buy);
     m_buySell->setText(LoadResString(look.buttonTextId));
     m_switchSide->setText(LoadResString(look.switchTextId));
+    if (m_miniChart)
+        m_miniChart->SwitchLanguage(language);
 }
 
 void CCreateOrder::keyPressEvent(QKeyEvent* event)

@@ -60,7 +60,7 @@ public:
     void Initialize();
     void GetOrder(COrder& out) const { out = m_order; }
     void SetSide(int buy);
-    void SwitchLanguage(int language);
+    void SwitchLanguage(int language) override;
     // The quote listener: runs on the core's dispatch thread, posts a copy, touches nothing.
     int ReceiveWHData(const CFidData* data) override;
     // The Buy/Sell button.

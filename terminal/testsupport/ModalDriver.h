@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -44,4 +47,22 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Names a file in a shown (non-native) file dialog as a user does: goes to the file's
+// folder and types the name into the name field, which has the focus. selectFile is no
+// way to do this: it leaves the name field alone while the field has the keyboard focus,
+// and a shown dialog's field gets it whenever its window is activated, early in a fast
+// build and late in a slow one.
+inline void typeFileName(QFileDialog* dialog, const QString& path)
+{
+    const QFileInfo info(path);
+    dialog->setDirectory(info.absolutePath());
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name == nullptr) {
+        dialog->selectFile(path);
+        return;
+    }
+    name->setFocus();
+    name->setText(info.fileName());
 }

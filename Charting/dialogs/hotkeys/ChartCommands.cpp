@@ -98,4 +98,11 @@ int findShortcut(const std::vector<tagCmdAttr>& commands, const std::vector<PHot
     return 0;
 }
 
+int builtInCommandFor(int shortcut)
+{
+    static const std::vector<tagCmdAttr> commands = builtInCommands();
+    static const std::vector<PHotKeyEntry> bindings = builtInHotKeys();
+    return shortcut == 0 ? 0 : findShortcut(commands, bindings, shortcut);
+}
+
 } // namespace ChartCommands

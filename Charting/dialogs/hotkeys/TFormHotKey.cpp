@@ -4,7 +4,7 @@
 #include "TFormSmartKB.h"
 #include "VirtualKeys.h"
 
-#include "frame/TMainFrame.h"
+#include "frame/PChartSettings.h"
 
 #include <PModulePath.h>
 #include <wkl/common/PSingletonHolder.h>
@@ -31,9 +31,9 @@ std::filesystem::path chartIniPath()
 }
 } // namespace
 
-TFormHotKey::TFormHotKey(TMainFrame* frame, TFormSmartKB& wizard, QWidget* parent, std::filesystem::path iniPath)
+TFormHotKey::TFormHotKey(POrderSettings* orders, TFormSmartKB& wizard, QWidget* parent, std::filesystem::path iniPath)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_frame(frame), m_wizard(wizard), m_iniPath(iniPath.empty() ? chartIniPath() : std::move(iniPath))
+      m_orders(orders), m_wizard(wizard), m_iniPath(iniPath.empty() ? chartIniPath() : std::move(iniPath))
 {
     setObjectName(QStringLiteral("TFormHotKey"));
     setWindowTitle(QStringLiteral("Hot Keys"));
@@ -149,9 +149,9 @@ int TFormHotKey::FindCommand(int virtualKey, Qt::KeyboardModifiers shift)
     const int shortcut = (virtualKey & 0xFFFF) | ChartKeys::modifierBits(shift);
     if (const int id = ChartCommands::findShortcut(m_wizard.Commands(), m_entries, shortcut)) return id;
     // A chart hot key wins over an order hot key with the same keys.
-    if (m_frame && shortcut != 0 &&
-        (shortcut == m_frame->Orders().hotKeyBuy || shortcut == m_frame->Orders().hotKeySell))
-        m_frame->HandleOrderHotKey(shortcut);
+    if (m_orders && shortcut != 0 &&
+        (shortcut == m_orders->Orders().hotKeyBuy || shortcut == m_orders->Orders().hotKeySell))
+        m_orders->HandleOrderHotKey(shortcut);
     return 0;
 }
 

@@ -16,7 +16,7 @@ class QLineEdit;
 class QPushButton;
 class THotKeyEdit;
 class TFormSmartKB;
-class TMainFrame;
+class POrderSettings;
 
 // The hot-key dialog and the key lookup of the chart view. At creation it fills the
 // wizard's command table, adds the default hot keys of the view commands and reads
@@ -25,13 +25,14 @@ class TMainFrame;
 //
 // The view calls FindCommand(keyEvent) on every key press: a command id for
 // ExecuteCommand, or 0 (then nothing happens; an order hot key of the frame has already
-// been handed to TMainFrame::HandleOrderHotKey). Command 3 shows the dialog with exec().
+// been handed to the chart's order settings). Command 3 shows the dialog with exec().
 class TFormHotKey : public QDialog, public PLanguageAware {
     Q_OBJECT
 public:
-    // `frame` may be null (no order hot keys then); the wizard must outlive the dialog.
+    // `orders` may be null (no order hot keys then); it and the wizard must outlive the
+    // dialog.
     // `iniPath` empty: "Chart.ini" in the control's folder.
-    TFormHotKey(TMainFrame* frame, TFormSmartKB& wizard, QWidget* parent = nullptr,
+    TFormHotKey(POrderSettings* orders, TFormSmartKB& wizard, QWidget* parent = nullptr,
                 std::filesystem::path iniPath = {});
     ~TFormHotKey() override;
 
@@ -43,7 +44,7 @@ public:
     const std::vector<PHotKeyEntry>& HotKeys() const { return m_entries; }
 
     // The command id bound to a virtual key with a shift state, or 0. With no match, an
-    // equal order hot key of the frame is handed to TMainFrame::HandleOrderHotKey.
+    // equal order hot key is handed to POrderSettings::HandleOrderHotKey.
     int FindCommand(int virtualKey, Qt::KeyboardModifiers shift);
     // The same for a Qt key event (the key mapped through ChartKeys).
     int FindCommand(const QKeyEvent& event);
@@ -75,7 +76,7 @@ private:
         int shortcut = 0;
     };
 
-    TMainFrame* m_frame;
+    POrderSettings* m_orders;
     TFormSmartKB& m_wizard;
     std::filesystem::path m_iniPath;
     std::vector<PHotKeyEntry> m_entries;

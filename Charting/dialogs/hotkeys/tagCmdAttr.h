@@ -45,5 +45,8 @@ std::vector<int> matchCommands(const std::vector<tagCmdAttr>& commands, const st
 // The id of the first entry whose shortcut equals `shortcut`; 0 when none matches.
 int findShortcut(const std::vector<tagCmdAttr>& commands, const std::vector<PHotKeyEntry>& entries,
                  int shortcut);
+// The view command that a shortcut runs under the default bindings (the chart's keys
+// before Chart.ini changes any); 0 for none.
+int builtInCommandFor(int shortcut);
 
 } // namespace ChartCommands

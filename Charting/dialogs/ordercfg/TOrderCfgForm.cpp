@@ -2,7 +2,6 @@
 
 #include "THotKeyEdit.h"
 
-#include "frame/TMainFrame.h"
 
 #include <PModulePath.h>
 #include <wkl/common/PSingletonHolder.h>
@@ -58,8 +57,10 @@ QLabel* label(QWidget* parent, const char* name, const char* text, int x, int y)
 }
 } // namespace
 
-TOrderCfgForm::TOrderCfgForm(TMainFrame& frame, QWidget* parent, std::filesystem::path iniPath)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint), m_frame(frame),
+TOrderCfgForm::TOrderCfgForm(POrderSettings& orders, const PLanguageSetting& language, QWidget* parent,
+                             std::filesystem::path iniPath)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint), m_orders(orders),
+      m_language(language),
       m_iniPath(iniPath.empty() ? std::filesystem::path(modulePath() + "Chart.ini") : std::move(iniPath))
 {
     setObjectName(QStringLiteral("TOrderCfgForm"));
@@ -163,14 +164,14 @@ void TOrderCfgForm::showEvent(QShowEvent* e)
 
 void TOrderCfgForm::FormShow()
 {
-    const TMainFrame::OrderConfig& o = m_frame.Orders();
+    const POrderConfig& o = m_orders.Orders();
     hkBuy->SetHotKey(o.hotKeyBuy);
     hkSell->SetHotKey(o.hotKeySell);
     pointsBuy->setText(QString::number(unsigned(o.buySpread & 0xFFFF)));
     pointsSell->setText(QString::number(unsigned(o.sellSpread & 0xFFFF)));
     KnowThis->setChecked(o.allShowThis);
 
-    const platform::IniFile lang(languageFile(m_frame.LanguageType()));
+    const platform::IniFile lang(languageFile(m_language.LanguageType()));
     auto text = [&lang](const char* key, const char* english) {
         return QString::fromStdString(lang.readString(kCaptions, key, english));
     };
@@ -206,7 +207,7 @@ bool TOrderCfgForm::OKBtnClick()
         return false;
     }
 
-    TMainFrame::OrderConfig o = m_frame.Orders();
+    POrderConfig o = m_orders.Orders();
     o.leftToBuy = LBuy->isChecked();
     o.rightToBuy = RBuy->isChecked();
     o.hotKeyBuy = hkBuy->HotKey();
@@ -214,7 +215,7 @@ bool TOrderCfgForm::OKBtnClick()
     o.buySpread = *buy;
     o.sellSpread = *sell;
     o.allShowThis = KnowThis->isChecked();
-    m_frame.SetOrders(o);
+    m_orders.SetOrders(o);
 
     platform::IniFile ini(m_iniPath);
     platform::IniFile::Batch batch(ini);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/PChartSettings.h"
 #include "service/PChartStringResource.h"
 
 #include <QDialog>
@@ -13,12 +14,11 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class THotKeyEdit;
-class TMainFrame;
 
 // The order settings of the chart: buy and sell hot keys, the points below or above the
 // last bid, the order side of a click on the left or right price panel, and "I Know
-// This". It shows the frame's settings each time it is shown; OK takes them over into
-// the frame and writes section OrderConfig of "Chart.ini". Points are whole numbers kept
+// This". It shows the chart's settings each time it is shown; OK takes them over into
+// the chart's order settings and writes section OrderConfig of "Chart.ini". Points are whole numbers kept
 // as 16-bit unsigned values (-1 is kept as 65535); text that is no whole number refuses
 // the OK with a message and changes nothing.
 //
@@ -27,8 +27,10 @@ class TMainFrame;
 class TOrderCfgForm : public QDialog, public PLanguageAware {
     Q_OBJECT
 public:
-    // `iniPath` empty: "Chart.ini" in the control's folder.
-    explicit TOrderCfgForm(TMainFrame& frame, QWidget* parent = nullptr, std::filesystem::path iniPath = {});
+    // The dialog shows and changes `orders`, in the language of `language`; both must
+    // outlive it. `iniPath` empty: "Chart.ini" in the control's folder.
+    TOrderCfgForm(POrderSettings& orders, const PLanguageSetting& language, QWidget* parent = nullptr,
+                  std::filesystem::path iniPath = {});
     ~TOrderCfgForm() override;
 
     const char* FormClassName() const override { return "TOrderCfgForm"; }
@@ -60,7 +62,8 @@ private:
     // the longest points label.
     void placeControls();
 
-    TMainFrame& m_frame;
+    POrderSettings& m_orders;
+    const PLanguageSetting& m_language;
     std::filesystem::path m_iniPath;
     QString m_lastError;
     bool m_quiet = false;

@@ -7,7 +7,6 @@
 #include "TFormLineWidth.h"
 #include "TFormTextInput.h"
 
-#include "frame/TMainFrame.h"
 
 #include <PAidShapeMarks.h>
 #include <PUtilData.h>
@@ -25,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QToolButton>
 
@@ -223,6 +223,13 @@ int TFormDrawTools::GetCursorState() const
     return SpeedButtonEraser->isChecked() ? kCursorEraser : kCursorDefault;
 }
 
+QCursor TFormDrawTools::EraserCursor()
+{
+    constexpr int kSize = 32;
+    // The picture leans up to the right; its white left end touches the plot.
+    return QCursor(QPixmap::fromImage(PaletteGlyph("Eraser", kSize)), kSize / 5, kSize * 3 / 4);
+}
+
 std::unique_ptr<PAidShape> TFormDrawTools::CreateCurrentTool()
 {
     std::unique_ptr<PAidShape> tool;
@@ -357,7 +364,7 @@ QStringList TFormDrawTools::SaveNameFilters()
 
 void TFormDrawTools::SaveBtnClick()
 {
-    const QDateTime now = TMainFrame::Clock()();
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
     const QDate d = now.date();
     const QTime t = now.time();
     QFileDialog dialog(this);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "frame/PChartSettings.h"
 #include "service/PChartStringResource.h"
 
 #include <PAidShape.h>
 
+#include <QCursor>
 #include <QStringList>
 #include <QWidget>
 
@@ -61,9 +63,14 @@ public:
     void SetPrintHandler(std::function<void()> handler) { m_onPrint = std::move(handler); }
     // Closed: the frame clears its flag that the palette is shown.
     void SetCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
+    // The clock whose time Save proposes as the file name (default: the system's).
+    void SetClock(PChartClock clock) { m_clock = std::move(clock); }
 
     // -3 (cross) while a tool button is down, 1 (eraser) while the eraser is down, else 0.
     int GetCursorState() const;
+    // The cursor the chart shows over a plot while the eraser is down: the eraser's
+    // picture, rubbing with its left end.
+    static QCursor EraserCursor();
     // A new tool of the first tool button that is down, with the palette's colour and line
     // width; no anchors, no owner. The text tool first asks for its text and font (none
     // when cancelled or empty). Null when no tool button is down.
@@ -165,4 +172,5 @@ private:
     std::function<void(const std::string&, int)> m_onSave;
     std::function<void()> m_onPrint;
     std::function<void()> m_onClose;
+    PChartClock m_clock;
 };

@@ -29,8 +29,6 @@ QFont profileFont()
     return f;
 }
 
-int priceDecimals() { return wkl::PSingletonHolder<PModulePath>::Instance()->Decimals; }
-
 template <class W>
 W* named(W* w, const char* name)
 {
@@ -203,7 +201,7 @@ void TFormTPO::Button1Click()
         }
         if (p.status != PMarketProfile::Status::Computed) return;
         if (!p.tickText.empty()) Edit2->setText(QString::fromStdString(p.tickText));
-        m_picture = m_painter->Draw(p, priceDecimals());
+        m_picture = m_painter->Draw(p, m_decimals);
         m_profile = std::move(p);
         Image1->setPixmap(QPixmap::fromImage(m_picture));
         Image1->resize(m_picture.size());

@@ -34,6 +34,8 @@ public:
 
     // The series of the price pane's main indicator (null: none). Released on hide.
     void SetData(PIdxData* data) { m_data = data; }
+    // The price decimals of the chart whose data the window shows.
+    void SetDecimals(int decimals) { m_decimals = decimals; }
     PIdxData* Data() const { return m_data == nullptr ? nullptr : m_data.Get(); }
 
     // Computes the profile with the current settings and draws it. Without data, with
@@ -75,6 +77,7 @@ private:
     void ShowKLines(bool visible);
 
     wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxData> m_data;
+    int m_decimals = 5;
     std::unique_ptr<PMarketProfileImage> m_painter;
     QImage m_picture;
     PMarketProfile m_profile;

@@ -66,7 +66,7 @@ PThemePreview::PThemePreview() : m_impl(std::make_unique<Impl>())
 {
     Impl& d = *m_impl;
     m_area = &d.area;
-    m_axisWidth = PIdxDrawArea::LeftAxisWidth();
+    m_axisWidth = PChartDisplay{}.LeftPanelWidth;
     for (int i = 0; i < 3; ++i) {
         auto pane = std::make_unique<PIdxDrawArea>(false, i < 2, 0, 9, 1, false);
         pane->AddIndex(std::make_unique<PIndex>(0, 9, 1));

@@ -108,7 +108,6 @@ TEST_F(TechForm, ShowsTheDefaultLayoutOnOneMinuteBarsAndSavesItWhenDestroyed)
     EXPECT_EQ((std::vector<std::vector<int>>{{9, 4}, {77}, {17}, {31}}), Types());
     EXPECT_EQ(2, Form()->GetPeriodType());
     EXPECT_TRUE(Form()->IsTechnical());
-    EXPECT_EQ(TTechForm::Instance(), Form());
     EXPECT_GT(Form()->GetClientArea()->GetDataCount(), 7000);
     ASSERT_NE(nullptr, Form()->MenuItem("MISelectIndex31"));
     EXPECT_EQ(4128, Form()->MenuItem("MISelectIndex31")->data().toInt());
@@ -124,7 +123,6 @@ TEST_F(TechForm, ShowsTheDefaultLayoutOnOneMinuteBarsAndSavesItWhenDestroyed)
 
     Form()->ExecuteCommand(23);
     m_panel.reset();
-    EXPECT_EQ(nullptr, TTechForm::Instance());
     platform::IniFile ini(m_dir / "Chart.ini");
     EXPECT_EQ(2, ini.readInt("ViewAreas", "counts", 0));
     EXPECT_EQ(2, ini.readInt("iMainView", "counts", 0));

@@ -154,7 +154,7 @@ TEST_F(View, TimeLabelStaysInsideTheChart)
 {
     // Without the left panel the plot starts at the chart's left edge: a label there
     // starts at the edge instead of half outside.
-    wkl::PSingletonHolder<PModulePath>::Instance()->LeftPanelWidth = 0;
+    platform::IniFile(folder.Path() / "Chart.ini").writeInt("LeftPanel", "IsShow", 0);
     Chart chart(2, 1, 1000, 640, SixteenDays(), "LBLEDGE");
     TestView& v = *chart.view;
     const QRect plot = v.PlotClip();
@@ -175,7 +175,6 @@ TEST_F(View, TimeLabelStaysInsideTheChart)
         }
         EXPECT_TRUE(found) << x;
     }
-    wkl::PSingletonHolder<PModulePath>::Instance()->LeftPanelWidth = 88;
 }
 
 TEST_F(View, RelativeLabelOnATickChart)
@@ -223,7 +222,7 @@ TEST_F(View, CycleLabelPlaceAndText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        wkl::PSingletonHolder<PModulePath>::Instance()->LeftPanelWidth = c.leftPanel;
+        platform::IniFile(folder.Path() / "Chart.ini").writeInt("LeftPanel", "IsShow", c.leftPanel != 0 ? 1 : 0);
         Chart chart(c.period, c.count, 1000, 640, {}, "CYCLE");
         RecordingDC dc(platform::gdi::TSize{1000, 640});
         dc.SetCharCell(7, 14);
@@ -238,7 +237,6 @@ TEST_F(View, CycleLabelPlaceAndText)
         EXPECT_EQ(calls[0].args[0], c.x);
         EXPECT_EQ(calls[0].args[1], 640 - 14 - 2);
     }
-    wkl::PSingletonHolder<PModulePath>::Instance()->LeftPanelWidth = 88;
 }
 
 // ---- zoom, scrolling, dragging ----

@@ -32,6 +32,7 @@ public:
         m_periodType = periodType;
         m_periodCount = periodCount;
         ClientArea = std::make_unique<PClientArea>(60, periodType, periodCount);
+        ClientArea->SetDisplay(&m_display);
         ClientArea->SetTimeAreaMark(false);
         auto price = std::make_unique<PIdxDrawArea>(false, false, 60, periodType, periodCount, true);
         price->AddIndex(new PKLine(m_rsiSignal.get()));

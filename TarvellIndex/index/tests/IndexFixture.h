@@ -67,7 +67,6 @@ protected:
         std::filesystem::create_directories(m_dir);
         auto* m = wkl::PSingletonHolder<PModulePath>::Instance();
         m->SetFolder(m_dir.string());
-        m->Decimals = 5;
         PUtilData::Instance()->RestoreDefaults();
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }

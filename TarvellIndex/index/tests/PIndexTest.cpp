@@ -47,10 +47,9 @@ TEST_F(PIndexTest, ValueTextTable)
     struct Case { float x; const char* text; };
     for (Case c : {Case{0.012345f, "0.0123"}, Case{1.0f, "1"}, Case{123.456f, "123.45600"}, Case{0.0f, "0.00"},
                    Case{-0.5f, "-0.5"}, Case{1e-11f, "0.00"}})
-        EXPECT_EQ(PIndex::FormatValue(c.x), c.text) << c.x;
-    wkl::PSingletonHolder<PModulePath>::Instance()->Decimals = -3; // below 0 counts as 0
-    EXPECT_EQ(PIndex::FormatValue(123.456f), "123");
-    wkl::PSingletonHolder<PModulePath>::Instance()->Decimals = 5;
+        EXPECT_EQ(PIndex::FormatValue(c.x, 5), c.text) << c.x;
+    EXPECT_EQ(PIndex::FormatValue(123.456f, -3), "123"); // below 0 counts as 0
+    EXPECT_EQ(PIndex::FormatValue(123.456f, 2), "123.46");
 }
 
 TEST_F(PIndexTest, SectionKeys)

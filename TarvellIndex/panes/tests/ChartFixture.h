@@ -78,14 +78,12 @@ inline void LoadTicks(const std::vector<PTTickData>& ticks, const std::string& c
     PIndexDataManager::Instance()->AddTickData(code, "Tarvell", code, ticks);
 }
 
-// Chart settings for a test: tools files in `folder`, 5 decimals, grid as given.
-inline void Settings(const std::filesystem::path& folder, bool grid = true)
+// Chart settings for a test: tools files in `folder` (a chart without display settings
+// of its own shows 5 decimals, the left panel and the grid).
+inline void Settings(const std::filesystem::path& folder)
 {
     auto* m = wkl::PSingletonHolder<PModulePath>::Instance();
     m->SetFolder(folder.string());
-    m->Decimals = 5;
-    m->LeftPanelWidth = 88;
-    m->ShowGrid = grid;
     PUtilData::Instance()->RestoreDefaults();
 }
 

@@ -25,10 +25,12 @@ protected:
     QImage render(bool grid, int w, int h, int bars = 120)
     {
         static const auto ticks = MakeTicks(600);
-        Settings(m_dir, grid);
+        PChartDisplay display;
+        display.ShowGrid = grid;
         QImage img(w, h, QImage::Format_RGB32);
         img.fill(0xFF808080);
         auto chart = MakeChart(TRect{0, 0, w, h}, bars, ticks);
+        chart->SetDisplay(&display);
         QtDC dc(img);
         chart->Paint(dc, true);
         return img;

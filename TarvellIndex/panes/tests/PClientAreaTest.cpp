@@ -11,7 +11,6 @@ namespace {
 
 std::unique_ptr<PClientArea> threePanes(int height, bool titles = true)
 {
-    wkl::PSingletonHolder<PModulePath>::Instance()->LeftPanelWidth = 88;
     auto c = std::make_unique<PClientArea>(60, 9, 1);
     for (int i = 0; i < 3; ++i)
         c->AddDrawArea(new PIdxDrawArea(!titles, false, 60, 9, 1, false));

@@ -30,9 +30,6 @@ void addLineIndex(PIdxDrawArea& pane, const std::vector<float>& values)
 
 std::unique_ptr<PIdxDrawArea> pane(const std::vector<float>& values, int height, bool title = false)
 {
-    auto* settings = wkl::PSingletonHolder<PModulePath>::Instance();
-    settings->LeftPanelWidth = 88;
-    settings->ShowGrid = true;
     auto p = std::make_unique<PIdxDrawArea>(!title, false, 60, 9, 1, false);
     addLineIndex(*p, values);
     p->SetRect(TRect{0, 0, 600, height});
@@ -104,10 +101,10 @@ TEST(PIdxDrawAreaTest, ExtremeValuesPaintInBoundedTime)
 
 TEST(PIdxDrawAreaTest, CentredPaneReadsChangesOnTheRightAxis)
 {
-    auto* settings = wkl::PSingletonHolder<PModulePath>::Instance();
-    settings->LeftPanelWidth = 88;
-    settings->Decimals = 4;
+    PChartDisplay display;
+    display.Decimals = 4;
     PIdxDrawArea p(true, true, 60, 9, 1, false);
+    p.SetDisplay(&display);
     addLineIndex(p, {1.30f, 1.32f});
     p.SetRect(TRect{0, 0, 600, 160});
     p.SetRange(0, 4.0f, 1.0f);
@@ -125,7 +122,6 @@ TEST(PIdxDrawAreaTest, CentredPaneReadsChangesOnTheRightAxis)
         }
     }
     EXPECT_TRUE(mid);
-    settings->Decimals = 5;
 }
 
 TEST(PIdxDrawAreaTest, MarginNeverBelowZeroAndNullIndicatorFails)

@@ -1,6 +1,7 @@
 // The terminal's chart windows over the real chart control (created by class id) and a
 // core logged in to the broker simulator.
 #include "app/Profile.h"
+#include "app/StringTable.h"
 #include "app/TerminalParts.h"
 #include "charts/CChartingWnd.h"
 #include "charts/CMiniCharting.h"
@@ -16,9 +17,11 @@
 
 #include <platform/com/ClassRegistry.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QThread>
 
@@ -256,4 +259,119 @@ TEST_F(ChartWindows, MiniChartSetsTheSideOfNonMarketOrders)
     QApplication::sendEvent(view, &esc);
     EXPECT_EQ(mini.Contract(), L"");
     EXPECT_FALSE(mini.isVisible());
+}
+
+namespace {
+
+// Opens the chart's menu with a right press, as the mouse does, and clicks the named item.
+void clickMenuItem(QWidget* view, const char* name)
+{
+    const QPoint at(view->width() / 3, view->height() / 4);
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << name;
+    QAction* item = menu->findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_NE(item, nullptr) << name;
+    ASSERT_TRUE(item->isVisible()) << name;
+    const QRect r = menu->actionGeometry(item);
+    QMouseEvent itemPress(QEvent::MouseButtonPress, r.center(), menu->mapToGlobal(r.center()), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &itemPress);
+    QMouseEvent itemRelease(QEvent::MouseButtonRelease, r.center(), menu->mapToGlobal(r.center()), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &itemRelease);
+    QApplication::processEvents();
+}
+
+// The palette of a chart window: in the tool panel above its chart.
+QWidget* paletteOf(QWidget* window) { return window->findChild<QWidget*>(QStringLiteral("TFormDrawTools")); }
+
+QString menuText(QWidget* view, const char* name)
+{
+    QAction* a = view->findChild<QAction*>(QString::fromLatin1(name));
+    return a ? a->text() : QString();
+}
+
+} // namespace
+
+TEST_F(ChartWindows, PaneAndWindowOpenEachTheirOwnPaletteFromTheirMenu)
+{
+    m_hub->CreatePanes();
+    auto* pane = dynamic_cast<CChartingWnd*>(m_hub->pane(PaneKind::Chart));
+    ASSERT_NE(pane, nullptr);
+    pane->resize(900, 560);
+    pane->show();
+    pane->LoadContracts();
+    pane->OpenContract(L"XAU/USD");
+    CChartingWnd window(*m_hub, 2, nullptr);
+    ASSERT_TRUE(window.HasControl());
+    window.resize(640, 420);
+    window.show();
+    window.LoadContracts();
+    window.OpenContract(L"EUR/USD");
+    pane->History().WaitIdle();
+    window.History().WaitIdle();
+    QWidget* paneView = pane->findChild<QWidget*>(QStringLiteral("ChartView"));
+    QWidget* windowView = window.findChild<QWidget*>(QStringLiteral("ChartView"));
+    ASSERT_NE(paneView, nullptr);
+    ASSERT_NE(windowView, nullptr);
+
+    clickMenuItem(paneView, "MIDrawTools");
+    ASSERT_NE(paletteOf(pane), nullptr);
+    EXPECT_TRUE(paletteOf(pane)->isVisible());
+    EXPECT_EQ(paletteOf(&window), nullptr);
+    vuka::test::saveShot(pane, "pane-palette.png");
+
+    clickMenuItem(windowView, "MIDrawTools");
+    ASSERT_NE(paletteOf(&window), nullptr);
+    EXPECT_TRUE(paletteOf(&window)->isVisible());
+    EXPECT_NE(paletteOf(&window), paletteOf(pane));
+
+    // The item hides the pane's palette again; the window's stays.
+    clickMenuItem(paneView, "MIDrawTools");
+    EXPECT_FALSE(paletteOf(pane)->isVisible());
+    EXPECT_TRUE(paletteOf(&window)->isVisible());
+}
+
+TEST_F(ChartWindows, ChartsFollowTheTerminalsLanguageIncludingThoseOpenedLater)
+{
+    LanguageModule::setFolder(VUKA_TERMINAL_LANG_SOURCE_DIR);
+    m_hub->CreatePanes();
+    auto* pane = dynamic_cast<CChartingWnd*>(m_hub->pane(PaneKind::Chart));
+    ASSERT_NE(pane, nullptr);
+    pane->show();
+    QWidget* paneView = pane->findChild<QWidget*>(QStringLiteral("ChartView"));
+    ASSERT_NE(paneView, nullptr);
+    const struct {
+        int language;
+        const char* caption;
+    } cases[] = {{0, "Colours..."}, {2, "顏色配置"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        m_hub->SwitchLanguageAll(c.language);
+        EXPECT_EQ(menuText(paneView, "MIConfiguration"), QString::fromUtf8(c.caption));
+        // A chart window and an order dialog's chart made after the switch.
+        CChartingWnd window(*m_hub, 2, nullptr);
+        window.show();
+        QWidget* windowView = window.findChild<QWidget*>(QStringLiteral("ChartView"));
+        ASSERT_NE(windowView, nullptr);
+        EXPECT_EQ(menuText(windowView, "MIConfiguration"), QString::fromUtf8(c.caption));
+        CMiniCharting mini(*m_hub, {[] { return 1; }, [](int) {}});
+        mini.show();
+        QWidget* miniView = mini.findChild<QWidget*>(QStringLiteral("ChartView"));
+        ASSERT_NE(miniView, nullptr);
+        EXPECT_EQ(menuText(miniView, "MIConfiguration"), QString::fromUtf8(c.caption));
+    }
+    // The order dialog passes the switch on to its chart.
+    CMiniCharting mini(*m_hub, {[] { return 1; }, [](int) {}});
+    mini.show();
+    mini.SwitchLanguage(0);
+    EXPECT_EQ(menuText(mini.findChild<QWidget*>(QStringLiteral("ChartView")), "MIConfiguration"),
+              QStringLiteral("Colours..."));
+    LanguageModule::unload();
 }

@@ -53,7 +53,7 @@ protected:
     {
         if (!chartIni.empty()) writeFile("Chart.ini", chartIni);
         m_frame = std::make_unique<TMainFrame>(nullptr);
-        m_dialog = std::make_unique<TOrderCfgForm>(*m_frame);
+        m_dialog = std::make_unique<TOrderCfgForm>(*m_frame, *m_frame);
         m_dialog->SetQuiet(true);
         m_dialog->show();
         return *m_dialog;
@@ -212,7 +212,7 @@ TEST_F(OrderCfg, AFileThatCannotBeWrittenIsReported)
 {
     writeFile("plain", "a file where a folder should be");
     m_frame = std::make_unique<TMainFrame>(nullptr);
-    TOrderCfgForm d(*m_frame, nullptr, m_dir / "plain" / "Chart.ini");
+    TOrderCfgForm d(*m_frame, *m_frame, nullptr, m_dir / "plain" / "Chart.ini");
     d.SetQuiet(true);
     d.show();
     d.pointsBuy->setText("4");

@@ -187,7 +187,7 @@ TEST_F(PalettePlacementTest, ChooseToolColourAndWidthPlaceEraseClearAndSave)
     for (int filter : {2, 1}) {
         whenModal<QFileDialog>([&](QFileDialog* d) {
             d->selectNameFilter(d->nameFilters().at(filter - 1));
-            d->selectFile(QString::fromStdString((m_dir / "picture").string()));
+            typeFileName(d, QString::fromStdString((m_dir / "picture").string()));
             static_cast<QDialog*>(d)->accept();
         });
         palette.SaveBtn->click();

@@ -388,9 +388,9 @@ TEST_F(TFormDrawToolsTest, HintsFollowTheLanguage)
 
 TEST_F(TFormDrawToolsTest, SaveProposesTheTimeAndHandsOverNameAndFormat)
 {
-    TMainFrame::Clock() = [] { return QDateTime(QDate(2011, 2, 15), QTime(9, 30)); };
     EXPECT_EQ(TFormDrawTools::PictureFileName(2011, 2, 15, 9, 30), "201102150930");
     TFormDrawTools palette;
+    palette.SetClock([] { return QDateTime(QDate(2011, 2, 15), QTime(9, 30)); });
     std::vector<std::pair<std::string, int>> saved;
     palette.SetSaveHandler([&](const std::string& name, int index) { saved.emplace_back(name, index); });
     const fs::path dir = fs::temp_directory_path() / ("palette_save_" + std::to_string(::getpid()));
@@ -400,9 +400,8 @@ TEST_F(TFormDrawToolsTest, SaveProposesTheTimeAndHandsOverNameAndFormat)
         EXPECT_EQ(d->nameFilters(), (QStringList{"JPEG (*.JPG;*.JPEG;*.JPE;*.JEIF) (*.jpg)",
                                                  "24-bit bitmap(*.bmp;*.dib) (*.bmp)"}));
         EXPECT_EQ(fs::path(d->selectedFiles().value(0).toStdString()).filename(), "201102150930");
-        d->setDirectory(QString::fromStdString(dir.string()));
         d->selectNameFilter(d->nameFilters().at(1));
-        d->selectFile(QString::fromStdString((dir / "chart").string()));
+        typeFileName(d, QString::fromStdString((dir / "chart").string()));
         static_cast<QDialog*>(d)->accept();
     });
     palette.SaveBtn->click();
@@ -419,7 +418,6 @@ TEST_F(TFormDrawToolsTest, SaveProposesTheTimeAndHandsOverNameAndFormat)
     palette.PrintBtn->click();
     EXPECT_EQ(prints, 1);
     fs::remove_all(dir);
-    TMainFrame::Clock() = [] { return QDateTime::currentDateTime(); };
 }
 
 TEST_F(TFormDrawToolsTest, DockedInItsPanelAndClosingTellsTheFrame)
@@ -475,7 +473,7 @@ TEST_F(TFormDrawToolsTest, SavedThroughTheChartViewAsJpegOrBitmap)
     for (int filter : {1, 2}) {
         whenModal<QFileDialog>([&](QFileDialog* d) {
             d->selectNameFilter(d->nameFilters().at(filter - 1));
-            d->selectFile(QString::fromStdString((dir / "view").string()));
+            typeFileName(d, QString::fromStdString((dir / "view").string()));
             static_cast<QDialog*>(d)->accept();
         });
         palette.SaveBtn->click();

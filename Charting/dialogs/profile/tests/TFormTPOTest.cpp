@@ -94,7 +94,6 @@ protected:
         fs::create_directories(m_dir);
         auto* m = wkl::PSingletonHolder<PModulePath>::Instance();
         m->SetFolder(m_dir.string());
-        m->Decimals = 4;
     }
     void TearDown() override { fs::remove_all(m_dir); }
     fs::path m_dir;
@@ -171,6 +170,7 @@ TEST_F(TFormTPOTest, ShowingResetsTheSettingsAndDraws)
     form.Edit1->setText("3");
     form.RadioButton2->setChecked(true);
     form.SetData(data.Get());
+    form.SetDecimals(4);
     form.show();
     EXPECT_TRUE(form.RadioButton1->isChecked());
     EXPECT_EQ(form.Edit1->text(), "12");
@@ -214,6 +214,7 @@ TEST_F(TFormTPOTest, ThirtyBarsKeepTwelveInTheFieldAndDrawSixLetters)
     DataPtr data = DailySeries(m_code, Wave(30));
     TFormTPO form;
     form.SetData(data.Get());
+    form.SetDecimals(4);
     form.show();
     EXPECT_EQ(form.Edit1->text(), "12");
     EXPECT_EQ(form.Profile().periods, 6);
@@ -225,6 +226,7 @@ TEST_F(TFormTPOTest, HighLowModeHidesTheBarsPerLetterAndDrawsAgain)
     DataPtr data = DailySeries(m_code, Wave(8));
     TFormTPO form;
     form.SetData(data.Get());
+    form.SetDecimals(4);
     form.show();
     form.RadioButton2->click();
     EXPECT_TRUE(form.Label3->isHidden());
@@ -247,6 +249,7 @@ TEST_F(TFormTPOTest, AFieldThatIsNotANumberKeepsThePictureAndSaysWhy)
     DataPtr data = DailySeries(m_code, Wave(100));
     TFormTPO form;
     form.SetData(data.Get());
+    form.SetDecimals(4);
     form.show();
     const QImage before = form.Picture();
     form.Edit1->setText("abc");
@@ -268,6 +271,7 @@ TEST_F(TFormTPOTest, AWideFineLadderIsCapped)
     DataPtr data = DailySeries(m_code, closes);
     TFormTPO form;
     form.SetData(data.Get());
+    form.SetDecimals(4);
     form.show();
     form.Edit2->setText("0.01");
     form.Button1->click();
@@ -297,12 +301,14 @@ TEST_F(TFormTPOTest, HidingReleasesTheSeries)
     DataPtr data = DailySeries(m_code, Wave(40));
     TFormTPO form;
     form.SetData(data.Get());
+    form.SetDecimals(4);
     EXPECT_EQ(form.Data(), data.Get());
     form.show();
     form.hide();
     EXPECT_EQ(form.Data(), nullptr);
     // The window opens modally, as the chart form opens it, and Close ends it.
     form.SetData(data.Get());
+    form.SetDecimals(4);
     whenModal<QDialog>([&](QDialog* f) { if (f == &form) form.Button2->click(); });
     EXPECT_EQ(form.exec(), QDialog::Rejected);
     EXPECT_EQ(form.Data(), nullptr);
@@ -348,6 +354,7 @@ TEST_F(TFormTPOTest, ShippedLanguageFilesTranslateTheWindow)
         EXPECT_EQ(form.RadioButton1->text().toStdString(), c.close);
         EXPECT_EQ(form.Button1->text().toStdString(), c.repaint);
         form.SetData(data.Get());
+    form.SetDecimals(4);
         form.show();
         vuka::test::saveShot(&form, QStringLiteral("tpo_") + QString::fromUtf8(c.file));
     }
