@@ -1,5 +1,5 @@
 // A language file of any content: it is listed only with its whole header, and every
-// text it holds once is what the chart shows for its key.
+// text it holds once (and not empty) is what the chart shows for its key.
 #include "FuzzSupport.h"
 
 #include "platform/base/IniFile.h"
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++seen[{section, key}];
     for (const std::string& section : ini.sections())
         for (const auto& [key, value] : ini.sectionValues(section)) {
-            if (key.empty() || seen[{section, key}] != 1 || key.find("\\r\\n") != std::string::npos ||
+            // An empty text shows the program's own text, the key.
+            if (key.empty() || value.empty() || seen[{section, key}] != 1 || key.find("\\r\\n") != std::string::npos ||
                 value.find("\\r\\n") != std::string::npos || ini.readString(section, key) != value)
                 continue;
             vuka_fuzz::check(texts->GetString(section, key) == value, "a text reads as the file holds it");

@@ -37,6 +37,12 @@ double stepsToCover(double range, double tick)
     return std::max(1.0, std::ceil(q - kLevelTolerance));
 }
 
+// A level index within [lowest, highest] from a level position that may lie anywhere.
+int clampedLevel(double position, int lowest, int highest)
+{
+    return static_cast<int>(std::clamp(position, static_cast<double>(lowest), static_cast<double>(highest)));
+}
+
 } // namespace
 
 int PMarketProfile::MaxLetterCount() const
@@ -173,11 +179,11 @@ PMarketProfile ComputeMarketProfile(int barCount, const PProfileBarSource& bar, 
         const Period& period = periods[static_cast<std::size_t>(i)];
         // The first level at or above the low, one lower when there is one; every level up
         // to the high; then the first level above the high.
-        int lo = static_cast<int>(std::ceil((period.low - minPrice) / tick - kLevelTolerance));
-        lo = std::clamp(lo, 0, levelCount - 1);
+        // Clamped before the conversion: a bar whose high lies far below its low puts a
+        // level position far outside the ladder and out of int's range.
+        int lo = clampedLevel(std::ceil((period.low - minPrice) / tick - kLevelTolerance), 0, levelCount - 1);
         if (lo > 0) --lo;
-        int hi = static_cast<int>(std::floor((period.high - minPrice) / tick + kLevelTolerance));
-        hi = std::clamp(hi, -1, levelCount - 1);
+        int hi = clampedLevel(std::floor((period.high - minPrice) / tick + kLevelTolerance), -1, levelCount - 1);
         for (int level = lo; level <= hi; ++level) p.letters[static_cast<std::size_t>(level)] += letter;
         const int above = std::max(hi + 1, lo);
         if (above < levelCount) p.letters[static_cast<std::size_t>(above)] += letter;
