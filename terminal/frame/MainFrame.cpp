@@ -4,6 +4,8 @@
 #include "app/Profile.h"
 #include "app/StringTable.h"
 #include "frame/ActionWnd.h"
+#include "frame/HelpWindow.h"
+#include "frame/LockCurtain.h"
 #include "frame/Login.h"
 #include "frame/ModifyPassword.h"
 #include "frame/Pictures.h"
@@ -13,13 +15,11 @@
 #include "hub/UiServices.h"
 
 #include "GlentaCtrl/GlentaListCtrl.h"
-#include "platform/base/ModulePath.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -87,9 +86,22 @@ void CMainFrame::joinReconnects()
             w.join();
 }
 
+void CMainFrame::closeCoreUsers()
+{
+    m_hub.CloseCoreUsers();
+    // Destroying the dialog waits for a password change in progress.
+    delete m_passwordDialog.data();
+}
+
 void CMainFrame::releaseCore()
 {
     joinReconnects();
+    closeCoreUsers();
+    // The panes call the hub and the core while they go (quote listeners, the breakdown
+    // and chart history workers): they go first, while both are still there.
+    for (CPaneDialogEx* p : m_hub.allPanes())
+        delete p;
+    m_hub.destroyOrderPopup();
     if (ITradeCore* core = m_hub.GetTradeCore()) {
         m_hub.setCore(nullptr);
         core->Release();
@@ -214,6 +226,7 @@ void CMainFrame::onCommand(int id)
             runLoginCommand();
             break;
         case Cmd::Logout: {
+            closeCoreUsers();
             CLogin dialog(m_hub, this, CLogin::Logout, m_terminalSettings, this);
             dialog.exec();
             RemoveAccountPanel();
@@ -221,8 +234,12 @@ void CMainFrame::onCommand(int id)
         }
         case Cmd::Lock:
             if (!m_hub.GetSettings().Minimized) {
+                // The other windows go before the frame is minimised, so none of them is
+                // taken out onto the desktop above the lock dialog; they come back at unlock.
+                LockCurtain curtain(this);
                 m_hub.MinimizeMainWindow(1);
                 CLogin dialog(m_hub, this, CLogin::Lock, m_terminalSettings, nullptr);
+                dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
                 dialog.exec();
             }
             break;
@@ -270,6 +287,9 @@ void CMainFrame::onCommand(int id)
             m_hub.LoadState(std::string(Profile::kDefaultBase));
             m_profile.setRegistryBase(m_hub.GetSettings().RegistryBase);
             showMaximized();
+            // The stored layout keeps the sizes of the screen it was saved on: the default
+            // proportions are given again for the frame as it is now.
+            m_hub.SizeDefaultPanes();
             break;
         case Cmd::Help:
             openHelp();
@@ -415,11 +435,9 @@ void CMainFrame::applyStyle(int command)
 
 void CMainFrame::openHelp()
 {
-    const auto file = platform::executablePath().parent_path() / "VUKA.chm";
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec) ||
-        !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string()))))
-        messageBox().information(this, QStringLiteral("The help file VUKA.chm is not installed."), LoadResString(213));
+    if (!m_helpWindow)
+        m_helpWindow = new CHelpWindow(this);
+    m_helpWindow->ShowPage(m_hub.GetLanguage());
 }
 
 void CMainFrame::showAbout()
@@ -581,26 +599,40 @@ void CMainFrame::closeWithoutAsking()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (m_closeConfirmed) {
-        if (m_passwordDialog)
-            m_passwordDialog->close();
         event->accept();
+        emit closed();
         return;
     }
     event->ignore();
     if (!messageBox().askOkCancel(this, LoadResString(102), QStringLiteral("VUKA"), false))
         return;
+    closeCoreUsers();
     CLogin dialog(m_hub, this, CLogin::Logout, m_terminalSettings, this);
     if (dialog.exec() == QDialog::Rejected)
         return;
     m_hub.StopPendingOrderAlert();
+    m_clock.stop();
     for (auto& t : m_reconnect)
         t.stop();
     releaseCore();
-    m_hub.destroyOrderPopup();
     m_closeConfirmed = true;
-    if (m_passwordDialog)
-        m_passwordDialog->close();
     event->accept();
+    emit closed();
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_defaultLayoutSized || isMinimized())
+        return;
+    // The panes were sized when they were created, before the frame had been laid out at
+    // its size on the screen; the first time it is shown they get their default sizes for
+    // that size, and that is the default layout Reset Layout brings back.
+    m_defaultLayoutSized = true;
+    if (m_loggedIn)
+        return;
+    m_hub.SizeDefaultPanes();
+    m_hub.SaveState(std::string(Profile::kDefaultBase));
 }
 
 void CMainFrame::changeEvent(QEvent* event)

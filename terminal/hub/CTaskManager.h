@@ -40,6 +40,11 @@ public:
     // Creates the panes and lays out the default layout, saved under the current base.
     // 1 success, 0 when a pane could not be created (the frame goes on without it).
     int CreatePanes();
+    // Gives the panes of the default layout their sizes for the frame's present size: the
+    // quote tiles and the chart pane half the width each over the top half, the order panes
+    // 5/7 of the width and a quarter of the height. CreatePanes runs it; the frame runs it
+    // again once it is shown at its real size, and after a Reset Layout.
+    void SizeDefaultPanes();
     void FilterPanesByAccount(const std::wstring& account);
     // Empties the working-order pane and every trade-history list (account commands).
     void ClearOrderPanes();
@@ -58,6 +63,11 @@ public:
     int alertInterval() const { return m_alertTimer.interval(); }
 
     IOrderDialogs* orderDialogs() const { return m_orderDialogs.get(); }
+    // Closes the windows that act on the core for the user who is logged in: every order
+    // dialog and every further chart window (their quote listeners and history downloads
+    // end with them). On the user-interface thread; before a logout and before the core
+    // is released, so none of them outlives the session or the core it calls.
+    void CloseCoreUsers();
     // The order message popup, created at its first use (null without that part).
     IOrderPopup* orderPopup();
     void destroyOrderPopup();
