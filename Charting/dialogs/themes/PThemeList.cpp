@@ -3,7 +3,6 @@
 #include "PUtilData.h"
 #include "platform/base/IniFile.h"
 
-#include <cstdint>
 #include <cstdio>
 
 using platform::gdi::COLORREF;
@@ -87,10 +86,8 @@ bool PThemeList::Save(const std::string& iniPath) const
         const PTheme& t = m_themes[static_cast<size_t>(n)];
         const std::string section = themeSection(n);
         ok = ini.writeString(section, "name", t.name) && ok;
-        // Written as the signed number Load reads, so that a colour with the top bit set
-        // (a "-1" in the file) reads back unchanged.
         for (int s = 0; s < kThemeSlotCount; ++s)
-            ok = ini.writeInt(section, colorKey(s), static_cast<std::int32_t>(t.colors[static_cast<size_t>(s)])) && ok;
+            ok = ini.writeInt(section, colorKey(s), static_cast<long long>(t.colors[static_cast<size_t>(s)])) && ok;
     }
     const bool written = batch.commit();
     if (!written) std::fprintf(stderr, "colour themes: %s could not be written\n", iniPath.c_str());

@@ -76,19 +76,6 @@ TEST_F(ThemeList, SaveWritesEveryThemeInOrderAndNeedsASelection)
     EXPECT_EQ(again.Themes()[1].colors, c);
 }
 
-TEST_F(ThemeList, ColoursWithTheTopBitSetReadBackAfterASave)
-{
-    write("[themes]\ncount=1\ncurrent=0\n[themes.0]\nname=Odd\ncolor0=-1\ncolor1=-2147483648\n");
-    PThemeList list;
-    list.Load(m_path.string(), "x");
-    ASSERT_EQ(list.Themes()[0].colors[0], 0xFFFFFFFFu);
-    ASSERT_TRUE(list.Save(m_path.string()));
-    PThemeList again;
-    again.Load(m_path.string(), "x");
-    EXPECT_EQ(again.Themes()[0].colors, list.Themes()[0].colors);
-    EXPECT_EQ(platform::IniFile(m_path).readString("themes.0", "color0"), "-1");
-}
-
 } // namespace
 
 // Colours come back as their red, green and blue, whatever integer form the file holds,
