@@ -13,6 +13,7 @@ namespace {
 class CountingCache : public PChartDataInterface
 {
 public:
+    virtual ~CountingCache() = default;
     void SetHost(PHostDataInterface*) override {}
     PHostDataInterface* GetHost() override { return nullptr; }
     void SetTradeTimes(const std::string&, const std::string&, const std::vector<PTTickTime>&) override {}

@@ -328,8 +328,9 @@ TEST(IniFile, NamesWrittenAtTheEndReadBackAtOnce)
         TempDir::write(dir / "d.ini", "[a]\nx=1\n[b]\ny=2");
         IniFile ini(dir / "d.ini");
         IniFile::Batch batch(ini);
-        if (sectionFirst)
+        if (sectionFirst) {
             EXPECT_EQ(ini.sections(), (std::vector<std::string>{"a", "b"}));
+        }
         EXPECT_EQ(ini.readInt("a", "x", 0), 1);
         ASSERT_TRUE(ini.writeInt("B", "z", 3));  // the last section grows
         ASSERT_TRUE(ini.writeInt("c", "w", 4));  // a new section at the end
@@ -340,8 +341,9 @@ TEST(IniFile, NamesWrittenAtTheEndReadBackAtOnce)
         const std::tuple<const char*, const char*, int> expected[] = {
             {"a", "x", 7}, {"b", "y", 2}, {"b", "z", 3}, {"b", "q", 6}, {"C", "W", 4}, {"c", "v", 5}, {"d", "a", 8},
         };
-        for (const auto& [section, key, value] : expected)
+        for (const auto& [section, key, value] : expected) {
             EXPECT_EQ(ini.readInt(section, key, 0), value) << section << "." << key;
+        }
         EXPECT_EQ(ini.sections(), (std::vector<std::string>{"a", "b", "c", "d"}));
         EXPECT_EQ(ini.sectionValues("c"), (std::vector<std::pair<std::string, std::string>>{{"w", "4"}, {"v", "5"}}));
         ASSERT_TRUE(batch.commit());
