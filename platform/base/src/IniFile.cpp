@@ -136,6 +136,31 @@ struct NameIndex
         return keys;
     }
 
+    // Takes in the lines appended at the end of the document from line `from` on; `header`
+    // is the section line the first of them belongs to. Writing many new names one after
+    // another (a whole list saved in one batch) then keeps the index instead of
+    // rebuilding it for every name.
+    void appended(const std::vector<Line>& lines, std::size_t header, std::size_t from)
+    {
+        std::string current;
+        bool first = false;
+        if (header < from) {
+            current = toLowerAscii(lines[header].name);
+            first = sections.at(current) == header;
+        }
+        for (std::size_t i = from; i < lines.size(); ++i) {
+            const Line& line = lines[i];
+            if (line.kind == Line::Section) {
+                current = toLowerAscii(line.name);
+                first = sections.emplace(current, i).second;
+                if (first)
+                    sectionOrder.push_back(line.name);
+            } else if (line.kind == Line::Key && first && m_keys) {
+                m_keys->emplace(keyOf(current, line.name), i);
+            }
+        }
+    }
+
 private:
     mutable std::optional<std::unordered_map<std::string, std::size_t>> m_keys;
 };
@@ -367,17 +392,23 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
             }
             insertAt = i + 1;
         }
+        const bool atEnd = insertAt == d.lines.size();
         d.lines.insert(d.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), parseLine(k + "=" + v));
-        d.index.reset();
+        if (atEnd && d.index)
+            d.index->appended(d.lines, *header, insertAt); // no line moved
+        else
+            d.index.reset();
         return l.changed();
     }
+    const std::size_t from = d.lines.size();
     if (!d.lines.empty() && !trimView(d.lines.back().raw).empty())
         d.lines.push_back(parseLine(""));
     std::string headerLine = "[";
     headerLine.append(trimView(section)).append("]");
     d.lines.push_back(parseLine(headerLine));
     d.lines.push_back(parseLine(k + "=" + v));
-    d.index.reset();
+    if (d.index)
+        d.index->appended(d.lines, from, from);
     return l.changed();
 }
 

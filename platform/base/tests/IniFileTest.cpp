@@ -317,6 +317,40 @@ TEST(IniFile, TheFirstOfRepeatedSectionsCounts)
     }
 }
 
+// Names written at the end of the file (a new key of the last section, a new section)
+// are found by the next read, and so are the names before them and a section repeated
+// later, whether the reads came first through keys or through sections.
+TEST(IniFile, NamesWrittenAtTheEndReadBackAtOnce)
+{
+    for (const bool sectionFirst : {false, true}) {
+        SCOPED_TRACE(sectionFirst ? "sections read first" : "keys looked up first");
+        TempDir dir;
+        TempDir::write(dir / "d.ini", "[a]\nx=1\n[b]\ny=2");
+        IniFile ini(dir / "d.ini");
+        IniFile::Batch batch(ini);
+        if (sectionFirst) {
+            EXPECT_EQ(ini.sections(), (std::vector<std::string>{"a", "b"}));
+        }
+        EXPECT_EQ(ini.readInt("a", "x", 0), 1);
+        ASSERT_TRUE(ini.writeInt("B", "z", 3));  // the last section grows
+        ASSERT_TRUE(ini.writeInt("c", "w", 4));  // a new section at the end
+        ASSERT_TRUE(ini.writeInt("c", "v", 5));
+        ASSERT_TRUE(ini.writeInt("b", "q", 6));  // no longer the last: inserted inside
+        ASSERT_TRUE(ini.writeInt("A", "x", 7));  // an old key changed in place
+        ASSERT_TRUE(ini.writeInt("d", "a", 8));
+        const std::tuple<const char*, const char*, int> expected[] = {
+            {"a", "x", 7}, {"b", "y", 2}, {"b", "z", 3}, {"b", "q", 6}, {"C", "W", 4}, {"c", "v", 5}, {"d", "a", 8},
+        };
+        for (const auto& [section, key, value] : expected) {
+            EXPECT_EQ(ini.readInt(section, key, 0), value) << section << "." << key;
+        }
+        EXPECT_EQ(ini.sections(), (std::vector<std::string>{"a", "b", "c", "d"}));
+        EXPECT_EQ(ini.sectionValues("c"), (std::vector<std::pair<std::string, std::string>>{{"w", "4"}, {"v", "5"}}));
+        ASSERT_TRUE(batch.commit());
+        EXPECT_EQ(TempDir::read(dir / "d.ini"), "[a]\nx=7\n[b]\ny=2\nz=3\nq=6\n\n[c]\nw=4\nv=5\n\n[d]\na=8\n");
+    }
+}
+
 // A folder where the file should be reads as an empty file and refuses writes; nothing
 // throws out of the reader.
 TEST(IniFile, AFolderInPlaceOfTheFileReadsEmptyAndRefusesWrites)

@@ -293,3 +293,21 @@ TEST(PMarketProfile, ABarWithItsLowAboveItsHighStaysOnTheLadder)
         EXPECT_EQ(LettersUsed(p), Range('A', 'F'));
     }
 }
+
+TEST(PMarketProfile, ABarWhoseHighLiesFarBelowItsLowLettersOnlyTheLadder)
+{
+    // The odd bar's high lies out of any level's reach: its letter goes only to the level
+    // just below its low (1.04), as for a bar whose high is its low; in both orders.
+    for (const bool reversed : {false, true}) {
+        Bars b;
+        b.bars = {{1.0, 1.1, 1.0}, {1.0, -1e250, 1.05}};
+        if (reversed) std::swap(b.bars[0], b.bars[1]);
+        const PMarketProfile p = ComputeMarketProfile(b.Count(), b.Source(), Input(false, "2", "0.01", "1"));
+        ASSERT_EQ(p.status, PMarketProfile::Status::Computed) << reversed;
+        ASSERT_EQ(p.LevelCount(), 11) << reversed;
+        const char odd = reversed ? 'A' : 'B';
+        for (int level = 0; level < p.LevelCount(); ++level)
+            EXPECT_EQ(p.letters[static_cast<std::size_t>(level)].find(odd) != std::string::npos, level == 4)
+                << reversed << " level " << level;
+    }
+}
