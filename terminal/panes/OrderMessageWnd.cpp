@@ -93,12 +93,10 @@ void COrderMessage::AddOrder(const COrder& order, int kind)
         fade->start(QAbstractAnimation::DeleteWhenStopped);
         raise();
         activateWindow();
-        // The window manager frames the window once it is shown; place it again with
-        // that frame, so the buttons at its bottom stay on the screen.
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible())
-                placeAtBottomRight();
-        });
+        // The window manager frames the window after it is shown; until the frame is
+        // known the window is placed again, so the buttons at its bottom stay on screen.
+        m_opened.start();
+        keepOnScreen();
     }
     setWindowTitle(m_pager.Caption());
 }
@@ -134,9 +132,27 @@ void COrderMessage::closeEvent(QCloseEvent* event)
     event->ignore(); // the window stays for the next message
 }
 
+void COrderMessage::keepOnScreen()
+{
+    // Only while the window opens: afterwards it stays where the user puts it.
+    constexpr qint64 kFramingMs = 2000;
+    if (!isVisible() || !m_opened.isValid() || m_opened.elapsed() > kFramingMs)
+        return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && !screen->availableGeometry().contains(frameGeometry()))
+        QTimer::singleShot(0, this, [this] { placeAtBottomRight(); });
+}
+
+void COrderMessage::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    keepOnScreen();
+}
+
 void COrderMessage::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    keepOnScreen();
     const int cx = width();
     const int cy = height();
     m_list->setGeometry(0, 0, cx, std::max(0, cy - 40));

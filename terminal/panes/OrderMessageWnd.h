@@ -5,6 +5,7 @@
 #include "hub/PaneInterfaces.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QRect>
 
@@ -36,14 +37,17 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void showCurrent();
     void placeAtBottomRight();
+    void keepOnScreen();
     QMargins frameMargins() const;
 
     panes::OrderMessagePager m_pager;
     CGlentaListCtrl* m_list;
     CCommandButton* m_prev;
     CCommandButton* m_next;
+    QElapsedTimer m_opened; // since the window last opened
 };

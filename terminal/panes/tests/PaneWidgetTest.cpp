@@ -218,8 +218,10 @@ TEST(OrderMessageWindow, StandsWhollyOnTheScreen)
     // The real window: its frame and the buttons at its bottom are inside the screen.
     COrderMessage popup;
     popup.AddOrder(MakeOrder(L"1", 0, 1), 7);
-    QTest::qWait(20);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Under a window manager the frame comes a moment after the window is shown.
+    QTest::qWaitFor([&] { return area.contains(popup.frameGeometry()) && popup.frameGeometry() != popup.geometry(); },
+                    1000);
     EXPECT_TRUE(area.contains(popup.frameGeometry())) << popup.frameGeometry().bottom() << " " << area.bottom();
     for (auto* button : popup.findChildren<CCommandButton*>()) {
         const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
