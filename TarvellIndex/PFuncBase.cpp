@@ -100,6 +100,30 @@ bool PVarFunc::Evaluate(PFuncContext& context, bool)
     return true;
 }
 
+bool PSharedFunc::Evaluate(PFuncContext& context, bool flag)
+{
+    const auto pass = context.find(kPassName);
+    const bool marked = pass != context.end() && !pass->second.IsEmpty();
+    if (marked && pass->second.GetObjectPtr() == m_pass.GetObjectPtr() && m_passRecalculating == IsRecalculating()) {
+        // Evaluated already in this pass: the same result, changed from the same bar.
+        m_changedFrom = m_passChangedFrom;
+        return m_passOk;
+    }
+    PValue* value = EvaluateArg(0, context, flag);
+    m_passOk = value != nullptr;
+    if (m_passOk) {
+        m_result = *value;
+        m_changedFrom = m_args[0]->GetChangedFrom();
+    } else {
+        m_result = PValue();
+        m_changedFrom = kChangedAll;
+    }
+    m_pass = marked ? pass->second : PValue();
+    m_passRecalculating = IsRecalculating();
+    m_passChangedFrom = m_changedFrom;
+    return m_passOk;
+}
+
 PFuncPtr PFuncFactoryBase::Create() const
 {
     throw wkl::PTextError(typeid(*this).name());

@@ -165,6 +165,25 @@ private:
     PValue m_bound; // the context value of the previous recalculation
 };
 
+// The context name under which the caller of a set of formulas marks one pass over
+// them: a new value object per pass. Formulas do not name it (it is no variable).
+inline constexpr const char* kPassName = "#pass";
+
+// A subexpression that several places of a set of formulas share: its one argument is
+// evaluated once per pass (see kPassName) and every place reads the same result. Without
+// a pass mark in the context it evaluates its argument every time.
+class PSharedFunc : public PFuncBase {
+public:
+    explicit PSharedFunc(const PFuncPtr& node) { AddArg(node); }
+    bool Evaluate(PFuncContext& context, bool flag) override;
+
+private:
+    PValue m_pass;              // the pass mark of the last evaluation (held, so never reused)
+    bool m_passRecalculating = false;
+    bool m_passOk = false;
+    int m_passChangedFrom = kChangedAll;
+};
+
 class PFuncFactoryBase {
 public:
     virtual PFuncPtr Create() const;

@@ -25,6 +25,8 @@ public:
             const std::uint64_t multiple = window >= kRebuildSpan ? 1 : kRebuildSpan / window;
             m_rebuildEvery = multiple * window;
             m_untilRebuild = m_rebuildEvery + window - 1;
+            m_perPoint = 1.0 / window;
+            m_perPointLessOne = window > 1 ? 1.0 / (window - 1) : 0.0;
         }
     }
 
@@ -36,9 +38,10 @@ public:
             m_untilRebuild = m_rebuildEvery;
             return;
         }
-        add(m_points[i].value);
         if (m_window != 0 && i >= m_window)
-            remove(m_points[i - m_window].value);
+            slide(m_points[i].value, m_points[i - m_window].value);
+        else
+            add(m_points[i].value);
     }
 
     // Everything that step() carries from one position to the next.
@@ -69,11 +72,18 @@ public:
     double mean(std::size_t n) const
     {
         if constexpr (Shifted)
-            return m_shift + m_s / static_cast<double>(n);
-        return m_s / static_cast<double>(n);
+            return m_shift + m_s * per(n);
+        return m_s * per(n);
     }
     // Sum of squared deviations from the window's mean.
-    double devSq(std::size_t n) const { return m_q - m_s * m_s / static_cast<double>(n); }
+    double devSq(std::size_t n) const { return m_q - m_s * m_s * per(n); }
+    // 1 / n and 1 / (n - 1) for a window of n points (n > 1 for the second): a sliding
+    // window's are worked out once, so that a point costs products instead of quotients.
+    double per(std::size_t n) const { return m_window != 0 ? m_perPoint : 1.0 / static_cast<double>(n); }
+    double perLessOne(std::size_t n) const
+    {
+        return m_window != 0 ? m_perPointLessOne : 1.0 / static_cast<double>(n - 1);
+    }
 
 private:
     static constexpr std::uint64_t kRebuildSpan = 4096;
@@ -85,12 +95,15 @@ private:
         if constexpr (Squares)
             m_q += d * d;
     }
-    void remove(double x)
+    // Takes x in and the value `old` out. The change is formed first and added once, so
+    // that the running sums carry one dependent addition per point instead of two.
+    void slide(double x, double old)
     {
         const double d = x - m_shift;
-        m_s -= d;
+        const double o = old - m_shift;
+        m_s += d - o;
         if constexpr (Squares)
-            m_q -= d * d;
+            m_q += d * d - o * o;
     }
     // Sums of the full window ending at position i, from scratch.
     void rebuild(std::size_t i)
@@ -108,6 +121,8 @@ private:
     std::uint64_t m_window;
     std::uint64_t m_rebuildEvery = 0;
     std::uint64_t m_untilRebuild = 0;
+    double m_perPoint = 0;
+    double m_perPointLessOne = 0;
     double m_shift = 0;
     double m_s = 0;
     double m_q = 0;
@@ -130,17 +145,30 @@ void MapWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t wind
     if (window > in.size() || first >= in.size())
         return;
     ReserveAtLeast(out, in.size() - first);
+    // Written through a pointer into room made first: an append that may reallocate
+    // would make the compiler keep the running sums in memory.
     out.resize(in.size() - first);
     PTPoint::PTIndexPoint* o = out.data();
     PWindowSums<Squares, Shifted> sums(in, window);
     const std::size_t n = in.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    // Three stretches without per-point tests: before the first output, the outputs,
+    // and the last positions whose states go to the trail.
+    std::size_t split = n;
+    if (trail != nullptr)
+        while (split > 0 && PWindowTrail<Squares, Shifted>::wanted(split - 1, n))
+            --split;
+    std::size_t i = 0;
+    for (; i < first && i < split; ++i)
         sums.step(i);
-        if (trail != nullptr && PWindowTrail<Squares, Shifted>::wanted(i, n))
-            trail->put(i, sums.state());
-        if (i < first)
-            continue;
+    for (; i < split; ++i) {
+        sums.step(i);
         *o++ = {in[i].index, value(sums, sums.count(i), i)};
+    }
+    for (; i < n; ++i) {
+        sums.step(i);
+        trail->put(i, sums.state());
+        if (i >= first)
+            *o++ = {in[i].index, value(sums, sums.count(i), i)};
     }
 }
 

@@ -13,17 +13,18 @@ enum class Measure { DevSq, VarP, StdP, Var, Std };
 
 // The squared-deviation measures over windows of N points. The sample forms (Var, Std)
 // start one point later with N = 0 and need a window of at least two points.
-template <Measure M>
-float measured(double devSq, std::size_t n)
+template <Measure M, class Sums>
+float measured(const Sums& sums, std::size_t n)
 {
+    const double devSq = sums.devSq(n);
     if constexpr (M == Measure::DevSq)
         return static_cast<float>(devSq);
     if constexpr (M == Measure::VarP)
-        return static_cast<float>(devSq / static_cast<double>(n));
+        return static_cast<float>(devSq * sums.per(n));
     if constexpr (M == Measure::Var)
-        return static_cast<float>(devSq / static_cast<double>(n - 1));
+        return static_cast<float>(devSq * sums.perLessOne(n));
     // A variance rounded to 32 bits; a negative one (rounding) gives a deviation of 0.
-    const float v = static_cast<float>(devSq / static_cast<double>(M == Measure::Std ? n - 1 : n));
+    const float v = static_cast<float>(devSq * (M == Measure::Std ? sums.perLessOne(n) : sums.per(n)));
     return v >= 0 ? static_cast<float>(std::sqrt(static_cast<double>(v))) : 0.0f;
 }
 
@@ -37,7 +38,7 @@ std::size_t firstOf(std::uint32_t window)
 template <Measure M>
 auto dispersion()
 {
-    return [](auto& sums, std::size_t n, std::size_t) { return measured<M>(sums.devSq(n), n); };
+    return [](auto& sums, std::size_t n, std::size_t) { return measured<M>(sums, n); };
 }
 
 // Mean absolute deviation from the window's mean, the deviations summed afresh over the

@@ -20,36 +20,81 @@ bool PFunc_MinMax::Evaluate(PFuncContext& context, bool flag)
         anySeries = anySeries || arg->IsPointArray();
         values.push_back(*arg);
     }
+    if (!anySeries) {
+        PValue result;
+        Fold(values, result);
+        m_result = result;
+        return true;
+    }
     // Every step of the fold works bar by bar, so a recalculation folds only the points
     // from the first changed bar on and appends them to the previous series.
     constexpr int kPath = 1;
     int from = 0;
-    if (anySeries && CanContinue(kPath, from)) {
-        Points& out = m_result.GetPointArray();
-        KeepBeforeBar(out, from);
-        if (from != kUnchanged) {
-            for (PValue& v : values) {
-                if (!v.IsPointArray())
-                    continue;
-                const Points& s = v.GetPointArray();
-                PValue tail;
-                tail.NewPointArray().assign(s.begin() + static_cast<std::ptrdiff_t>(PositionOfBar(s, from)), s.end());
-                v = tail;
-            }
-            PValue folded;
-            Fold(values, folded);
-            const Points& more = folded.GetPointArray();
-            out.insert(out.end(), more.begin(), more.end());
-        }
+    Points* out = nullptr;
+    if (CanContinue(kPath, from)) {
+        out = &m_result.GetPointArray();
         SetPath(kPath, from);
-        return true;
-    }
-    PValue result;
-    Fold(values, result);
-    m_result = result;
-    if (anySeries)
+        if (from == kUnchanged)
+            return true;
+        KeepBeforeBar(*out, from);
+    } else {
+        out = &m_result.NewPointArray();
+        from = kChangedAll;
         SetPath(kPath);
+    }
+    FoldSeries(values, from, *out);
     return true;
+}
+
+void PFunc_MinMax::FoldSeries(const std::vector<PValue>& values, int from, Points& out) const
+{
+    // The numbers before the first series fold as numbers; the first series then picks
+    // against their result, and every later argument picks against the running value,
+    // at the bars every series has (as Fold does it one argument at a time).
+    std::size_t first = 0;
+    while (!values[first].IsPointArray())
+        ++first;
+    PValue lead;
+    Fold(std::vector<PValue>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(first)), lead);
+    const bool hasLead = !lead.IsEmpty();
+    const float leadValue = !hasLead ? 0.0f : lead.IsInt() ? static_cast<float>(lead.GetInt()) : lead.GetFloat();
+    struct Rest {
+        const Points* series; // null: the number
+        float number;
+        std::size_t pos;
+    };
+    std::vector<Rest> rest;
+    for (std::size_t k = first + 1; k < values.size(); ++k) {
+        const PValue& v = values[k];
+        if (v.IsPointArray())
+            rest.push_back({&v.GetPointArray(), 0.0f, PositionOfBar(v.GetPointArray(), from)});
+        else
+            rest.push_back({nullptr, v.IsInt() ? static_cast<float>(v.GetInt()) : v.GetFloat(), 0});
+    }
+    const Points& s = values[first].GetPointArray();
+    std::size_t i = PositionOfBar(s, from);
+    ReserveAtLeast(out, out.size() + (s.size() - i));
+    for (; i < s.size(); ++i) {
+        const std::int32_t bar = s[i].index;
+        float v = hasLead ? FloatPick(s[i].value, leadValue) : s[i].value;
+        bool present = true;
+        for (Rest& r : rest) {
+            if (r.series == nullptr) {
+                v = FloatPick(v, r.number);
+                continue;
+            }
+            const Points& t = *r.series;
+            while (r.pos < t.size() && t[r.pos].index < bar)
+                ++r.pos;
+            if (r.pos == t.size() || t[r.pos].index != bar) {
+                present = false;
+                break;
+            }
+            v = FloatPick(v, t[r.pos].value);
+        }
+        if (present)
+            out.push_back({bar, v});
+    }
 }
 
 void PFunc_MinMax::Fold(const std::vector<PValue>& values, PValue& result) const

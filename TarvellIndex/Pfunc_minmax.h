@@ -12,6 +12,9 @@ public:
 private:
     // Folds numbers and float series (no other types) into one value.
     void Fold(const std::vector<PValue>& values, PValue& result) const;
+    // Folds arguments of which at least one is a float series, at the bars from `from`
+    // on, appending to `out`.
+    void FoldSeries(const std::vector<PValue>& values, int from, std::vector<PTPoint::PTIndexPoint>& out) const;
 };
 
 class PFunc_Min : public PFunc_MinMax {

@@ -17,25 +17,27 @@ auto sumOrMean()
     };
 }
 
-// Y = Y + (x - Y) * alpha over the points from position `from` on, Y starting at y and
-// kept in a register; the values after the last few points go to the trail.
+// Y = Y * (1 - alpha) + x * alpha over the points from position `from` on (the points
+// before are kept), Y starting at y and kept in a register; the values after the last
+// few points go to the trail. Written this way the running value carries one product
+// and one sum per point, not a difference, a product and a sum.
 void smoothWithConstant(const Points& in, std::size_t from, double alpha, double y, Points& out,
                         PStateTrail<double>& trail)
 {
     const std::size_t n = in.size();
+    const double keep = 1.0 - alpha;
+    out.resize(from);
     ReserveAtLeast(out, n);
-    out.resize(n);
     const PTPoint::PTIndexPoint* p = in.data();
-    PTPoint::PTIndexPoint* o = out.data();
     const std::size_t tail = n > 4 ? n - 4 : 0;
     std::size_t i = from;
     for (; i < tail; ++i) {
-        y = y + (p[i].value - y) * alpha;
-        o[i] = {p[i].index, static_cast<float>(y)};
+        y = y * keep + p[i].value * alpha;
+        out.push_back({p[i].index, static_cast<float>(y)});
     }
     for (; i < n; ++i) {
-        y = y + (p[i].value - y) * alpha;
-        o[i] = {p[i].index, static_cast<float>(y)};
+        y = y * keep + p[i].value * alpha;
+        out.push_back({p[i].index, static_cast<float>(y)});
         trail.put(i, y);
     }
 }

@@ -52,6 +52,8 @@ void PIndexCalculator::run(int changedFrom)
     m_complete = false;
     m_evaluated = 0;
     m_lineChangedFrom.assign(lines.size(), kChangedAll);
+    // A new pass: every shared subexpression is evaluated once in it.
+    context[kPassName] = PValue(0);
     PFuncChanges changes;
     for (const char* name : kSeriesNames)
         changes[name] = changedFrom;

@@ -4,6 +4,9 @@
 
 #include <wkl/common/PException.h>
 
+#include <map>
+#include <string>
+
 namespace {
 
 PFuncFactoryBase& factoryOf(int funcId)
@@ -15,7 +18,88 @@ PFuncFactoryBase& factoryOf(int funcId)
     return *factory;
 }
 
+// Builds the lines of a record so that a subexpression written more than once (the same
+// text, e.g. Std(CLOSE, N) in both bands of a channel) is one node that every place
+// shares and that is evaluated once per pass. A subexpression is shared only when its
+// names mean the same wherever it is written: every name it reads that is a line name
+// belongs to exactly one line, before the first line that writes the subexpression.
+class SharedTreeBuilder {
+public:
+    explicit SharedTreeBuilder(const std::vector<const PFormulaExpr*>& lines, const std::vector<std::string>& names)
+        : m_names(names)
+    {
+        for (const PFormulaExpr* line : lines)
+            count(*line);
+    }
+
+    PFuncPtr build(const PFormulaExpr& expr, std::size_t line)
+    {
+        if (expr.m_kind != PFormulaExpr::Kind::Call)
+            return BuildFormulaTree(expr);
+        std::string text;
+        if (expr.m_args.empty() || m_seen[text = PFormulaText::Print(expr)] < 2 || !shareable(expr, line))
+            return buildCall(expr, line);
+        auto found = m_shared.find(text);
+        if (found == m_shared.end())
+            found = m_shared.emplace(text, PFuncPtr(new PSharedFunc(buildCall(expr, line)))).first;
+        return found->second;
+    }
+
+private:
+    void count(const PFormulaExpr& expr)
+    {
+        if (expr.m_kind != PFormulaExpr::Kind::Call)
+            return;
+        ++m_seen[PFormulaText::Print(expr)];
+        for (const PFormulaExpr& arg : expr.m_args)
+            count(arg);
+    }
+
+    bool shareable(const PFormulaExpr& expr, std::size_t line) const
+    {
+        if (expr.m_kind == PFormulaExpr::Kind::Var) {
+            std::size_t definitions = 0;
+            std::size_t at = 0;
+            for (std::size_t k = 0; k < m_names.size(); ++k)
+                if (m_names[k] == expr.m_name) {
+                    ++definitions;
+                    at = k;
+                }
+            return definitions == 0 || (definitions == 1 && at < line);
+        }
+        for (const PFormulaExpr& arg : expr.m_args)
+            if (!shareable(arg, line))
+                return false;
+        return true;
+    }
+
+    PFuncPtr buildCall(const PFormulaExpr& expr, std::size_t line)
+    {
+        PFuncPtr node = factoryOf(expr.m_funcId).Create();
+        for (const PFormulaExpr& arg : expr.m_args)
+            node->AddArg(build(arg, line));
+        return node;
+    }
+
+    const std::vector<std::string>& m_names;
+    std::map<std::string, int> m_seen;
+    std::map<std::string, PFuncPtr> m_shared;
+};
+
 } // namespace
+
+void BuildSharedFormulaTrees(std::vector<PIndexParameter>& lines, const std::vector<PFormulaExpr>& formulas)
+{
+    std::vector<const PFormulaExpr*> exprs;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        exprs.push_back(&formulas[i]);
+        names.emplace_back(std::string(lines[i].m_name));
+    }
+    SharedTreeBuilder builder(exprs, names);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i].m_formula = builder.build(formulas[i], i);
+}
 
 PFuncPtr BuildFormulaTree(const PFormulaExpr& expr)
 {
@@ -66,16 +150,18 @@ void PIndexParameters::InitByType(int typeId)
             m_kind = def->m_kind;
         m_params = def->m_params;
         m_lines.reserve(def->m_lines.size());
+        std::vector<PFormulaExpr> formulas;
         for (const PIndexDefinition::Line& lineDef : def->m_lines) {
             // Every mark of a line is its own: nothing carries over from the line before.
             PIndexParameter line;
             line.m_name = lineDef.m_name;
             line.m_indicatorName = lineDef.m_indicatorName;
-            line.m_formula = BuildFormulaTree(lineDef.m_formula);
             line.m_style = lineDef.m_style;
             line.m_hidden = lineDef.m_hidden;
             m_lines.push_back(std::move(line));
+            formulas.push_back(lineDef.m_formula);
         }
+        BuildSharedFormulaTrees(m_lines, formulas);
     }
 
     PIndexParameterManager::Instance().Apply(typeId, m_params);

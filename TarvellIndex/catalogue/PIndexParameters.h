@@ -71,3 +71,6 @@ public:
 // Builds a new formula-engine tree for a formula: every function node from the
 // formula-function table by its id, constants and variables as leaves.
 PFuncPtr BuildFormulaTree(const PFormulaExpr& expr);
+// Builds the formulas of a record's lines (formulas[i] for lines[i], whose names are set)
+// with the subexpressions they write more than once built once and shared.
+void BuildSharedFormulaTrees(std::vector<PIndexParameter>& lines, const std::vector<PFormulaExpr>& formulas);

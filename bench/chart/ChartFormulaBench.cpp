@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <deque>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -16,33 +17,46 @@ using Points = std::vector<PTPoint::PTIndexPoint>;
 
 constexpr int kWindow = 20;
 
-const Points& prices(std::size_t count)
+// Eight different walks of each length: every run cycles through them on both sides, as
+// one input repeated at every iteration would let the branch predictor learn it.
+constexpr std::size_t kInputs = 8;
+
+const std::vector<Points>& prices(std::size_t count)
 {
-    static std::map<std::size_t, Points> cache;
-    Points& p = cache[count];
-    if (p.empty()) {
-        std::mt19937 rng(7);
-        std::normal_distribution<double> move(0.0, 0.9);
-        double price = 2000;
-        for (std::size_t i = 0; i < count; ++i) {
-            price += move(rng);
-            p.push_back({static_cast<int>(i), static_cast<float>(std::round(price * 100) / 100)});
+    static std::map<std::size_t, std::vector<Points>> cache;
+    std::vector<Points>& walks = cache[count];
+    if (walks.empty()) {
+        for (std::size_t k = 0; k < kInputs; ++k) {
+            std::mt19937 rng(7 + static_cast<unsigned>(k));
+            std::normal_distribution<double> move(0.0, 0.9);
+            double price = 2000;
+            Points& p = walks.emplace_back();
+            for (std::size_t i = 0; i < count; ++i) {
+                price += move(rng);
+                p.push_back({static_cast<int>(i), static_cast<float>(std::round(price * 100) / 100)});
+            }
         }
     }
-    return p;
+    return walks;
 }
 
 enum Id { MA = 20, EMA = 22, HHV = 24, AveDev = 26, Std = 28 };
 
 void engine(benchmark::State& state, int id)
 {
-    PValue x;
-    x.SetPointArray(prices(static_cast<std::size_t>(state.range(0))));
-    PFuncPtr f = (*wkl::PSingletonHolder<PFuncTable>::Instance())[id]->Create();
-    f->AddArg(PFuncPtr(new PValFunc(x)));
-    f->AddIntArg(kWindow);
+    std::vector<PFuncPtr> functions;
+    for (const Points& walk : prices(static_cast<std::size_t>(state.range(0)))) {
+        PValue x;
+        x.SetPointArray(walk);
+        PFuncPtr f = (*wkl::PSingletonHolder<PFuncTable>::Instance())[id]->Create();
+        f->AddArg(PFuncPtr(new PValFunc(x)));
+        f->AddIntArg(kWindow);
+        functions.push_back(f);
+    }
     PFuncContext context;
+    std::size_t k = 0;
     for (auto _ : state) {
+        PFuncBase* f = functions[k++ % kInputs].Get();
         if (!f->Evaluate(context, false))
             state.SkipWithError("evaluation failed");
         benchmark::DoNotOptimize(f->GetResult()->GetPointArray().data());
@@ -53,8 +67,10 @@ void engine(benchmark::State& state, int id)
 template <class Loop>
 void hand(benchmark::State& state, Loop loop)
 {
-    const Points& in = prices(static_cast<std::size_t>(state.range(0)));
+    const std::vector<Points>& walks = prices(static_cast<std::size_t>(state.range(0)));
+    std::size_t k = 0;
     for (auto _ : state) {
+        const Points& in = walks[k++ % kInputs];
         Points out;
         out.reserve(in.size());
         loop(in, out);

@@ -34,14 +34,19 @@ void BM_DisplayKindOf(benchmark::State& state)
 }
 BENCHMARK(BM_DisplayKindOf);
 
-// One full calculation of a type over 7,200 bars (five days of minute bars).
+// One full calculation of a type over 7,200 bars (five days of minute bars), cycling
+// through eight different bar series (one repeated input would let the branch predictor
+// learn it).
 void BM_Calculate7200(benchmark::State& state)
 {
     const int typeId = static_cast<int>(state.range(0));
-    const OhlcvBars bars = makeFixtureBars(7200);
+    std::vector<OhlcvBars> inputs;
+    for (std::uint32_t k = 0; k < 8; ++k)
+        inputs.push_back(makeFixtureBars(7200, 20261217u + 977u * k));
     PIndexParameters record(typeId);
+    std::size_t next = 0;
     for (auto _ : state) {
-        LineResults results = calculate(record, bars);
+        LineResults results = calculate(record, inputs[next++ % inputs.size()]);
         benchmark::DoNotOptimize(results.data());
     }
     state.SetLabel(std::string(record.GetName()));

@@ -1,7 +1,7 @@
 // Full calculation of the standard indicators by the formula engine (every line of the
 // catalogue definition, parameters as given) beside a plain loop in double written here
 // that computes the same drawn lines into the same kind of series, over 7,200 and
-// 100,000 bars.
+// 100,000 bars, each side cycling through the same eight different bar series.
 #include "CatalogueCalc.h"
 #include "PIndexCalculator.h"
 #include "PIndexParameters.h"
@@ -31,12 +31,21 @@ const bool kKeepFreedMemory = [] {
     return true;
 }();
 
-const OhlcvBars& barsOf(std::size_t n)
+// Every run cycles through kInputs different bar series of the length it measures, on
+// both sides: one input repeated at every iteration lets the branch predictor learn its
+// branches and flatters branchy code.
+constexpr std::size_t kInputs = 8;
+
+const std::vector<OhlcvBars>& barsOf(std::size_t n)
 {
-    static std::map<std::size_t, OhlcvBars> cache;
+    static std::map<std::size_t, std::vector<OhlcvBars>> cache;
     auto it = cache.find(n);
-    if (it == cache.end())
-        it = cache.emplace(n, makeFixtureBars(n)).first;
+    if (it == cache.end()) {
+        std::vector<OhlcvBars> inputs;
+        for (std::size_t k = 0; k < kInputs; ++k)
+            inputs.push_back(makeFixtureBars(n, 20261217u + 977u * static_cast<std::uint32_t>(k)));
+        it = cache.emplace(n, std::move(inputs)).first;
+    }
     return it->second;
 }
 
@@ -73,8 +82,9 @@ const std::map<std::string, Indicator>& indicators()
 void engine(benchmark::State& state, const std::string& name)
 {
     const Indicator& indicator = indicators().at(name);
-    const OhlcvBars& bars = barsOf(static_cast<std::size_t>(state.range(0)));
-    const PIndexCalculator::Series series = seriesOf(bars);
+    std::vector<PIndexCalculator::Series> inputs;
+    for (const OhlcvBars& bars : barsOf(static_cast<std::size_t>(state.range(0))))
+        inputs.push_back(seriesOf(bars));
     PIndexParameters record(indicator.typeId);
     if (indicator.formula != nullptr) {
         PIndexParameter line;
@@ -85,8 +95,9 @@ void engine(benchmark::State& state, const std::string& name)
     for (auto& [key, param] : record.GetParams())
         param.m_value = indicator.params.at(key);
     PIndexCalculator calculator(record);
+    std::size_t k = 0;
     for (auto _ : state) {
-        calculator.Calculate(series);
+        calculator.Calculate(inputs[k++ % kInputs]);
         if (calculator.GetEvaluatedLines() != record.GetLines().size())
             state.SkipWithError("a line failed");
         benchmark::DoNotOptimize(calculator.GetLineResult(0));
@@ -161,8 +172,8 @@ void handBOLL(const OhlcvBars& b, Out& out)
 void handRSI(const OhlcvBars& b, Out& out)
 {
     const int periods[3] = {6, 12, 24};
-    double up[3];
-    double all[3];
+    double up[3] = {};
+    double all[3] = {};
     for (std::size_t i = 1; i < b.size(); ++i) {
         const double x = b.close[i] - b.close[i - 1];
         const double u = x > 0 ? x : 0;
@@ -296,8 +307,10 @@ void handDMI(const OhlcvBars& b, Out& out)
 
 void hand(benchmark::State& state, void (*loop)(const OhlcvBars&, Out&), std::size_t lines)
 {
-    const OhlcvBars& bars = barsOf(static_cast<std::size_t>(state.range(0)));
+    const std::vector<OhlcvBars>& inputs = barsOf(static_cast<std::size_t>(state.range(0)));
+    std::size_t k = 0;
     for (auto _ : state) {
+        const OhlcvBars& bars = inputs[k++ % kInputs];
         Out out(lines, bars.size());
         loop(bars, out);
         benchmark::DoNotOptimize(out.lines.data());

@@ -2,7 +2,8 @@
 // the data cache, or one tick that opens a new minute bar, and then every indicator of
 // the layout brought up to date. Measured beside the same path with a full calculation
 // of every indicator (what the chart did before lines were continued), over 7,200 and
-// 100,000 one-minute bars.
+// 100,000 one-minute bars; then the first new bar after a full calculation, and the
+// memory the layout holds at a million bars.
 #include "PIdxData.h"
 #include "PIdxTeckData.h"
 #include "PIndexCalculator.h"
@@ -10,6 +11,8 @@
 #include "PTimeFunc.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <memory>
 #include <vector>
@@ -63,48 +66,79 @@ PIndexCalculator::Series seriesOf(PIdxData& data)
             data.GetLowSeries(),  data.GetCloseSeries(), data.GetVolSeries()};
 }
 
-// range(0): days of minute bars (5: 7,200 bars; 70: 100,800 bars); range(1): 0 a tick
-// in the newest minute, 1 a tick that opens the next minute; range(2): 1 continue the
-// lines, 0 calculate them in full.
-void BM_DefaultLayoutLive(benchmark::State& state)
-{
-    const int days = static_cast<int>(state.range(0));
-    const bool newBar = state.range(1) != 0;
-    const bool incremental = state.range(2) != 0;
+// The data cache with `days` of minute bars and the default layout calculated in full
+// over them.
+struct LiveChart {
     PIndexDataManager* cache = PIndexDataManager::Instance();
-    PTStockInfo stock;
-    stock.Code = kCode;
-    stock.Source = kSource;
-    stock.Market = kCode;
-    DataPtr data(new PIdxData({stock}));
-    data->SetPeriod(2, 1);
-    std::vector<PTTickData> ticks = makeTicks(days);
-    cache->AddTickData(kCode, kSource, kCode, ticks);
+    DataPtr data;
+    std::vector<PTTickData> ticks;
     Layout layout;
-    PIdxTeckData* bars = data->GetTeckData();
-    for (auto& calculator : layout.calculators)
-        calculator->Calculate(seriesOf(*data));
-    std::uint64_t seen = bars->GetSeriesVersion();
-    PTTickData tick = ticks.back();
-    for (auto _ : state) {
+    PIdxTeckData* bars = nullptr;
+    std::uint64_t seen = 0;
+    PTTickData tick;
+
+    explicit LiveChart(int days)
+    {
+        PTStockInfo stock;
+        stock.Code = kCode;
+        stock.Source = kSource;
+        stock.Market = kCode;
+        data = DataPtr(new PIdxData({stock}));
+        data->SetPeriod(2, 1);
+        ticks = makeTicks(days);
+        cache->AddTickData(kCode, kSource, kCode, ticks);
+        bars = data->GetTeckData();
+        tick = ticks.back();
+        calculateInFull();
+    }
+
+    void calculateInFull()
+    {
+        for (auto& calculator : layout.calculators)
+            calculator->Calculate(seriesOf(*data));
+        seen = bars->GetSeriesVersion();
+    }
+
+    // The next tick: in the newest minute (replacing its last tick), or opening the next one.
+    void nextTick(bool newBar)
+    {
         if (newBar) {
             PTimeFunc::AddUnit(tick.time, PTimeFunc::Minute);
             tick.time.second = 5;
         }
         tick.price += 0.05;
+    }
+
+    // The tick into the cache and every indicator brought up to date.
+    void apply(bool continued)
+    {
         cache->AddTickData(kCode, kSource, kCode, {tick}); // same time: replaces the last tick
         const PIndexCalculator::Series series = seriesOf(*data);
         const int from = bars->FirstBarChangedSince(seen);
         seen = bars->GetSeriesVersion();
         for (auto& calculator : layout.calculators) {
-            if (incremental)
+            if (continued)
                 calculator->Recalculate(series, from);
             else
                 calculator->Calculate(series);
         }
         benchmark::DoNotOptimize(layout.calculators.back()->GetLineResult(0));
     }
-    state.counters["bars"] = data->GetCount();
+};
+
+// range(0): days of minute bars (5: 7,200 bars; 70: 100,800 bars); range(1): 0 a tick
+// in the newest minute, 1 a tick that opens the next minute; range(2): 1 continue the
+// lines, 0 calculate them in full.
+void BM_DefaultLayoutLive(benchmark::State& state)
+{
+    const bool newBar = state.range(1) != 0;
+    const bool continued = state.range(2) != 0;
+    LiveChart chart(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        chart.nextTick(newBar);
+        chart.apply(continued);
+    }
+    state.counters["bars"] = chart.data->GetCount();
 }
 // Ticks in the newest minute: any number of iterations.
 BENCHMARK(BM_DefaultLayoutLive)
@@ -124,12 +158,62 @@ BENCHMARK(BM_DefaultLayoutLive)
     ->Args({70, 1, 1})
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DefaultLayoutLive)
-    ->Name("BM_DefaultLayoutLive/firstBarOfADay")
-    ->ArgNames({"days", "newBar", "continued"})
-    ->Args({5, 1, 1})
-    ->Args({70, 1, 1})
-    ->Iterations(1)
+
+// The first new bar after a full calculation of every indicator (as after a parameter
+// change or a reload), its lines continued: every iteration calculates the layout in
+// full outside the timing and then times one tick that opens the next minute. Its
+// baseline is a steady new bar, BM_DefaultLayoutLive with newBar and continued set.
+void BM_FirstNewBarAfterFullCalculation(benchmark::State& state)
+{
+    LiveChart chart(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        chart.calculateInFull();
+        chart.nextTick(true);
+        state.ResumeTiming();
+        chart.apply(true);
+    }
+    state.counters["bars"] = chart.data->GetCount();
+}
+BENCHMARK(BM_FirstNewBarAfterFullCalculation)
+    ->ArgName("days")
+    ->Arg(5)
+    ->Arg(70)
+    ->Iterations(50)
     ->Unit(benchmark::kMicrosecond);
+
+// What the default layout holds at a million minute bars (695 days: 1,000,800 bars), as
+// heap bytes per bar (one pass, the time is of no interest): `bars` the data cache and the
+// bar series made from two ticks a minute, `layout` every indicator of the layout
+// calculated in full, `total` both.
+void BM_DefaultLayoutMemory(benchmark::State& state)
+{
+    const int days = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        // An instrument of its own, so that the cache holds no earlier ticks of it.
+        const char* const code = "XAGUSD";
+        const std::size_t before = mallinfo2().uordblks;
+        PIndexDataManager* cache = PIndexDataManager::Instance();
+        PTStockInfo stock;
+        stock.Code = code;
+        stock.Source = kSource;
+        stock.Market = code;
+        DataPtr data(new PIdxData({stock}));
+        data->SetPeriod(2, 1);
+        cache->AddTickData(code, kSource, code, makeTicks(days));
+        const PIndexCalculator::Series series = seriesOf(*data);
+        const std::size_t withBars = mallinfo2().uordblks;
+        Layout layout;
+        for (auto& calculator : layout.calculators)
+            calculator->Calculate(series);
+        const std::size_t withLayout = mallinfo2().uordblks;
+        const double count = static_cast<double>(data->GetCount());
+        state.counters["bars"] = count;
+        state.counters["bars_bytes_per_bar"] = static_cast<double>(withBars - before) / count;
+        state.counters["layout_bytes_per_bar"] = static_cast<double>(withLayout - withBars) / count;
+        state.counters["total_bytes_per_bar"] = static_cast<double>(withLayout - before) / count;
+    }
+}
+BENCHMARK(BM_DefaultLayoutMemory)->ArgName("days")->Arg(695)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -36,6 +36,9 @@ inline std::string formulaText(const PFuncBase& node)
 {
     if (auto* var = dynamic_cast<const PVarFunc*>(&node))
         return var->GetName();
+    // A shared subexpression reads as the expression it shares.
+    if (dynamic_cast<const PSharedFunc*>(&node))
+        return formulaText(*ArgsOf::of(node).front().Get());
     if (dynamic_cast<const PValFunc*>(&node)) {
         PValue& v = *const_cast<PFuncBase&>(node).GetResult();
         if (v.IsInt())

@@ -4,6 +4,7 @@
 // result is compared, point by point and bit by bit, with a full calculation of a fresh
 // record over the same bars.
 #include "CatalogueCalc.h"
+#include "CatalogueDump.h"
 #include "PIndexCalculator.h"
 #include "PIndexParameters.h"
 
@@ -217,6 +218,95 @@ TEST(IncrementalCalculation, ATickChangesOnlyTheNewestPoints)
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_GE(live.GetLineChangedFrom(i), 500) << i;
     expectAsFull(live, record, bars, "macd");
+}
+
+} // namespace
+
+namespace {
+
+// Lines built with shared subexpressions, from (name, formula) rows.
+PIndexParameters recordOf(const std::vector<std::pair<const char*, const char*>>& rows)
+{
+    PIndexParameters record(0);
+    record.GetParams().clear();
+    std::vector<PFormulaExpr> formulas;
+    for (const auto& [name, formula] : rows) {
+        PIndexParameter line;
+        line.m_name = name;
+        record.GetLines().push_back(line);
+        formulas.push_back(PFormulaText::Parse(formula));
+    }
+    BuildSharedFormulaTrees(record.GetLines(), formulas);
+    return record;
+}
+
+// A subexpression written twice is shared only where its names mean the same at both
+// places: a name that two lines define, or that a line between the two places defines,
+// keeps the places apart. Each case is checked against the value the formula must give.
+TEST(SharedSubexpressions, ShareOnlyWhereTheNamesMeanTheSame)
+{
+    const OhlcvBars bars = makeFixtureBars(60);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> rows;
+        std::size_t line;     // the line checked
+        float (*want)(float close);
+    };
+    const Case cases[] = {
+        {"a name defined twice",
+         {{"A", "Add(CLOSE, 1)"}, {"B", "Mul(A, 2)"}, {"A", "Sub(CLOSE, 1)"}, {"C", "Mul(A, 2)"}},
+         3,
+         [](float c) { return (c - 1) * 2; }},
+        {"a name defined once before both places",
+         {{"A", "Add(CLOSE, 1)"}, {"B", "Mul(A, 2)"}, {"C", "Sub(Mul(A, 2), CLOSE)"}},
+         2,
+         [](float c) { return (c + 1) * 2 - c; }},
+        {"the same names everywhere",
+         {{"U", "Add(CLOSE, Mul(CLOSE, 2))"}, {"V", "Sub(Mul(CLOSE, 2), U)"}},
+         1,
+         [](float c) { return c * 2 - (c + c * 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PIndexParameters record = recordOf(c.rows);
+        PIndexCalculator calculator(record);
+        calculator.Calculate(LiveSeries(bars).s);
+        ASSERT_EQ(calculator.GetEvaluatedLines(), c.rows.size());
+        const Points& got = calculator.GetLineResult(c.line)->GetPointArray();
+        ASSERT_EQ(got.size(), bars.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_FLOAT_EQ(got[i].value, c.want(bars.close[i])) << i;
+    }
+}
+
+// A shared subexpression in a record: the same results as the formulas built apart, in
+// a full calculation and when continued after a new bar.
+TEST(SharedSubexpressions, BandsOfAChannelShareTheirDeviation)
+{
+    OhlcvBars bars = makeFixtureBars(400);
+    PIndexParameters shared(40); // BOLL: Mul(P, Std(CLOSE, N)) in both bands
+    PIndexParameters apart(40);
+    for (PIndexParameter& line : apart.GetLines())
+        line.m_formula = BuildFormulaTree(PFormulaText::Parse(catalogue_dump::formulaText(*line.m_formula)));
+    ASSERT_EQ(catalogue_dump::formulaText(*shared.GetLines()[1].m_formula),
+              catalogue_dump::formulaText(*apart.GetLines()[1].m_formula));
+    PIndexCalculator a(shared);
+    PIndexCalculator b(apart);
+    LiveSeries series(bars);
+    a.Calculate(series.s);
+    b.Calculate(series.s);
+    for (std::size_t i = 0; i < 3; ++i)
+        expectSameValue(*a.GetLineResult(i), *b.GetLineResult(i), "full, line " + std::to_string(i));
+    bars.close.push_back(bars.close.back() + 0.5f);
+    bars.open.push_back(bars.close.back());
+    bars.high.push_back(bars.close.back() + 0.2f);
+    bars.low.push_back(bars.close.back() - 0.2f);
+    bars.vol.push_back(100);
+    series.sync(bars, 400);
+    a.Recalculate(series.s, 400);
+    b.Calculate(series.s);
+    for (std::size_t i = 0; i < 3; ++i)
+        expectSameValue(*a.GetLineResult(i), *b.GetLineResult(i), "continued, line " + std::to_string(i));
 }
 
 } // namespace
