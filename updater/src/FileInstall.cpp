@@ -1,81 +1,105 @@
 #include "FileInstall.h"
 
-#include "platform/base/AtomicFile.h"
-#include "platform/base/Debug.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <string>
+#include <cstring>
 
 namespace vukaupdate {
 
 namespace fs = std::filesystem;
 
-bool replaceFileAtomically(const fs::path& target, std::string_view bytes, bool executable)
+namespace {
+
+// At most maxBytes of a regular file, not following a link; nullopt otherwise.
+std::optional<std::string> readBounded(const fs::path& file, std::uint64_t maxBytes, std::string& why)
 {
-    std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, executable ? 0755 : 0644) == 0;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        why = file.filename().string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::optional<std::string> result;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = file.filename().string() + " is not a regular file";
+    } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        why = file.filename().string() + " is larger than allowed";
+    } else {
+        std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
             done += static_cast<std::size_t>(n);
+        }
+        if (done == bytes.size())
+            result = std::move(bytes);
+        else
+            why = file.filename().string() + ": cannot be read";
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmpl.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmpl.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    ::close(fd);
+    return result;
 }
 
-InstallResult installFile(const fs::path& source, const fs::path& target,
-                          const CCodeSignature& signature, bool programsInUse)
+} // namespace
+
+bool isProgramFile(const fs::path& file)
 {
-    const auto bytes = platform::readWholeFile(source);
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & 0111) != 0 || CCodeSignature::isCodeFile(file);
+}
+
+bool isSignatureName(const fs::path& file)
+{
+    const std::string name = file.filename().string();
+    if (name.size() < 4)
+        return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return tail == ".sig";
+}
+
+bool needsSignature(const fs::path& source, const fs::path& target)
+{
+    return CCodeSignature::isCodeFile(source) || isProgramFile(target);
+}
+
+std::optional<CheckedFile> checkDownloaded(const fs::path& source, const fs::path& target,
+                                           const CCodeSignature& signature, std::uint64_t maxBytes,
+                                           std::string& why)
+{
+    if (isSignatureName(target)) {
+        why = target.filename().string() + ": a signature file is only installed with its signed program";
+        return std::nullopt;
+    }
+    auto bytes = readBounded(source, maxBytes, why);
     if (!bytes)
-        return InstallResult::SourceMissing;
+        return std::nullopt;
     const bool code = CCodeSignature::isCode(*bytes);
-    std::string sig;
-    if (code) {
-        const auto sigBytes = platform::readWholeFile(CCodeSignature::signaturePathOf(source));
-        const auto status = sigBytes ? signature.verify(*bytes, *sigBytes) : CCodeSignature::Status::Missing;
-        if (status != CCodeSignature::Status::Valid) {
-            platform::debugOutput("update: " + source.filename().string() + ": " +
-                                  CCodeSignature::describe(status));
-            return InstallResult::SignatureFailed;
-        }
-        if (programsInUse)
-            return InstallResult::CannotReplace;
-        sig = *sigBytes;
+    const bool replacesProgram = isProgramFile(target);
+    if (!code && !replacesProgram)
+        return CheckedFile{std::move(*bytes), std::nullopt};
+    if (!code) {
+        why = source.filename().string() + ": not a program, but it would replace the program " + target.string();
+        return std::nullopt;
     }
-    if (!replaceFileAtomically(target, *bytes, code))
-        return InstallResult::CannotReplace;
-    if (code && !replaceFileAtomically(CCodeSignature::signaturePathOf(target), sig, false)) {
-        // The program is in place but its signature is not: it would not pass the check
-        // before it runs, so report it as not replaced and try again.
-        return InstallResult::CannotReplace;
+    std::string sigWhy;
+    const auto sig = readBounded(CCodeSignature::signaturePathOf(source), 1u << 20, sigWhy);
+    const auto status = sig ? signature.verify(*bytes, *sig) : CCodeSignature::Status::Missing;
+    if (status != CCodeSignature::Status::Valid) {
+        why = source.filename().string() + ": " + CCodeSignature::describe(status);
+        return std::nullopt;
     }
-    return InstallResult::Copied;
+    return CheckedFile{std::move(*bytes), *sig};
 }
 
 } // namespace vukaupdate

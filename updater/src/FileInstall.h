@@ -2,28 +2,37 @@
 
 #include "CodeSignature.h"
 
+#include <cstdint>
 #include <filesystem>
-#include <string_view>
+#include <optional>
+#include <string>
 
 namespace vukaupdate {
 
-// Writes bytes over a file so that an interruption leaves either the old or the new
-// file: a temporary file in the target's folder, synced, then renamed over the target.
-// False when any step fails; the old file is then untouched.
-bool replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes, bool executable);
-
-enum class InstallResult {
-    Copied,
-    CannotReplace,   // try again later (the rename failed, or a program is in use)
-    SignatureFailed, // a program without a valid signature: never installed
-    SourceMissing,
+// A downloaded file that may go into place: the very bytes that were checked and, for a
+// program, its signature, which is installed beside it as target + ".sig".
+struct CheckedFile
+{
+    std::string bytes;
+    std::optional<std::string> signature;
 };
 
-// Puts a downloaded file in place. A program or script must carry a valid signature in
-// source + ".sig"; the very bytes that were checked are written, and the signature is
-// installed beside the target. programsInUse: the terminal or a chart program runs, so
-// a program cannot be replaced now.
-InstallResult installFile(const std::filesystem::path& source, const std::filesystem::path& target,
-                          const CCodeSignature& signature, bool programsInUse);
+// Whether a file is a program today: it is executable or starts like a program or script.
+bool isProgramFile(const std::filesystem::path& file);
+// Whether a path names a signature file. Only the signed-program path writes one.
+bool isSignatureName(const std::filesystem::path& file);
+
+// Whether the download at source, meant for target, must come with a signature: it is a
+// program, or the file it replaces is one.
+bool needsSignature(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Reads a downloaded file (at most maxBytes) and decides whether it may replace target.
+// A program, and anything that replaces a program, must be a program with a valid
+// signature in source + ".sig"; a signature file is never a target of its own.
+// nullopt, with the reason in why, when refused.
+std::optional<CheckedFile> checkDownloaded(const std::filesystem::path& source,
+                                           const std::filesystem::path& target,
+                                           const CCodeSignature& signature, std::uint64_t maxBytes,
+                                           std::string& why);
 
 } // namespace vukaupdate

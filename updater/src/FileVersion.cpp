@@ -15,7 +15,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Only the parts of the ELF format needed to find notes; every offset and size read
-// from the file is checked against the file's size before use.
+// from the file is checked against the file's size before use. The work is bounded
+// whatever the file says: a header table's entries must be at least as large as the
+// header they hold (so no entry is read twice), and all note data read from one file
+// is at most kNoteBudget bytes (real version notes take a few dozen).
 class ElfNoteReader
 {
 public:
@@ -62,12 +65,14 @@ private:
     }
     int addr() const { return m_is64 ? 8 : 4; }
 
+    static constexpr std::uint64_t kNoteBudget = 1u << 20;
+
     std::optional<std::string> scanSections()
     {
         const auto shoff = word(m_is64 ? 0x28 : 0x20, addr());
         const auto shentsize = word(m_is64 ? 0x3A : 0x2E, 2);
         const auto shnum = word(m_is64 ? 0x3C : 0x30, 2);
-        if (!shoff || !shentsize || !shnum || *shoff == 0)
+        if (!shoff || !shentsize || !shnum || *shoff == 0 || *shentsize < (m_is64 ? 64u : 40u))
             return std::nullopt;
         for (std::uint64_t i = 0; i < *shnum; ++i) {
             const std::uint64_t h = *shoff + i * *shentsize;
@@ -88,7 +93,7 @@ private:
         const auto phoff = word(m_is64 ? 0x20 : 0x1C, addr());
         const auto phentsize = word(m_is64 ? 0x36 : 0x2A, 2);
         const auto phnum = word(m_is64 ? 0x38 : 0x2C, 2);
-        if (!phoff || !phentsize || !phnum || *phoff == 0)
+        if (!phoff || !phentsize || !phnum || *phoff == 0 || *phentsize < (m_is64 ? 56u : 32u))
             return std::nullopt;
         for (std::uint64_t i = 0; i < *phnum; ++i) {
             const std::uint64_t h = *phoff + i * *phentsize;
@@ -106,8 +111,9 @@ private:
 
     std::optional<std::string> scanNotes(std::uint64_t offset, std::uint64_t size)
     {
-        if (size > m_size || offset > m_size - size || size > (1u << 20))
+        if (size > m_size || offset > m_size - size || size > m_budget)
             return std::nullopt;
+        m_budget -= size;
         std::vector<unsigned char> data(size);
         if (!read(offset, data.data(), size))
             return std::nullopt;
@@ -143,6 +149,7 @@ private:
 
     std::ifstream m_in;
     std::uint64_t m_size = 0;
+    std::uint64_t m_budget = kNoteBudget;
     bool m_is64 = true;
 };
 

@@ -1,5 +1,11 @@
 #include "SafePath.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace vukaupdate {
@@ -16,16 +22,28 @@ bool hasControl(std::string_view text)
     return false;
 }
 
-bool isInside(const fs::path& base, const fs::path& path)
+void setWhy(std::string* why, std::string text)
 {
-    auto b = base.begin();
-    auto p = path.begin();
-    for (; b != base.end(); ++b, ++p) {
-        if (b->empty() && std::next(b) == base.end())
-            break; // trailing separator of the base
-        if (p == path.end() || *b != *p)
+    if (why)
+        *why = std::move(text);
+}
+
+fs::path resolvedFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::path base = fs::weakly_canonical(folder, ec);
+    if (ec || !fs::is_directory(base, ec))
+        return {};
+    return base;
+}
+
+bool isPlainRelative(const fs::path& relative)
+{
+    if (relative.empty() || relative.is_absolute() || !relative.has_filename())
+        return false;
+    for (const fs::path& part : relative)
+        if (part.empty() || part == "." || part == "..")
             return false;
-    }
     return true;
 }
 
@@ -60,90 +78,128 @@ std::optional<fs::path> relativeFromPosition(std::string_view position)
     return result;
 }
 
-namespace {
-
-// `relative` below an already resolved `base`, links resolved as far as the path exists.
-std::optional<fs::path> resolveBelow(const fs::path& base, const fs::path& relative)
+std::optional<fs::path> resolveInside(const fs::path& folder, const fs::path& relative, std::string* why)
 {
-    if (base.empty() || relative.empty() || relative.is_absolute())
+    InsideResolver resolver(folder);
+    auto target = resolver.resolve(relative, why);
+    if (!target)
         return std::nullopt;
-    std::error_code ec;
-    const fs::path target = fs::weakly_canonical(base / relative, ec);
-    if (ec || !isInside(base, target) || target == base)
-        return std::nullopt;
-    return target;
-}
-
-fs::path resolvedFolder(const fs::path& folder)
-{
-    std::error_code ec;
-    fs::path base = fs::weakly_canonical(folder, ec);
-    return ec ? fs::path() : base;
-}
-
-} // namespace
-
-std::optional<fs::path> resolveInside(const fs::path& folder, const fs::path& relative)
-{
-    if (relative.empty() || relative.is_absolute())
-        return std::nullopt;
-    return resolveBelow(resolvedFolder(folder), relative);
+    return std::move(target->path);
 }
 
 InsideResolver::InsideResolver(const fs::path& folder) : m_base(resolvedFolder(folder))
 {
 }
 
-std::optional<InsideResolver::Target> InsideResolver::resolveInFull(const fs::path& relative) const
+const std::string& InsideResolver::folderRefusal(const fs::path& relativeFolder)
 {
-    auto path = resolveBelow(m_base, relative);
-    if (!path)
-        return std::nullopt;
-    std::error_code ec;
-    const bool exists = fs::exists(*path, ec);
-    return Target{std::move(*path), exists};
+    auto known = m_folders.find(relativeFolder.native());
+    if (known != m_folders.end())
+        return known->second;
+    std::string refusal;
+    if (!relativeFolder.empty()) {
+        // The folder above is checked first (and remembered); then this level itself.
+        refusal = folderRefusal(relativeFolder.parent_path());
+        if (refusal.empty()) {
+            const fs::path level = m_base / relativeFolder;
+            struct stat st {};
+            if (::lstat(level.c_str(), &st) != 0) {
+                if (errno != ENOENT)
+                    refusal = level.string() + ": " + std::strerror(errno);
+            } else if (S_ISLNK(st.st_mode)) {
+                refusal = level.string() + " is a link, not a real folder";
+            } else if (!S_ISDIR(st.st_mode)) {
+                refusal = level.string() + " is not a folder";
+            }
+        }
+    }
+    return m_folders.emplace(relativeFolder.native(), std::move(refusal)).first->second;
 }
 
-std::optional<InsideResolver::Target> InsideResolver::resolve(const fs::path& relative)
+std::optional<InsideResolver::Target> InsideResolver::resolve(const fs::path& relative, std::string* why)
 {
-    if (m_base.empty() || relative.empty() || relative.is_absolute() || !relative.has_filename())
+    if (m_base.empty()) {
+        setWhy(why, "the installation folder cannot be found");
         return std::nullopt;
-    for (const fs::path& part : relative)
-        if (part == "." || part == "..")
-            return resolveInFull(relative); // not a plain position: no short cut
+    }
+    if (!isPlainRelative(relative)) {
+        setWhy(why, "not a plain position below the installation folder: " + relative.string());
+        return std::nullopt;
+    }
+    const std::string& refusal = folderRefusal(relative.parent_path());
+    if (!refusal.empty()) {
+        setWhy(why, refusal);
+        return std::nullopt;
+    }
+    fs::path target = m_base / relative;
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Target{std::move(target), false};
+        setWhy(why, target.string() + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        setWhy(why, target.string() + " is a link");
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setWhy(why, target.string() + " is not a regular file");
+        return std::nullopt;
+    }
+    return Target{std::move(target), true};
+}
 
-    // The folder the target lies in, resolved once for all its files.
-    const fs::path parent = relative.parent_path();
-    auto known = m_folders.find(parent.native());
-    if (known == m_folders.end()) {
-        std::optional<fs::path> resolved;
-        if (parent.empty()) {
-            resolved = m_base;
-        } else {
-            std::error_code ec;
-            fs::path p = fs::weakly_canonical(m_base / parent, ec);
-            if (!ec && isInside(m_base, p))
-                resolved = std::move(p);
+FolderHandle::~FolderHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+FolderHandle openRealFolder(const fs::path& folder, const fs::path& relative, bool create, std::string* why)
+{
+    FolderHandle current(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current.valid()) {
+        setWhy(why, folder.string() + ": " + std::strerror(errno));
+        return {};
+    }
+    fs::path reached = folder;
+    for (const fs::path& part : relative) {
+        if (part.empty() || part == "." || part == "..") {
+            setWhy(why, "not a plain folder below " + folder.string() + ": " + relative.string());
+            return {};
         }
-        known = m_folders.emplace(parent.native(), std::move(resolved)).first;
+        reached /= part;
+        if (create && ::mkdirat(current.fd(), part.c_str(), 0755) != 0 && errno != EEXIST) {
+            setWhy(why, "cannot make the folder " + reached.string() + ": " + std::strerror(errno));
+            return {};
+        }
+        FolderHandle next(::openat(current.fd(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) {
+            const int err = errno;
+            struct stat st {};
+            if (::fstatat(current.fd(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                setWhy(why, reached.string() + " is a link, not a real folder");
+            else if (err == ENOTDIR)
+                setWhy(why, reached.string() + " is not a folder");
+            else
+                setWhy(why, reached.string() + ": " + std::strerror(err));
+            return {};
+        }
+        current = std::move(next);
     }
-    if (!known->second)
-        return resolveInFull(relative);
-
-    // A target that is not a link is the resolved folder plus its name; a missing one too.
-    fs::path target = *known->second / relative.filename();
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(target, ec);
-    switch (status.type()) {
-    case fs::file_type::not_found:
-        return Target{std::move(target), false};
-    case fs::file_type::symlink:
-    case fs::file_type::none:
-    case fs::file_type::unknown:
-        return resolveInFull(relative);
-    default:
-        return Target{std::move(target), true};
-    }
+    return current;
 }
 
 } // namespace vukaupdate

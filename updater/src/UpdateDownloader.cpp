@@ -7,9 +7,13 @@
 #include <curl/curl.h>
 #include <curl/header.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <memory>
 
 namespace vukaupdate {
@@ -111,15 +115,52 @@ std::optional<std::string> schemeOf(const std::string& url)
 
 } // namespace
 
+// Bytes free for this user on the disk of an open file; nullopt when unknown.
+std::optional<std::uint64_t> freeBytes(int fd)
+{
+    struct statvfs st {};
+    if (::fstatvfs(fd, &st) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
 // State of one transfer, shared with libcurl's callbacks on the worker thread.
 struct DownloadTransfer
 {
+    // Free space is looked at again after every this many bytes.
+    static constexpr std::uint64_t kSpaceCheckEvery = 4u << 20;
+    static constexpr std::uint64_t kMaxDroppedBody = 1u << 20;
+
+    DownloadTransfer(CUpdateDownloader& downloader, CURL* handle) : d(downloader), curl(handle) { restart(); }
+
     CUpdateDownloader& d;
     CURL* curl;
     std::uint64_t received = 0;
+    std::uint64_t nextSpaceCheck = 0;
+    std::uint64_t dropped = 0;
     bool started = false;
     bool writeError = false;
+    std::string refusal; // why the transfer was stopped, when it was
+    std::chrono::steady_clock::time_point deadline;
     CDownloadProgress progress;
+
+    void restart()
+    {
+        received = 0;
+        nextSpaceCheck = 0;
+        dropped = 0;
+        started = false;
+        deadline = std::chrono::steady_clock::now() + d.m_limits.maxTime;
+    }
+
+    // Empty when `more` bytes may still be written; else why not.
+    std::string spaceRefusal(std::uint64_t more) const
+    {
+        const auto free = freeBytes(d.m_fd);
+        if (free && *free < more + d.m_limits.keepFree)
+            return "not enough free space for " + d.m_fileName + " (" + FormatSize(*free) + " free)";
+        return {};
+    }
 
     static size_t onWrite(char* data, size_t size, size_t count, void* self)
     {
@@ -127,16 +168,43 @@ struct DownloadTransfer
         const size_t bytes = size * count;
         long code = 0;
         curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
-        if (code != 200)
-            return bytes; // the body of a refusal or a login request is read and dropped
+        if (code != 200) {
+            // The body of a refusal, a redirect or a login request is read and dropped, up to a bound.
+            t.dropped += bytes;
+            if (t.dropped > kMaxDroppedBody) {
+                t.refusal = "the server's reply (status " + std::to_string(code) + ") is too long";
+                return 0;
+            }
+            return bytes;
+        }
         if (t.d.m_stop)
             return 0;
         if (!t.started) {
             t.started = true;
             curl_off_t length = -1;
             curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length >= 0 && static_cast<std::uint64_t>(length) > t.d.m_maxBytes) {
+                t.refusal = t.d.m_fileName + " is larger (" + FormatSize(static_cast<std::uint64_t>(length)) +
+                            ") than allowed (" + FormatSize(t.d.m_maxBytes) + ")";
+                return 0;
+            }
+            // Before the first byte: room for the whole file when its length is known.
+            t.refusal = t.spaceRefusal(length >= 0 ? static_cast<std::uint64_t>(length) : 0);
+            if (!t.refusal.empty())
+                return 0;
+            t.nextSpaceCheck = kSpaceCheckEvery;
             t.progress.begin(length >= 0 ? std::optional<std::uint64_t>(length) : std::nullopt,
                              CDownloadProgress::Clock::now());
+        }
+        if (bytes > t.d.m_maxBytes - t.received) {
+            t.refusal = t.d.m_fileName + " is larger than allowed (" + FormatSize(t.d.m_maxBytes) + ")";
+            return 0;
+        }
+        if (t.received + bytes >= t.nextSpaceCheck) {
+            t.refusal = t.spaceRefusal(bytes);
+            if (!t.refusal.empty())
+                return 0;
+            t.nextSpaceCheck = t.received + bytes + kSpaceCheckEvery;
         }
         size_t done = 0;
         while (done < bytes) {
@@ -160,7 +228,15 @@ struct DownloadTransfer
 
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
-        return static_cast<DownloadTransfer*>(self)->d.m_stop ? 1 : 0;
+        auto& t = *static_cast<DownloadTransfer*>(self);
+        if (t.d.m_stop)
+            return 1;
+        if (std::chrono::steady_clock::now() > t.deadline) {
+            t.refusal = t.d.m_fileName + " took longer than allowed (" +
+                        std::to_string(t.d.m_limits.maxTime.count()) + " s)";
+            return 1;
+        }
+        return 0;
     }
 };
 
@@ -176,35 +252,40 @@ CUpdateDownloader::~CUpdateDownloader()
     Stop();
 }
 
-std::optional<std::string> CUpdateDownloader::normaliseUrl(const std::string& url)
+std::optional<std::string> CUpdateDownloader::normaliseUrl(const std::string& url, std::string* why)
 {
+    const auto refuse = [&](std::string text) -> std::optional<std::string> {
+        platform::debugOutput("update address refused: " + text);
+        if (why)
+            *why = std::move(text);
+        return std::nullopt;
+    };
     std::string full = url;
     auto scheme = schemeOf(full);
     if (!scheme) {
-        full = "http://" + url;
+        full = "https://" + url;
         scheme = schemeOf(full);
     }
-    if (!scheme || (*scheme != "http" && *scheme != "https"))
-        return std::nullopt;
+    if (!scheme)
+        return refuse("not an address: " + url);
+    // Files that may replace programs come over https only, as the web service does.
+    if (*scheme != "https")
+        return refuse("only https is accepted: " + url);
     // The updater never sends a user name or password taken from an address.
-    if (carriesCredentials(full)) {
-        platform::debugOutput("update address refused: it carries a user name or password");
-        return std::nullopt;
-    }
+    if (carriesCredentials(full))
+        return refuse("the address carries a user name or password");
     return full;
 }
 
 std::string CUpdateDownloader::redirectRefusal(const std::string& from, const std::string& to, int redirects)
 {
+    (void)from;
     if (to.empty())
         return "redirect without a location";
     if (redirects > kMaxRedirects)
         return "too many redirects";
-    const auto scheme = schemeOf(to);
-    if (!scheme || (*scheme != "http" && *scheme != "https"))
-        return "redirect to an address that is not http or https: " + to;
-    if (schemeOf(from).value_or("") == "https" && *scheme != "https")
-        return "redirect leaves https: " + to;
+    if (schemeOf(to).value_or("") != "https")
+        return "redirect to an address that is not https: " + to;
     if (carriesCredentials(to))
         return "redirect to an address with a user name or password";
     return {};
@@ -223,9 +304,14 @@ void CUpdateDownloader::closeFile()
         ::close(m_fd);
         m_fd = -1;
     }
+    if (m_folderFd >= 0) {
+        ::close(m_folderFd);
+        m_folderFd = -1;
+    }
 }
 
-bool CUpdateDownloader::Start(const std::string& url, const fs::path& folder, const std::string& fileName)
+bool CUpdateDownloader::Start(const std::string& url, const fs::path& folder, const std::string& fileName,
+                              std::uint64_t maxBytes)
 {
     m_stop = true;
     Stop();
@@ -233,31 +319,46 @@ bool CUpdateDownloader::Start(const std::string& url, const fs::path& folder, co
     m_url = url;
     m_localPath = folder / fileName;
     m_fileName = fileName;
+    m_failure.clear();
+    m_maxBytes = maxBytes == 0 ? m_limits.maxBytes : std::min(maxBytes, m_limits.maxBytes);
 
-    const auto full = normaliseUrl(url);
-    if (!full || !isSafeFileName(fileName))
+    const auto full = normaliseUrl(url, &m_failure);
+    if (!full)
         return false;
+    if (!isSafeFileName(fileName)) {
+        m_failure = "not a plain file name: " + fileName;
+        return false;
+    }
     m_url = *full;
 
-    m_fd = ::open(m_localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (m_fd < 0)
+    // The file is made in the folder as opened, never through a link; a failed download
+    // removes it the same way.
+    m_folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_folderFd >= 0)
+        m_fd = ::openat(m_folderFd, fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (m_fd < 0) {
+        m_failure = "cannot write " + m_localPath.string() + ": " + std::strerror(errno);
+        closeFile();
         return false;
+    }
     try {
         m_worker = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
+        ::unlinkat(m_folderFd, m_fileName.c_str(), 0);
         closeFile();
-        std::error_code ec;
-        fs::remove(m_localPath, ec);
+        m_failure = "cannot start the download";
         return false;
     }
     return true;
 }
 
-void CUpdateDownloader::Fail()
+void CUpdateDownloader::Fail(const std::string& reason)
 {
+    if (m_folderFd >= 0)
+        ::unlinkat(m_folderFd, m_fileName.c_str(), 0);
     closeFile();
-    std::error_code ec;
-    fs::remove(m_localPath, ec);
+    m_failure = reason;
+    platform::debugOutput("update download failed: " + m_url + ": " + reason);
     m_owner.PostDownloadComplete(false);
 }
 
@@ -265,11 +366,11 @@ void CUpdateDownloader::Run()
 {
     std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
     if (!curl || m_stop) {
-        Fail();
+        Fail(m_stop ? "stopped" : "cannot start the download");
         return;
     }
     CURL* c = curl.get();
-    DownloadTransfer t{*this, c, 0, false, false, {}};
+    DownloadTransfer t(*this, c);
     std::unique_ptr<curl_slist, SlistFree> headers;
     {
         curl_slist* list = curl_slist_append(nullptr, "Accept: */*");
@@ -281,7 +382,7 @@ void CUpdateDownloader::Run()
     curl_easy_setopt(c, CURLOPT_URL, m_url.c_str());
     curl_easy_setopt(c, CURLOPT_USERAGENT, m_userAgent.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
     // Redirects are followed below, one at a time, so that each target is checked.
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -305,21 +406,22 @@ void CUpdateDownloader::Run()
     const auto restart = [&] {
         if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
             return false;
-        t.received = 0;
-        t.started = false;
+        t.restart();
         return true;
     };
     while (true) {
         const CURLcode rc = curl_easy_perform(c);
         if (m_stop) {
             // A stopped download is incomplete: the partial file goes, and it counts as failed.
-            Fail();
+            Fail("stopped");
+            return;
+        }
+        if (!t.refusal.empty()) {
+            Fail(t.refusal);
             return;
         }
         if (rc != CURLE_OK || t.writeError) {
-            platform::debugOutput("update download failed: " + m_url + ": " +
-                                  (error[0] ? std::string(error) : std::string(curl_easy_strerror(rc))));
-            Fail();
+            Fail(error[0] ? std::string(error) : std::string(curl_easy_strerror(rc)));
             return;
         }
         long code = 0;
@@ -330,8 +432,7 @@ void CUpdateDownloader::Run()
             const std::string target = redirectTarget(c, current);
             const std::string refusal = redirectRefusal(current, target, ++redirects);
             if (!refusal.empty()) {
-                platform::debugOutput("update download failed: " + current + ": " + refusal);
-                Fail();
+                Fail(refusal);
                 return;
             }
             // A login given to one server is not carried to another.
@@ -343,42 +444,34 @@ void CUpdateDownloader::Run()
             current = target;
             curl_easy_setopt(c, CURLOPT_URL, current.c_str());
             if (!restart()) {
-                Fail();
+                Fail("cannot write " + m_localPath.string());
                 return;
             }
             continue;
         }
         if (code != 401) {
-            platform::debugOutput("update download failed: " + m_url + ": status " + std::to_string(code));
-            Fail();
+            Fail("status " + std::to_string(code));
             return;
         }
-        // A login is asked for and sent only over https, so it never travels in the clear.
-        const std::string where = current;
-        if (schemeOf(where).value_or("") != "https") {
-            platform::debugOutput("update download failed: " + where + ": login requested over http");
-            Fail();
-            return;
-        }
-        login = m_owner.AskCredentials(where, m_stop);
+        login = m_owner.AskCredentials(current, m_stop);
         if (!login || m_stop) {
-            Fail();
+            Fail("no login given");
             return;
         }
         curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
         curl_easy_setopt(c, CURLOPT_USERNAME, login->user.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, login->password.c_str());
         if (!restart()) {
-            Fail();
+            Fail("cannot write " + m_localPath.string());
             return;
         }
     }
     const bool synced = ::fsync(m_fd) == 0;
-    closeFile();
     if (!synced) {
-        Fail();
+        Fail("cannot write " + m_localPath.string());
         return;
     }
+    closeFile();
     m_owner.PostDownloadComplete(true);
 }
 

@@ -4,12 +4,13 @@
 #include "SafePath.h"
 
 #include "platform/base/Debug.h"
-#include "platform/base/IniFile.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Numbers.h"
 #include "platform/base/ProfileStore.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <optional>
 #include <unordered_map>
@@ -29,86 +30,167 @@ bool liesWithin(const fs::path& folder, const fs::path& path)
     return true;
 }
 
-// The index as the list reads it: each section is read from the file once, and every
-// key is then a lookup (names compare without regard to case; the first of duplicates
-// counts, as IniFile reads them).
-class IniReader
+// The update index read in one pass, with the profile semantics it is written for:
+// lines end at LF, CR LF or CR; blank lines and lines starting with ';' or '#' are
+// skipped; section and key names match without regard to case and are trimmed; of
+// sections with one name the first counts, of duplicate keys in it the first; values are
+// trimmed and lose one pair of surrounding quotes. Only the two sections the list reads
+// are kept, each key as a view into the text, the numbered ones by their number, so
+// that reading a large index costs one pass over it.
+struct IndexEntry
+{
+    static constexpr std::size_t kMaxFields = 8;
+    std::uint32_t number = 0;
+    std::array<std::optional<std::string_view>, kMaxFields> fields;
+};
+
+struct IndexSection
+{
+    std::vector<std::string_view> fieldNames; // the numbered keys' names, lower case
+    std::vector<std::pair<std::string_view, std::string_view>> plain; // other keys, as written
+    std::vector<IndexEntry> entries;                  // in order of first appearance
+    std::unordered_map<std::uint32_t, std::size_t> byNumber;
+    std::size_t last = 0; // the entry of the last numbered key
+    bool seen = false;
+
+    std::optional<std::string_view> plainValue(std::string_view key) const
+    {
+        for (const auto& [k, v] : plain)
+            if (platform::equalsNoCase(k, key))
+                return v;
+        return std::nullopt;
+    }
+    // The entries with a value for field and a number below count, by number.
+    std::vector<const IndexEntry*> numbered(std::size_t field, long long count) const
+    {
+        std::vector<const IndexEntry*> result;
+        for (const IndexEntry& e : entries)
+            if (e.fields[field] && static_cast<long long>(e.number) < count)
+                result.push_back(&e);
+        std::sort(result.begin(), result.end(),
+                  [](const IndexEntry* a, const IndexEntry* b) { return a->number < b->number; });
+        return result;
+    }
+};
+
+class IndexReader
 {
 public:
-    explicit IniReader(const fs::path& file) : m_ini(file) {}
-    std::string text(const std::string& section, const std::string& key) const
+    IndexReader(std::string text, std::vector<std::pair<std::string_view, IndexSection*>> sections)
+        : m_text(std::move(text))
     {
-        std::string v = value(section, key).value_or(std::string());
-        if (v.size() > CUpdateList::kMaxText)
-            v.resize(CUpdateList::kMaxText);
-        return v;
-    }
-    int number(const std::string& section, const std::string& key) const
-    {
-        const auto v = value(section, key);
-        if (!v)
-            return 0;
-        return static_cast<int>(std::clamp<long long>(platform::parseLeadingInt(*v), INT_MIN, INT_MAX));
-    }
-    // The entry numbers below count that have a key prefix + number, ascending. Entries
-    // without that key are skipped by the rules anyway, so a huge count costs nothing.
-    std::vector<int> numbers(const std::string& section, const std::string& prefix, int count) const
-    {
-        std::vector<int> result;
-        for (const std::string& key : read(section).keys) {
-            if (key.size() <= prefix.size() || !platform::equalsNoCase(key.substr(0, prefix.size()), prefix))
+        IndexSection* current = nullptr;
+        std::string_view rest(m_text);
+        while (!rest.empty()) {
+            const std::size_t nl = rest.find_first_of("\r\n");
+            const std::string_view line = platform::trimView(rest.substr(0, nl));
+            if (nl == std::string_view::npos)
+                rest = {};
+            else
+                rest.remove_prefix(nl + (rest[nl] == '\r' && nl + 1 < rest.size() && rest[nl + 1] == '\n' ? 2 : 1));
+            if (line.empty() || line.front() == ';' || line.front() == '#')
                 continue;
-            const std::string digits = key.substr(prefix.size());
-            if (digits.size() > 10 || (digits.size() > 1 && digits[0] == '0'))
+            if (line.front() == '[') {
+                std::string_view name = line.substr(1);
+                name = platform::trimView(name.substr(0, name.find(']')));
+                current = nullptr;
+                for (auto& [sectionName, section] : sections) {
+                    if (!platform::equalsNoCase(name, sectionName))
+                        continue;
+                    if (!section->seen)
+                        current = section;
+                    section->seen = true;
+                }
                 continue;
-            long long n = 0;
-            bool ok = true;
-            for (char c : digits) {
-                if (c < '0' || c > '9') { ok = false; break; }
-                n = n * 10 + (c - '0');
             }
-            if (ok && n < count)
-                result.push_back(static_cast<int>(n));
+            if (current)
+                addKey(*current, line);
         }
-        std::sort(result.begin(), result.end());
-        result.erase(std::unique(result.begin(), result.end()), result.end());
-        return result;
     }
 
 private:
-    struct Section
+    static std::string_view cook(std::string_view raw)
     {
-        std::unordered_map<std::string, std::string> values; // lower-case key -> value
-        std::vector<std::string> keys;                       // file order, each once
-    };
-
-    const Section& read(const std::string& section) const
-    {
-        const std::string name = platform::toLowerAscii(section);
-        auto it = m_sections.find(name);
-        if (it != m_sections.end())
-            return it->second;
-        Section s;
-        auto pairs = m_ini.sectionValues(section);
-        s.values.reserve(pairs.size());
-        for (auto& [key, value] : pairs)
-            if (s.values.emplace(platform::toLowerAscii(key), std::move(value)).second)
-                s.keys.push_back(std::move(key));
-        return m_sections.emplace(name, std::move(s)).first->second;
+        std::string_view v = platform::trimView(raw);
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+            v = v.substr(1, v.size() - 2);
+        return v;
     }
 
-    std::optional<std::string> value(const std::string& section, const std::string& key) const
+    void addKey(IndexSection& section, std::string_view line)
     {
-        const Section& s = read(section);
-        auto it = s.values.find(platform::toLowerAscii(platform::trimView(key)));
-        if (it == s.values.end())
-            return std::nullopt;
-        return it->second;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            return;
+        const std::string_view key = platform::trimView(line.substr(0, eq));
+        if (key.empty())
+            return;
+        const std::string_view value = cook(line.substr(eq + 1));
+        // A numbered key: a field name, then a number without leading zeros.
+        std::size_t digits = key.size();
+        while (digits > 0 && key[digits - 1] >= '0' && key[digits - 1] <= '9')
+            --digits;
+        const std::size_t count = key.size() - digits;
+        if (count > 0 && count <= 10 && !(count > 1 && key[digits] == '0')) {
+            const std::string_view name = key.substr(0, digits);
+            for (std::size_t f = 0; f < section.fieldNames.size(); ++f) {
+                if (!platform::equalsNoCase(name, section.fieldNames[f]))
+                    continue;
+                std::uint64_t n = 0;
+                for (char c : key.substr(digits))
+                    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+                if (n > INT_MAX)
+                    return; // no entry number can reach it
+                IndexEntry& entry = entryOf(section, static_cast<std::uint32_t>(n));
+                if (!entry.fields[f])
+                    entry.fields[f] = value;
+                return;
+            }
+        }
+        for (const auto& [k, v] : section.plain)
+            if (platform::equalsNoCase(k, key))
+                return;
+        section.plain.emplace_back(key, value);
     }
 
-    platform::IniFile m_ini;
-    mutable std::unordered_map<std::string, Section> m_sections;
+    IndexEntry& entryOf(IndexSection& section, std::uint32_t number)
+    {
+        // The keys of one entry stand together in an index: the last one is asked first.
+        if (!section.entries.empty() && section.entries[section.last].number == number)
+            return section.entries[section.last];
+        auto [it, added] = section.byNumber.emplace(number, section.entries.size());
+        if (added) {
+            section.entries.emplace_back();
+            section.entries.back().number = number;
+        }
+        section.last = it->second;
+        return section.entries[section.last];
+    }
+
+    std::string m_text;
 };
+
+namespace {
+
+// Field numbers of the two sections.
+enum UpdateField { kFileName, kFilePosition, kFileVersion, kIniVersion, kNeedVersion, kFileUrl, kIgnoreUsing, kFileSize };
+enum ExecuteField { kExecPosition, kExecBefore, kExecFinish };
+
+std::string textOf(const std::optional<std::string_view>& value)
+{
+    if (!value)
+        return {};
+    return std::string(value->substr(0, CUpdateList::kMaxText));
+}
+
+int numberOf(const std::optional<std::string_view>& value)
+{
+    if (!value)
+        return 0;
+    return static_cast<int>(std::clamp<long long>(platform::parseLeadingInt(*value), INT_MIN, INT_MAX));
+}
+
+} // namespace
 
 CUpdateList::CUpdateList(UpdateListContext context, RowAdder addRow)
     : m_context(std::move(context)), m_addRow(std::move(addRow))
@@ -123,9 +205,15 @@ std::string CUpdateList::upgradeVersionKey(const std::string& programKey)
 void CUpdateList::Load(const fs::path& indexFile)
 {
     {
-        IniReader ini(indexFile);
-        ReadUpdateList(ini);
-        ReadExecuteList(ini);
+        IndexSection update;
+        update.fieldNames = {"filename", "fileposition", "fileversion", "iniversion",
+                             "needversion", "fileurl", "ignoreusing", "filesize"};
+        IndexSection execute;
+        execute.fieldNames = {"fileposition", "executebeforeoverwrite", "finishexecute"};
+        IndexReader reader(platform::readWholeFile(indexFile).value_or(std::string()),
+                           {{"updateList", &update}, {"executeList", &execute}});
+        ReadUpdateList(update);
+        ReadExecuteList(execute);
     }
     m_countAtReading = static_cast<int>(m_files.size());
     std::error_code ec;
@@ -149,27 +237,27 @@ void CUpdateList::select(UpdateFileEntry entry)
     m_files.push_back(std::move(entry));
 }
 
-void CUpdateList::ReadUpdateList(const IniReader& ini)
+void CUpdateList::ReadUpdateList(const IndexSection& section)
 {
-    const std::string s = "updateList";
-    const int count = ini.number(s, "count");
-    m_needRestart = ini.number(s, "NeedRestart");
+    const int count = numberOf(section.plainValue("count"));
+    m_needRestart = numberOf(section.plainValue("NeedRestart"));
     std::error_code ec;
     const fs::path ownPath = fs::weakly_canonical(m_context.ownPath, ec);
     const fs::path publisherCa =
         m_context.publisherCa.empty() ? fs::path() : fs::weakly_canonical(m_context.publisherCa, ec);
     const fs::path ownFolder = ownPath.parent_path();
     InsideResolver installation(m_context.installationFolder);
-    for (int n : ini.numbers(s, "FileName", count)) {
-        const std::string d = std::to_string(n);
+    for (const IndexEntry* raw : section.numbered(kFileName, count)) {
+        const auto& f = raw->fields;
         UpdateFileEntry e;
-        e.FileName = ini.text(s, "FileName" + d);
-        e.FilePosition = ini.text(s, "FilePosition" + d);
-        e.FileVersion = ini.text(s, "FileVersion" + d);
-        e.IniVersion = ini.number(s, "IniVersion" + d);
-        e.NeedVersion = ini.number(s, "NeedVersion" + d);
-        e.FileURL = ini.text(s, "FileURL" + d);
-        e.IgnoreUsing = ini.number(s, "IgnoreUsing" + d);
+        e.FileName = textOf(f[kFileName]);
+        e.FilePosition = textOf(f[kFilePosition]);
+        e.FileVersion = textOf(f[kFileVersion]);
+        e.IniVersion = numberOf(f[kIniVersion]);
+        e.NeedVersion = numberOf(f[kNeedVersion]);
+        e.FileURL = textOf(f[kFileUrl]);
+        e.IgnoreUsing = numberOf(f[kIgnoreUsing]);
+        e.FileSize = static_cast<std::uint64_t>(std::max(0, numberOf(f[kFileSize])));
 
         if (e.FileName.empty() || e.FileName == kParkedName)
             continue;
@@ -220,17 +308,16 @@ void CUpdateList::ReadUpdateList(const IniReader& ini)
     }
 }
 
-void CUpdateList::ReadExecuteList(const IniReader& ini)
+void CUpdateList::ReadExecuteList(const IndexSection& section)
 {
-    const std::string s = "executeList";
-    const int count = ini.number(s, "count");
+    const int count = numberOf(section.plainValue("count"));
     InsideResolver installation(m_context.installationFolder);
-    for (int n : ini.numbers(s, "FilePosition", count)) {
-        const std::string d = std::to_string(n);
+    for (const IndexEntry* raw : section.numbered(kExecPosition, count)) {
+        const auto& f = raw->fields;
         ExecuteEntry e;
-        e.FilePosition = ini.text(s, "FilePosition" + d);
-        e.ExecuteBeforeOverwrite = ini.number(s, "ExecuteBeforeOverwrite" + d);
-        e.FinishExecute = ini.number(s, "FinishExecute" + d);
+        e.FilePosition = textOf(f[kExecPosition]);
+        e.ExecuteBeforeOverwrite = numberOf(f[kExecBefore]);
+        e.FinishExecute = numberOf(f[kExecFinish]);
         const auto relative = relativeFromPosition(e.FilePosition);
         if (!relative || !installation.resolve(*relative)) {
             if (!e.FilePosition.empty())

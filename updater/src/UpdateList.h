@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,12 +10,15 @@ namespace platform { class ProfileStore; }
 
 namespace vukaupdate {
 
+struct IndexSection;
+
 struct UpdateFileEntry
 {
     std::string FileName;
     std::string FilePosition;
     std::string FileVersion;
     std::string FileURL;
+    std::uint64_t FileSize = 0; // bytes the index states; 0: not stated
     int IgnoreUsing = 0;
     int NeedVersion = 0;
     int IniVersion = 0;
@@ -69,8 +73,8 @@ public:
     static std::string upgradeVersionKey(const std::string& programKey);
 
 private:
-    void ReadUpdateList(const class IniReader& ini);
-    void ReadExecuteList(const class IniReader& ini);
+    void ReadUpdateList(const IndexSection& section);
+    void ReadExecuteList(const IndexSection& section);
     void select(UpdateFileEntry entry);
 
     UpdateListContext m_context;

@@ -6,6 +6,11 @@
 
 #include "platform/base/Debug.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <exception>
 #include <future>
@@ -35,6 +40,7 @@ CUpdateSequence::CUpdateSequence(UpdateSequenceConfig config, IUpdateView& view,
 {
     if (!m_config.downloadCa.empty())
         m_downloader.setCaFile(m_config.downloadCa);
+    m_downloader.setLimits(m_config.limits);
 }
 
 CUpdateSequence::~CUpdateSequence()
@@ -73,31 +79,100 @@ void CUpdateSequence::OnInitDialog()
             m_view.addRow(name);
         });
 
-    fs::create_directories(tempFolder(), ec);
+    // An install that an interruption left half done is finished or rolled back first.
+    std::string why;
+    CInstallTransaction transaction(m_installFolder);
+    switch (transaction.recover(why)) {
+    case CInstallTransaction::Recovery::Failed:
+        platform::debugOutput("update: unfinished install: " + why);
+        fatalFailure("The last update could not be completed: " + why);
+        return;
+    case CInstallTransaction::Recovery::RolledBack:
+        platform::debugOutput("update: an interrupted install was rolled back");
+        break;
+    case CInstallTransaction::Recovery::Finished:
+        platform::debugOutput("update: an interrupted install was finished");
+        break;
+    case CInstallTransaction::Recovery::None:
+        break;
+    }
+
+    if (!openTempFolder(true, &why).valid()) {
+        platform::debugOutput("update: temporary folder refused: " + why);
+        fatalFailure("The temporary folder must be a real folder inside the installation: " + why);
+        return;
+    }
     ClearTempFolder();
-    if (m_downloader.Start(m_config.indexUrl, tempFolder() / "", kIndexName))
+    if (m_downloader.Start(m_config.indexUrl, tempFolder() / "", kIndexName, kIndexMaxBytes))
         m_view.bringToFront();
     else
-        fatalFailure();
+        fatalFailure("The update index cannot be fetched: " + m_downloader.failureReason());
 }
 
-void CUpdateSequence::fatalFailure()
+void CUpdateSequence::fatalFailure(const std::string& reason)
 {
     if (m_finished)
         return;
     m_view.centre();
-    m_prompts.showMessage(title(), kFailText);
+    m_prompts.showMessage(title(), reason.empty() ? std::string(kFailText) : std::string(kFailText) + "\n" + reason);
     Finish(true);
+}
+
+FolderHandle CUpdateSequence::openTempFolder(bool create, std::string* why) const
+{
+    return openRealFolder(m_installFolder, fs::path("Update") / "Temp", create, why);
 }
 
 void CUpdateSequence::ClearTempFolder()
 {
-    std::error_code ec;
-    for (fs::directory_iterator it(tempFolder(), ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        if (!it->is_directory(sec) || it->is_symlink(sec))
-            fs::remove(it->path(), sec);
+    // Only the files of the real temporary folder go; a link in it is removed itself,
+    // never what it points to, and a temporary folder that is a link is left alone.
+    FolderHandle folder = openTempFolder(false, nullptr);
+    if (!folder.valid())
+        return;
+    const int listFd = ::dup(folder.fd());
+    DIR* list = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!list) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
     }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(list)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            names.push_back(name);
+    }
+    ::closedir(list);
+    for (const std::string& name : names)
+        ::unlinkat(folder.fd(), name.c_str(), 0);
+}
+
+std::uint64_t CUpdateSequence::maxBytesOf(const UpdateFileEntry& entry) const
+{
+    // A size the index states bounds the file, with a margin; else the ceiling does.
+    if (entry.FileSize == 0)
+        return 0;
+    return entry.FileSize + std::max<std::uint64_t>(entry.FileSize / 10, kStatedSizeMargin);
+}
+
+std::optional<fs::path> CUpdateSequence::targetOf(const std::string& position, std::string& why) const
+{
+    const auto relative = relativeFromPosition(position);
+    if (!relative) {
+        why = "not a position inside the installation: " + position;
+        return std::nullopt;
+    }
+    auto target = resolveInside(m_installFolder, *relative, &why);
+    std::error_code ec;
+    if (target && !m_config.publisherCa.empty() && *target == fs::weakly_canonical(m_config.publisherCa, ec)) {
+        why = "the publisher certificate is never replaced by an update";
+        return std::nullopt;
+    }
+    return target;
 }
 
 int CUpdateSequence::rowOf(const std::string& fileName) const
@@ -145,7 +220,7 @@ void CUpdateSequence::OnDownloadComplete(bool complete)
         return;
     if (!m_indexLoaded) {
         if (!complete) {
-            fatalFailure();
+            fatalFailure("The update index cannot be fetched: " + m_downloader.failureReason());
             return;
         }
         m_indexLoaded = true;
@@ -159,20 +234,30 @@ void CUpdateSequence::OnDownloadComplete(bool complete)
         m_fetchingSignature = false;
         const auto status = complete ? m_signature.verifyFile(file, CCodeSignature::signaturePathOf(file))
                                      : CCodeSignature::Status::Missing;
-        if (status != CCodeSignature::Status::Valid) {
-            platform::debugOutput("update: " + name + ": " + CCodeSignature::describe(status));
-            fatalFailure();
+        if (status != CCodeSignature::Status::Valid || !CCodeSignature::isCodeFile(file)) {
+            const std::string reason = name + ": " + (status != CCodeSignature::Status::Valid
+                                                          ? CCodeSignature::describe(status)
+                                                          : std::string("not a program"));
+            platform::debugOutput("update: " + reason);
+            fatalFailure(reason);
             return;
         }
         acceptDownloaded(name);
     } else if (complete) {
-        if (CCodeSignature::isCodeFile(file)) {
-            // A program is accepted only with its signature: fetch it before marking.
-            const UpdateFileEntry* entry = entryBeingFetched();
-            if (!entry || !m_downloader.Start(entry->FileURL + ".sig", tempFolder() / "", name + ".sig")) {
-                platform::debugOutput("update: " + name + ": " +
-                                      CCodeSignature::describe(CCodeSignature::Status::Missing));
-                fatalFailure();
+        const UpdateFileEntry* entry = entryBeingFetched();
+        std::string why;
+        const auto target = entry ? targetOf(entry->FilePosition, why) : std::nullopt;
+        if (!target) {
+            fatalFailure(name + ": " + why);
+            return;
+        }
+        if (needsSignature(file, *target)) {
+            // A program, or a file that would replace one, is accepted only as a signed
+            // program: fetch the signature before marking it.
+            if (!m_downloader.Start(entry->FileURL + ".sig", tempFolder() / "", name + ".sig", kSignatureMaxBytes)) {
+                const std::string reason = name + ": " + CCodeSignature::describe(CCodeSignature::Status::Missing);
+                platform::debugOutput("update: " + reason);
+                fatalFailure(reason);
                 return;
             }
             m_fetchingSignature = true;
@@ -218,7 +303,12 @@ void CUpdateSequence::nextDownload()
             continue;
         m_fetching = e.FileName;
         m_fetchingSignature = false;
-        if (!m_downloader.Start(e.FileURL, tempFolder() / "", e.FileName)) {
+        std::string why;
+        if (!openTempFolder(false, &why).valid()) {
+            fatalFailure("The temporary folder must be a real folder inside the installation: " + why);
+            return;
+        }
+        if (!m_downloader.Start(e.FileURL, tempFolder() / "", e.FileName, maxBytesOf(e))) {
             SetRowResult("Download failed", e.FileName, true);
             if (!m_finished)
                 m_view.startTimer(kTimerNext, 10);
@@ -234,10 +324,10 @@ void CUpdateSequence::nextDownload()
 
 bool CUpdateSequence::startExecute(const ExecuteEntry& entry)
 {
-    const auto relative = relativeFromPosition(entry.FilePosition);
-    const auto program = relative ? resolveInside(m_installFolder, *relative) : std::nullopt;
+    std::string why;
+    const auto program = targetOf(entry.FilePosition, why);
     if (!program) {
-        platform::debugOutput("update: program refused: " + entry.FilePosition);
+        platform::debugOutput("update: program refused: " + entry.FilePosition + ": " + why);
         return false;
     }
     // Every program the index names must carry a valid signature, whatever it is.
@@ -270,40 +360,62 @@ void CUpdateSequence::installStep()
                                m_system.isLockPresent(kChartLock);
     auto& files = m_list->files();
     const int count = m_list->countAtReading();
+    // Every file is checked and put in place in one step, or none is. A program cannot be
+    // replaced while the terminal or a chart program runs: one that may wait holds the
+    // whole step back, one that may be left out (IgnoreUsing) is dropped.
+    std::vector<CInstallTransaction::Item> items;
+    bool waiting = false;
     for (std::size_t i = 0; i < files.size();) {
-        UpdateFileEntry& e = files[i];
+        const UpdateFileEntry& e = files[i];
+        std::string why;
         const auto relative = relativeFromPosition(e.FilePosition);
-        const auto target = relative ? resolveInside(m_installFolder, *relative) : std::nullopt;
-        std::error_code ec;
-        if (!target || *target == fs::weakly_canonical(m_config.publisherCa, ec)) {
-            platform::debugOutput("update: target refused: " + e.FilePosition);
-            fatalFailure();
+        const auto target = targetOf(e.FilePosition, why);
+        if (!relative || !target) {
+            platform::debugOutput("update: target refused: " + e.FilePosition + ": " + why);
+            fatalFailure(e.FileName + ": " + why);
             return;
         }
-        fs::create_directories(target->parent_path(), ec); // MakeFolders
-        const InstallResult result =
-            installFile(tempFolder() / e.FileName, *target, m_signature, programsInUse);
-        if (result == InstallResult::SignatureFailed || result == InstallResult::SourceMissing) {
-            fatalFailure();
+        const fs::path source = tempFolder() / e.FileName;
+        if (programsInUse && needsSignature(source, *target)) {
+            if (e.IgnoreUsing != 0) {
+                files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            waiting = true;
+        }
+        const std::uint64_t maxBytes = maxBytesOf(e) == 0 ? m_config.limits.maxBytes : maxBytesOf(e);
+        items.push_back(CInstallTransaction::Item{
+            *relative, [this, source, target = *target, maxBytes](std::string& reason) {
+                return checkDownloaded(source, target, m_signature, maxBytes, reason);
+            }});
+        ++i;
+    }
+    if (count > 0)
+        m_view.setProgress((count - static_cast<int>(files.size())) * 100 / count);
+    if (!waiting) {
+        std::string why;
+        CInstallTransaction transaction(m_installFolder);
+        transaction.setFaultHook(m_config.installFaultHook);
+        switch (transaction.install(items, why)) {
+        case CInstallTransaction::Outcome::Installed:
+            m_replaced = m_replaced || !items.empty();
+            files.clear();
+            if (count > 0)
+                m_view.setProgress(100);
+            m_view.startTimer(kTimerFinish, 500);
+            return;
+        case CInstallTransaction::Outcome::NothingChanged:
+            platform::debugOutput("update: nothing installed: " + why);
+            fatalFailure("Nothing was installed: " + why);
+            return;
+        case CInstallTransaction::Outcome::Pending:
+            platform::debugOutput("update: install left to finish at the next start: " + why);
+            fatalFailure("The update will be completed at the next start: " + why);
             return;
         }
-        if (result == InstallResult::Copied) {
-            m_replaced = true;
-            files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
-        } else if (e.IgnoreUsing != 0) {
-            files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            if (programsInUse && !m_promptOpen)
-                ShowPrompt();
-            ++i;
-        }
-        if (count > 0)
-            m_view.setProgress((count - static_cast<int>(files.size())) * 100 / count);
     }
-    if (files.empty()) {
-        m_view.startTimer(kTimerFinish, 500);
-        return;
-    }
+    if (programsInUse && !m_promptOpen)
+        ShowPrompt();
     if (++m_installTries >= kInstallTriesBeforeStopOffer) {
         m_installTries = 0;
         if (m_prompts.askYesNo(title(), cancelQuestion())) {

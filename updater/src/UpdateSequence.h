@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CodeSignature.h"
+#include "InstallTransaction.h"
+#include "SafePath.h"
 #include "UpdateDownloader.h"
 #include "UpdateList.h"
 
@@ -80,6 +82,9 @@ struct UpdateSequenceConfig
     std::filesystem::path publisherCa;  // trust anchor of code signatures
     std::filesystem::path downloadCa;   // extra CA for the update server; empty: the system's
     platform::ProfileStore* profile = nullptr;
+    DownloadLimits limits;              // bounds of every download
+    // Called at each step of the install; tests stop the process there as a kill would.
+    CInstallTransaction::FaultHook installFaultHook;
 };
 
 // Drives the whole update: the index, the downloads, the signature checks, the install
@@ -94,6 +99,11 @@ public:
     static constexpr const char* kFinishNotice = "Tarvell Chart update finished. Please restart Tarvell Chart.";
     // Install steps in a row that leave files locked before the user may stop.
     static constexpr int kInstallTriesBeforeStopOffer = 20;
+    // Bounds of the downloads below the ceiling of DownloadLimits: the index, a signature,
+    // and the margin over the size the index states for a file.
+    static constexpr std::uint64_t kIndexMaxBytes = 32ull << 20;
+    static constexpr std::uint64_t kSignatureMaxBytes = 1ull << 20;
+    static constexpr std::uint64_t kStatedSizeMargin = 64ull << 10;
 
     CUpdateSequence(UpdateSequenceConfig config, IUpdateView& view, IUpdatePrompts& prompts,
                     IUpdateSystem& system);
@@ -127,8 +137,12 @@ private:
                                               const std::atomic<bool>& stop) override;
 
     void postToSelf(std::function<void()> task);
-    void fatalFailure();
+    // "Programs upgrade fails.", with the reason on a line of its own when there is one.
+    void fatalFailure(const std::string& reason = {});
     void ClearTempFolder();
+    // The temporary folder opened as a real folder inside the installation (made when missing).
+    FolderHandle openTempFolder(bool create, std::string* why) const;
+    std::uint64_t maxBytesOf(const UpdateFileEntry& entry) const;
     void ShowPrompt();
     void nextDownload();
     void installStep();
@@ -137,6 +151,7 @@ private:
     void acceptDownloaded(const std::string& fileName);
     int rowOf(const std::string& fileName) const;
     UpdateFileEntry* entryBeingFetched();
+    std::optional<std::filesystem::path> targetOf(const std::string& position, std::string& why) const;
 
     struct Row
     {

@@ -158,15 +158,21 @@ protected:
     bool slowRelease = false;
 };
 
-TEST(DownloaderUrl, SchemeIsCompletedAndOnlyHttpAndHttpsAreUsed)
+TEST(DownloaderUrl, SchemeIsCompletedWithHttpsAndOnlyHttpsIsUsed)
 {
     EXPECT_EQ(CUpdateDownloader::normaliseUrl("updates.example.com/vuka/upgradeIndex.txt"),
-              "http://updates.example.com/vuka/upgradeIndex.txt");
+              "https://updates.example.com/vuka/upgradeIndex.txt");
     EXPECT_EQ(CUpdateDownloader::normaliseUrl("https://h/x"), "https://h/x");
-    EXPECT_EQ(CUpdateDownloader::normaliseUrl("HTTP://h/x"), "HTTP://h/x");
-    EXPECT_FALSE(CUpdateDownloader::normaliseUrl("ftp://h/x"));
-    EXPECT_FALSE(CUpdateDownloader::normaliseUrl("file:///etc/passwd"));
-    EXPECT_FALSE(CUpdateDownloader::normaliseUrl(""));
+    EXPECT_EQ(CUpdateDownloader::normaliseUrl("HTTPS://h/x"), "HTTPS://h/x");
+    for (const char* url : {"http://h/x", "HTTP://h/x", "ftp://h/x", "file:///etc/passwd", ""}) {
+        SCOPED_TRACE(url);
+        std::string why;
+        EXPECT_FALSE(CUpdateDownloader::normaliseUrl(url, &why));
+        EXPECT_FALSE(why.empty());
+    }
+    std::string why;
+    CUpdateDownloader::normaliseUrl("http://h/x", &why);
+    EXPECT_NE(why.find("only https"), std::string::npos) << why;
 }
 
 TEST(DownloaderUrl, AddressesWithAUserOrPasswordAreRefused)
@@ -190,8 +196,6 @@ TEST(DownloaderUrl, RedirectsNeverLeaveHttps)
     };
     const Case cases[] = {
         {"https://h/a", "https://other/b", 1, true},
-        {"http://h/a", "https://h/b", 1, true},
-        {"http://h/a", "http://h/b", 1, true},
         {"https://h/a", "http://h/b", 1, false},
         {"https://h/a", "HTTP://h/b", 1, false},
         {"https://h/a", "ftp://h/b", 1, false},
@@ -375,29 +379,12 @@ TEST_F(DownloaderTest, StartRefusesUnusableAddressesAndNames)
     EXPECT_TRUE(owner.results.empty());
 }
 
-TEST(DownloaderPlainHttp, AddressWithoutSchemeIsFetchedOverHttp)
-{
-    TempDir dir;
-    TestWebServer server(false, {});
-    server.routes().Get("/index.ini", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("[updateList]\ncount=0\n", "text/plain");
-    });
-    server.start();
-    RecordingOwner owner;
-    CUpdateDownloader d(owner, "VUKAupdate");
-    ASSERT_TRUE(d.Start("localhost:" + std::to_string(server.port()) + "/index.ini", dir.path(), "i.ini"));
-    ASSERT_EQ(owner.waitResult(), true);
-    d.Stop();
-    EXPECT_EQ(d.url().rfind("http://", 0), 0u);
-    EXPECT_EQ(TempDir::read(dir / "i.ini"), "[updateList]\ncount=0\n");
-}
-
-TEST(DownloaderPlainHttp, AUserAndPasswordInTheAddressAreNeverSent)
+TEST(DownloaderPlainHttp, PlainHttpIsNeverRequested)
 {
     TempDir dir;
     TestWebServer server(false, {});
     std::atomic<int> requests{0};
-    server.routes().Get("/index.ini", [&](const httplib::Request&, httplib::Response& res) {
+    server.routes().Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
         ++requests;
         res.set_content("[updateList]\ncount=0\n", "text/plain");
     });
@@ -405,8 +392,12 @@ TEST(DownloaderPlainHttp, AUserAndPasswordInTheAddressAreNeverSent)
     RecordingOwner owner;
     CUpdateDownloader d(owner, "VUKAupdate");
     const std::string port = std::to_string(server.port());
-    EXPECT_FALSE(d.Start("http://user:secret@127.0.0.1:" + port + "/index.ini", dir.path(), "i.ini"));
-    EXPECT_FALSE(d.Start("user:secret@127.0.0.1:" + port + "/index.ini", dir.path(), "i.ini"));
+    for (const std::string& url : {server.url("/index.ini"), "http://user:secret@127.0.0.1:" + port + "/index.ini",
+                                  "user:secret@127.0.0.1:" + port + "/index.ini"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(d.Start(url, dir.path(), "i.ini"));
+        EXPECT_FALSE(d.failureReason().empty());
+    }
     d.Stop();
     server.stop();
     EXPECT_EQ(requests.load(), 0);
@@ -414,23 +405,76 @@ TEST(DownloaderPlainHttp, AUserAndPasswordInTheAddressAreNeverSent)
     EXPECT_FALSE(fs::exists(dir / "i.ini"));
 }
 
-TEST(DownloaderPlainHttp, LoginIsNeverAskedForOverHttp)
+TEST_F(DownloaderTest, DownloadsAreBoundedInSizeTimeAndSpace)
 {
-    TempDir dir;
-    TestWebServer server(false, {});
-    server.routes().Get("/secret", [](const httplib::Request&, httplib::Response& res) {
-        res.status = 401;
-        res.set_header("WWW-Authenticate", "Basic realm=\"updates\"");
+    // A server that sends forever, with and without announcing a length, and one that
+    // trickles; each must end with a failure that says why and leave no file.
+    server.routes().Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+            const std::string chunk(65536, 'e');
+            return sink.write(chunk.data(), chunk.size());
+        });
     });
-    server.start();
-    RecordingOwner owner;
-    owner.answers = {Credentials{"user", "pass"}};
-    CUpdateDownloader d(owner, "VUKAupdate");
-    ASSERT_TRUE(d.Start(server.url("/secret"), dir.path(), "s.txt"));
-    ASSERT_EQ(owner.waitResult(), false);
-    d.Stop();
-    EXPECT_TRUE(owner.askedUrls.empty());
-    EXPECT_FALSE(fs::exists(dir / "s.txt"));
+    server.routes().Get("/endless-refusal", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+            const std::string chunk(65536, 'r');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    server.routes().Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+            std::unique_lock lock(slowMutex);
+            slowGate.wait_for(lock, 200ms, [this] { return slowRelease; });
+            if (offset > 100000 || slowRelease)
+                return false;
+            return sink.write("t", 1);
+        });
+    });
+    struct Case
+    {
+        const char* what;
+        const char* path;
+        std::uint64_t maxBytes;
+        DownloadLimits limits;
+        const char* reason;
+    };
+    const DownloadLimits normal;
+    const Case cases[] = {
+        {"length above the file's bound", "/big", 1000, normal, "larger"},
+        {"length above the ceiling", "/big", 0, DownloadLimits{1u << 20, normal.maxTime, 0}, "larger"},
+        {"endless stream", "/endless", 1u << 20, normal, "larger"},
+        {"endless refusal", "/endless-refusal", 0, normal, "too long"},
+        {"too slow", "/trickle", 0, DownloadLimits{normal.maxBytes, std::chrono::seconds(1), 0}, "longer"},
+        {"no room on the disk", "/big", 0, DownloadLimits{normal.maxBytes, normal.maxTime, ~0ull >> 2}, "free space"},
+    };
+    std::size_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = downloader();
+        d->setLimits(c.limits);
+        ASSERT_TRUE(d->Start(server.url(c.path), dir / "temp", "f.bin", c.maxBytes));
+        ASSERT_EQ(owner.waitResult(++n), false);
+        d->Stop();
+        EXPECT_NE(d->failureReason().find(c.reason), std::string::npos) << d->failureReason();
+        EXPECT_FALSE(fs::exists(dir / "temp" / "f.bin"));
+    }
+    // Exactly at the bound is still complete.
+    auto d = downloader();
+    ASSERT_TRUE(d->Start(server.url("/big"), dir / "temp", "f.bin", big.size()));
+    ASSERT_EQ(owner.waitResult(++n), true);
+    d->Stop();
+    EXPECT_EQ(TempDir::read(dir / "temp" / "f.bin"), big);
+}
+
+TEST_F(DownloaderTest, AFolderThatIsALinkIsNotWrittenThrough)
+{
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "linked");
+    auto d = downloader();
+    EXPECT_FALSE(d->Start(server.url("/nolength"), dir / "linked", "a.bin"));
+    EXPECT_FALSE(d->failureReason().empty());
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
 }
 
 } // namespace

@@ -37,46 +37,50 @@ protected:
 struct ResolveCase
 {
     const char* position; // relative, '/' separated
-    const char* expected; // below the resolved installation folder; nullptr: refused
+    bool accepted;        // the place is folder / position
     bool exists;
 };
 
+// Only real folders lead to a target, and a target is a regular file or nothing yet:
+// a link is refused wherever it stands, also one that stays inside.
 const ResolveCase kCases[] = {
-    {"Data/a.dat", "Data/a.dat", true},
-    {"Data/new.dat", "Data/new.dat", false},
-    {"New/Sub/n.dat", "New/Sub/n.dat", false},
-    {"Data/in.lnk", "Data/a.dat", true},        // a link to a file inside: that file
-    {"Data/out.lnk", nullptr, false},           // a link to a file outside
-    {"Data/dangling", "Data/dangling", false},  // a link to nothing: the link itself
-    {"Out/x.dat", nullptr, false},              // a folder that is a link outside
-    {"Out/o.dat", nullptr, false},
-    {"Out/back.lnk", "Data/a.dat", true},       // out through a folder and back through a link
-    {"Back/a.dat", "Data/a.dat", true},         // a folder link that stays inside
-    {"Back/b.dat", "Data/b.dat", false},
-    {"Self/a.dat", "a.dat", false},
-    {"Self", nullptr, false},                   // the folder itself
-    {"file.txt/x", "file.txt/x", false},        // below a file
-    {"Data/../../outside/o.dat", nullptr, false},
-    {"Data/../Data/a.dat", "Data/a.dat", true},
+    {"Data/a.dat", true, true},
+    {"Data/new.dat", true, false},
+    {"New/Sub/n.dat", true, false},
+    {"Data/in.lnk", false, false},     // a link to a file inside
+    {"Data/out.lnk", false, false},    // a link to a file outside
+    {"Data/dangling", false, false},   // a link to nothing
+    {"Out/x.dat", false, false},       // a folder that is a link outside
+    {"Out/back.lnk", false, false},
+    {"Back/a.dat", false, false},      // a folder link that stays inside
+    {"Self/a.dat", false, false},
+    {"Self", false, false},            // a link to the folder itself
+    {"Data", false, false},            // a folder is not a file
+    {"file.txt/x", false, false},      // below a file
+    {"Data/../../outside/o.dat", false, false},
+    {"Data/../Data/a.dat", false, false},
+    {"./Data/a.dat", false, false},
 };
 
-TEST_F(InsideResolverTest, GivesWhatResolveInsideGivesAndWhetherTheTargetExists)
+TEST_F(InsideResolverTest, TakesOnlyRealFoldersAndRegularFiles)
 {
     const fs::path base = fs::canonical(install());
     InsideResolver resolver(install());
     EXPECT_EQ(resolver.folder(), base);
-    // Twice over: the second round answers from the folders resolved in the first.
+    // Twice over: the second round answers from the folders looked at in the first.
     for (int round = 0; round < 2; ++round) {
         for (const ResolveCase& c : kCases) {
             SCOPED_TRACE(std::string(c.position) + " round " + std::to_string(round));
             const fs::path relative(c.position);
-            const auto reference = resolveInside(install(), relative);
+            std::string why;
+            const auto reference = resolveInside(install(), relative, &why);
             const auto got = resolver.resolve(relative);
-            ASSERT_EQ(got.has_value(), c.expected != nullptr);
-            ASSERT_EQ(reference.has_value(), c.expected != nullptr);
+            ASSERT_EQ(got.has_value(), c.accepted);
+            ASSERT_EQ(reference.has_value(), c.accepted);
+            EXPECT_EQ(why.empty(), c.accepted) << why;
             if (!got)
                 continue;
-            EXPECT_EQ(got->path, base / c.expected);
+            EXPECT_EQ(got->path, base / c.position);
             EXPECT_EQ(got->path, *reference);
             EXPECT_EQ(got->exists, c.exists);
         }
@@ -94,6 +98,35 @@ TEST_F(InsideResolverTest, RefusesEverythingWithoutAFolderOrAPosition)
     InsideResolver looped(install() / "loop");
     EXPECT_TRUE(looped.folder().empty());
     EXPECT_FALSE(looped.resolve("Data/a.dat"));
+}
+
+TEST_F(InsideResolverTest, OpensRealFoldersOnlyAndMakesMissingOnes)
+{
+    struct Case
+    {
+        const char* folder;
+        bool create;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"Data", false, true},
+        {"Made/Deeper", true, true},
+        {"Missing/Deeper", false, false},
+        {"Out", true, false},          // a link outside, also when asked to make it
+        {"Out/New", true, false},
+        {"Back", false, false},        // a link that stays inside
+        {"file.txt", true, false},
+        {"Data/../Data", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::string why;
+        const FolderHandle folder = openRealFolder(install(), c.folder, c.create, &why);
+        EXPECT_EQ(folder.valid(), c.opened) << why;
+        EXPECT_EQ(why.empty(), c.opened) << why;
+    }
+    EXPECT_TRUE(fs::is_directory(install() / "Made" / "Deeper"));
+    EXPECT_FALSE(fs::exists(dir / "outside" / "New")); // nothing was made through the link
 }
 
 } // namespace

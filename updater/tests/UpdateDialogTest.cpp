@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +14,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include "testsupport/Shots.h"
 
 #include <cstdlib>
 
@@ -125,6 +128,31 @@ TEST_F(UpdateDialogTest, UpdatesAndEndsTheEventLoop)
     EXPECT_TRUE(fs::is_empty(dir / "inst" / "Update" / "Temp"));
     EXPECT_TRUE(dialog.sequence().finished());
     server.stop();
+}
+
+TEST_F(UpdateDialogTest, AnIndexOverPlainHttpIsRefusedWithAClearMessage)
+{
+    CUpdateDlg dialog(config("http://127.0.0.1:1/upgradeIndex.txt"));
+    dialog.show();
+    QString shown;
+    // The message box is modal: read it, keep its picture and close it as a user would.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        shown = box->text();
+        vuka::test::saveShot(box, "updater-plain-http-index");
+        box->accept();
+    });
+    closer.start();
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.OnInitDialog(); });
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(shown.startsWith("Programs upgrade fails.\n")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("only https is accepted")) << shown.toStdString();
+    EXPECT_TRUE(dialog.sequence().finished());
 }
 
 } // namespace

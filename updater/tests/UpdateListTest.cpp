@@ -2,6 +2,7 @@
 #include "TestPki.h"
 #include "UpdateList.h"
 
+#include "platform/base/IniFile.h"
 #include "platform/base/ProfileStore.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST_F(UpdateListTest, TargetBehindALinkOutOfTheInstallationIsRefused)
 TEST_F(UpdateListTest, EveryEntryInASharedFolderIsCheckedOnItsOwn)
 {
     // Folders are resolved once for all their entries: a refused folder stays refused for
-    // every later entry, and a link among plain files is still followed.
+    // every later entry, and a link among plain files is refused too.
     fs::create_directories(dir / "outside");
     fs::create_directory_symlink(dir / "outside", install() / "out");
     fs::create_directories(install() / "Data");
@@ -136,7 +137,9 @@ TEST_F(UpdateListTest, EveryEntryInASharedFolderIsCheckedOnItsOwn)
                                "Data\\leak.bin", "Update\\qt.conf", "Data\\e.bin", "Update\\f.bin"};
     for (int i = 0; i < 8; ++i) {
         const std::string d = std::to_string(i);
-        index += "FileName" + d + "=f" + d + "\nFilePosition" + d + "=" + positions[i] + "\nFileVersion" + d + "=1\n";
+        index += "FileName" + d + "=f" + d + "\n";
+        index += "FilePosition" + d + "=" + positions[i] + "\n";
+        index += "FileVersion" + d + "=1\n";
     }
     std::vector<std::string> chosen;
     for (const auto& f : load(index))
@@ -202,6 +205,29 @@ TEST_F(UpdateListTest, MissingSectionsAndHugeCountsGiveShortLists)
                             "FileName007=b.bin\nFilePosition007=b.bin\n");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].FileName, "a.bin");
+}
+
+TEST_F(UpdateListTest, ReadsTheIndexAsTheProfileFunctionsDo)
+{
+    // Line ends of every kind, comments, blanks around names and values, quotes, names in
+    // any case; the first of duplicate keys and the first section of a name count.
+    const std::string index = "; made by hand\r\n[ updateList ]\r\ncount = 3\r\n"
+                              "FileName0 = \"a.bin\" \r\nFilePosition0=a.bin\rFileURL0=  https://h/a  \n"
+                              "FILEURL0=https://h/second\n# a note\nFileSize0=1234\n"
+                              "[other]\nFileName1=x.bin\nFilePosition1=x.bin\n"
+                              "[UPDATELIST]\nFileName2=late.bin\nFilePosition2=late.bin\n"
+                              "[updateList]\ncount=9\n";
+    testpki::writeFile(dir / "copy.ini", index);
+    platform::IniFile profileReader(dir / "copy.ini");
+    const auto files = load(index);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].FileName, "a.bin");
+    EXPECT_EQ(files[0].FileName, profileReader.readString("updateList", "FileName0"));
+    EXPECT_EQ(files[0].FileURL, "https://h/a");
+    EXPECT_EQ(files[0].FileURL, profileReader.readString("updateList", "fileurl0"));
+    EXPECT_EQ(files[0].FileSize, 1234u);
+    EXPECT_EQ(profileReader.readString("updateList", "FileName2"), "");
+    EXPECT_EQ(profileReader.readInt("updateList", "count", 0), 3);
 }
 
 TEST_F(UpdateListTest, LongTextsAreCutAt259Characters)

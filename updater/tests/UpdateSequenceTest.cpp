@@ -7,12 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <condition_variable>
+#include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+
+extern char** environ;
 
 using namespace vukaupdate;
 namespace fs = std::filesystem;
@@ -135,14 +142,31 @@ private:
     std::deque<std::function<void()>> m_posted;
 };
 
+// A test run in a child process of its own (to be killed in the middle of an install)
+// works on the installation of its parent, named by these variables.
+constexpr const char* kChildRoot = "VUKA_TEST_KILL_ROOT";
+constexpr const char* kChildIndex = "VUKA_TEST_KILL_INDEX";
+constexpr const char* kChildKillAt = "VUKA_TEST_KILL_AT";
+
+std::optional<fs::path> childRoot()
+{
+    const char* root = std::getenv(kChildRoot);
+    if (!root || !*root)
+        return std::nullopt;
+    return fs::path(root);
+}
+
 class UpdateSequenceTest : public ::testing::Test
 {
-protected:
-    UpdateSequenceTest() : server(true, dir / "server-ca.pem"), profile(dir / "profile")
+public:
+    UpdateSequenceTest()
+        : root(childRoot().value_or(dir.path())), server(true, dir / "server-ca.pem"), profile(dir / "profile")
     {
-        publisher.writeCa(dir / "publisher-ca.pem");
-        testpki::writeFile(own(), testpki::elfProgram("1.0.2.3", "updater"));
-        installProgram("VUKA", testpki::elfProgram("1.0.0.0", "old terminal"));
+        if (!childRoot()) {
+            publisher.writeCa(root / "publisher-ca.pem");
+            testpki::writeFile(own(), testpki::elfProgram("1.0.2.3", "updater"));
+            installProgram("VUKA", testpki::elfProgram("1.0.0.0", "old terminal"));
+        }
         server.routes().Get("/login/upgradeIndex.txt", [](const httplib::Request& req, httplib::Response& res) {
             if (req.get_header_value("Authorization") != "Basic dXNlcjpwYXNz") { // user:pass
                 res.status = 401;
@@ -152,6 +176,17 @@ protected:
             res.set_content("[updateList]\ncount=0\n", "text/plain");
         });
         server.routes().Get(R"(/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            httplib::Server::Handler handler;
+            {
+                std::lock_guard lock(filesMutex);
+                const auto s = special.find(req.matches[1]);
+                if (s != special.end())
+                    handler = s->second;
+            }
+            if (handler) {
+                handler(req, res);
+                return;
+            }
             std::lock_guard lock(filesMutex);
             const auto it = files.find(req.matches[1]);
             if (it == files.end()) {
@@ -178,12 +213,17 @@ protected:
         sequence.reset();
         while (system.runPosted(0ms)) {
         }
+        {
+            std::lock_guard lock(filesMutex);
+            released = true;
+        }
         server.stop();
     }
 
-    fs::path install() const { return dir / "inst"; }
+    fs::path install() const { return root / "inst"; }
     fs::path own() const { return install() / "Update" / "VUKAupdate"; }
     fs::path temp() const { return install() / "Update" / "Temp"; }
+    fs::path outside() const { return root / "outside"; }
 
     void serve(const std::string& name, const std::string& bytes, bool sign)
     {
@@ -191,6 +231,16 @@ protected:
         files[name] = bytes;
         if (sign)
             files[name + ".sig"] = publisher.sign(bytes);
+    }
+    void serveSpecial(const std::string& name, httplib::Server::Handler handler)
+    {
+        std::lock_guard lock(filesMutex);
+        special[name] = std::move(handler);
+    }
+    bool serverReleased()
+    {
+        std::lock_guard lock(filesMutex);
+        return released;
     }
     void installProgram(const std::string& position, const std::string& bytes)
     {
@@ -202,15 +252,15 @@ protected:
 
     void start(const std::string& programToRestart = "VUKA", const std::string& index = "upgradeIndex.txt")
     {
-        UpdateSequenceConfig config;
         config.programKey = "VUKA";
         config.programToRestart = programToRestart;
         config.runningMutex = "TarvellVUKA_Mutex";
-        config.indexUrl = url(index);
+        if (config.indexUrl.empty())
+            config.indexUrl = url(index);
         config.promptName = "VUKA";
         config.ownPath = own();
-        config.publisherCa = dir / "publisher-ca.pem";
-        config.downloadCa = dir / "server-ca.pem";
+        config.publisherCa = root / "publisher-ca.pem";
+        config.downloadCa = root / "server-ca.pem";
         config.profile = &profile;
         sequence = std::make_unique<CUpdateSequence>(config, view, prompts, system);
         sequence->OnInitDialog();
@@ -242,16 +292,26 @@ protected:
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(temp()), fs::directory_iterator()));
     }
     std::string restartLine() const { return (install() / "VUKA").string() + " /updated"; }
+    // The one message was the failure message (with its reason after it).
+    bool failedOnce() const
+    {
+        return prompts.messages.size() == 1 && prompts.messages[0].rfind(CUpdateSequence::kFailText, 0) == 0;
+    }
 
     TempDir dir;
+    fs::path root; // the installation and the publisher CA live here: the test's own folder
+                   // or, in a child process, its parent's
     testpki::Publisher publisher;
     TestWebServer server;
     platform::ProfileStore profile;
     std::mutex filesMutex;
     std::map<std::string, std::string> files;
+    std::map<std::string, httplib::Server::Handler> special;
+    bool released = false;
     FakeView view;
     ScriptedPrompts prompts;
     FakeSystem system;
+    UpdateSequenceConfig config;
     std::unique_ptr<CUpdateSequence> sequence;
 };
 
@@ -272,7 +332,7 @@ TEST_F(UpdateSequenceTest, IndexThatCannotBeFetchedFailsAndStillRestarts)
 {
     start();
     ASSERT_TRUE(runToEnd());
-    EXPECT_EQ(prompts.messages, std::vector<std::string>{"Programs upgrade fails."});
+    EXPECT_TRUE(failedOnce()) << testing::PrintToString(prompts.messages);
     EXPECT_EQ(system.started, std::vector<std::string>{restartLine()});
 }
 
@@ -427,7 +487,7 @@ TEST_P(SignatureFailures, EndWithTheFailureMessageAndInstallNothing)
     serve("upgradeIndex.txt", index, false);
     start();
     ASSERT_TRUE(runToEnd());
-    EXPECT_EQ(prompts.messages, std::vector<std::string>{"Programs upgrade fails."}) << c.what;
+    EXPECT_TRUE(failedOnce()) << c.what;
     EXPECT_EQ(GetFileVersionString(install() / "VUKA"), "1.0.0.0") << c.what;
     EXPECT_EQ(system.started, std::vector<std::string>{restartLine()}) << c.what;
     EXPECT_EQ(filesInTemp(), 0u) << c.what;
@@ -503,7 +563,384 @@ TEST_F(UpdateSequenceTest, RefusedLoginFailsTheUpdate)
 {
     start("VUKA", "login/upgradeIndex.txt");
     ASSERT_TRUE(runToEnd());
-    EXPECT_EQ(prompts.messages, std::vector<std::string>{"Programs upgrade fails."});
+    EXPECT_TRUE(failedOnce());
+}
+
+} // namespace
+
+namespace {
+
+// The files below a folder, links as links ("-> target"), each with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> result;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string rel = fs::relative(it->path(), folder).generic_string();
+        if (it->is_symlink())
+            result[rel] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file())
+            result[rel] = TempDir::read(it->path());
+    }
+    return result;
+}
+
+// The paths whose content differs between two snapshots, or that are in one only.
+std::set<std::string> changes(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b)
+{
+    std::set<std::string> result;
+    for (const auto& [path, bytes] : a)
+        if (!b.count(path) || b.at(path) != bytes)
+            result.insert(path);
+    for (const auto& [path, bytes] : b)
+        if (!a.count(path))
+            result.insert(path);
+    return result;
+}
+
+std::string indexEntry(int n, const std::string& name, const std::string& position, const std::string& url,
+                       const std::string& extra = {})
+{
+    const std::string d = std::to_string(n);
+    // Extra keys come first: of duplicate keys the first counts.
+    return extra + "FileName" + d + "=" + name + "\nFilePosition" + d + "=" + position + "\nFileVersion" + d +
+           "=2.0.0.0\nNeedVersion" + d + "=1\nFileURL" + d + "=" + url + "\n";
+}
+
+// An ELF file whose 65,535 section headers each name the same 1 MiB of empty notes.
+std::string craftedProgram()
+{
+    std::string f = testpki::elfProgram("");
+    const auto put = [&f](std::size_t at, std::uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            f[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    const std::size_t table = 4096, count = 65535, notes = table + 64 * count;
+    f.resize(notes + (1u << 20), '\0');
+    put(40, table, 8);
+    put(58, 64, 2);
+    put(60, count, 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        put(table + i * 64 + 4, 7, 4);
+        put(table + i * 64 + 0x18, notes, 8);
+        put(table + i * 64 + 0x20, 1u << 20, 8);
+    }
+    return f;
+}
+
+const std::string kNewTerminal = testpki::elfProgram("2.0.0.0", "new terminal");
+const std::string kNewLanguage = "[LastUpdate]\nlast=2\n";
+
+struct AttackCase
+{
+    const char* what;
+    std::function<void(UpdateSequenceTest&)> arrange; // installs, serves, plants
+    bool fails;                                        // ends with the failure message
+    const char* reason;                                // part of that message
+    std::set<std::string> changed;                     // below the installation, after the run
+    // Kills the process running the update at this step of the install; the next start
+    // must then leave the installation either as before or fully updated.
+    std::optional<std::pair<CInstallTransaction::Step, std::size_t>> killAt;
+};
+
+void PrintTo(const AttackCase& c, std::ostream* os) { *os << c.what; }
+
+// A normal update: the signed terminal, a language file and a file that is new.
+void ordinaryUpdate(UpdateSequenceTest& t)
+{
+    testpki::writeFile(t.install() / "Charting" / "lang_en.ini", "[LastUpdate]\nlast=1\n");
+    t.serve("VUKA", kNewTerminal, true);
+    t.serve("lang_en.ini", kNewLanguage, false);
+    t.serve("new.dat", "a new file", false);
+    t.serve("upgradeIndex.txt",
+            "[updateList]\ncount=3\n" + indexEntry(0, "VUKA", "VUKA", t.url("VUKA")) +
+                indexEntry(1, "lang_en.ini", "Charting\\lang_en.ini", t.url("lang_en.ini"),
+                           "IniVersion1=1\n") +
+                indexEntry(2, "new.dat", "Data\\new.dat", t.url("new.dat")),
+            false);
+}
+
+const std::set<std::string> kUpdated = {"VUKA", "VUKA.sig", "Charting/lang_en.ini", "Data/new.dat"};
+
+// One file for the index, served under name, at position.
+void oneFile(UpdateSequenceTest& t, const std::string& name, const std::string& position, const std::string& extra = {})
+{
+    t.serve("upgradeIndex.txt", "[updateList]\ncount=1\n" + indexEntry(0, name, position, t.url(name), extra), false);
+}
+
+void endless(const httplib::Request&, httplib::Response& res)
+{
+    res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+        const std::string chunk(65536, 'e');
+        return sink.write(chunk.data(), chunk.size());
+    });
+}
+
+const AttackCase kAttacks[] = {
+    {"an ordinary update", ordinaryUpdate, false, "", kUpdated, {}},
+
+    // Nothing outside the installation is touched.
+    {"the temporary folder is a link to another folder",
+     [](UpdateSequenceTest& t) {
+         testpki::writeFile(t.outside() / "upgradeIndex.ini", "kept");
+         fs::create_directories(t.install() / "Update");
+         fs::create_directory_symlink(t.outside(), t.temp());
+         ordinaryUpdate(t);
+     },
+     true, "real folder", {}, {}},
+    {"a folder on a target's way is a link out",
+     [](UpdateSequenceTest& t) {
+         fs::create_directory_symlink(t.outside(), t.install() / "Data");
+         ordinaryUpdate(t);
+     },
+     false, "", {"VUKA", "VUKA.sig", "Charting/lang_en.ini"}, {}},
+    {"a target is a link to a file outside",
+     [](UpdateSequenceTest& t) {
+         fs::create_directories(t.install() / "Charting");
+         fs::create_symlink(t.outside() / "keep.txt", t.install() / "Charting" / "lang_en.ini");
+         t.serve("lang_en.ini", kNewLanguage, false);
+         oneFile(t, "lang_en.ini", "Charting\\lang_en.ini");
+     },
+     false, "", {}, {}},
+    {"the folder of the updater's new version is a link out",
+     [](UpdateSequenceTest& t) {
+         fs::create_directory_symlink(t.outside(), t.install() / "Update" / "Temp2");
+         t.serve("VUKAupdate", testpki::elfProgram("1.0.2.4", "new updater"), true);
+         oneFile(t, "VUKAupdate", "Update\\VUKAupdate", "FileVersion0=1.0.2.4\n");
+     },
+     true, "link", {}, {}},
+
+    // A program or its signature is replaced only by a correctly signed program.
+    {"unsigned text at the program's position",
+     [](UpdateSequenceTest& t) {
+         t.serve("notes.txt", "just text", false);
+         oneFile(t, "notes.txt", "VUKA");
+     },
+     true, "signature missing", {}, {}},
+    {"text signed by the publisher at the program's position",
+     [](UpdateSequenceTest& t) {
+         t.serve("notes.txt", "signed text", true);
+         oneFile(t, "notes.txt", "VUKA");
+     },
+     true, "not a program", {}, {}},
+    {"junk over the program's signature",
+     [](UpdateSequenceTest& t) {
+         t.serve("VUKA.sig", "junk", false);
+         oneFile(t, "VUKA.sig", "VUKA.sig");
+     },
+     true, "signature file", {}, {}},
+    {"text over an installed script",
+     [](UpdateSequenceTest& t) {
+         t.installProgram("tools/run.sh", "#!/bin/sh\necho run\n");
+         t.serve("run.txt", "echo replaced", false);
+         oneFile(t, "run.txt", "tools\\run.sh");
+     },
+     true, "signature missing", {}, {}},
+
+    // Downloads are bounded.
+    {"a file that never ends",
+     [](UpdateSequenceTest& t) {
+         t.serveSpecial("endless.bin", endless);
+         oneFile(t, "endless.bin", "Data\\endless.bin", "FileSize0=1000\n");
+     },
+     true, "", {}, {}},
+    {"a file longer than the index says",
+     [](UpdateSequenceTest& t) {
+         t.serve("long.bin", std::string(300000, 'l'), false);
+         oneFile(t, "long.bin", "Data\\long.bin", "FileSize0=1000\n");
+     },
+     true, "", {}, {}},
+    {"an index that never ends",
+     [](UpdateSequenceTest& t) { t.serveSpecial("upgradeIndex.txt", endless); },
+     true, "larger", {}, {}},
+    {"a server that trickles",
+     [](UpdateSequenceTest& t) {
+         t.config.limits.maxTime = std::chrono::seconds(1);
+         t.serveSpecial("trickle.bin", [&t](const httplib::Request&, httplib::Response& res) {
+             res.set_chunked_content_provider("application/octet-stream", [&t](size_t, httplib::DataSink& sink) {
+                 std::this_thread::sleep_for(100ms);
+                 return !t.serverReleased() && sink.write("t", 1);
+             });
+         });
+         oneFile(t, "trickle.bin", "Data\\trickle.bin");
+     },
+     true, "", {}, {}},
+    {"a disk without room",
+     [](UpdateSequenceTest& t) {
+         t.config.limits.keepFree = ~0ull >> 2;
+         ordinaryUpdate(t);
+     },
+     true, "free space", {}, {}},
+
+    // All or nothing.
+    {"two files for one place",
+     [](UpdateSequenceTest& t) {
+         t.serve("a.dat", "a", false);
+         t.serve("b.dat", "b", false);
+         t.serve("upgradeIndex.txt",
+                 "[updateList]\ncount=2\n" + indexEntry(0, "a.dat", "Data\\x.dat", t.url("a.dat")) +
+                     indexEntry(1, "b.dat", "Data\\x.dat", t.url("b.dat")),
+                 false);
+     },
+     true, "two files", {}, {}},
+    {"a program that fails its check after others arrived",
+     [](UpdateSequenceTest& t) {
+         ordinaryUpdate(t);
+         t.serve("tool", testpki::elfProgram("1.0.0.0", "unsigned"), false);
+         t.serve("upgradeIndex.txt",
+                 "[updateList]\ncount=4\n" + indexEntry(0, "VUKA", "VUKA", t.url("VUKA")) +
+                     indexEntry(1, "lang_en.ini", "Charting\\lang_en.ini", t.url("lang_en.ini"),
+                                "IniVersion1=1\n") +
+                     indexEntry(2, "new.dat", "Data\\new.dat", t.url("new.dat")) +
+                     indexEntry(3, "tool", "tools\\tool", t.url("tool")),
+                 false);
+     },
+     true, "signature missing", {}, {}},
+    {"killed after the record is written", ordinaryUpdate, false, "", {},
+     std::pair{CInstallTransaction::Step::Prepared, std::size_t(0)}},
+    {"killed after the first new file is written", ordinaryUpdate, false, "", {},
+     std::pair{CInstallTransaction::Step::Written, std::size_t(0)}},
+    {"killed right after the commit", ordinaryUpdate, false, "", kUpdated,
+     std::pair{CInstallTransaction::Step::Committed, std::size_t(0)}},
+    {"killed after the first file is in place", ordinaryUpdate, false, "", kUpdated,
+     std::pair{CInstallTransaction::Step::Moved, std::size_t(0)}},
+
+    // Only https.
+    {"an index over plain http",
+     [](UpdateSequenceTest& t) {
+         ordinaryUpdate(t);
+         t.config.indexUrl = "http://127.0.0.1:" + std::to_string(t.server.port()) + "/upgradeIndex.txt";
+     },
+     true, "only https", {}, {}},
+    {"a file over plain http",
+     [](UpdateSequenceTest& t) {
+         t.serve("lang_en.ini", kNewLanguage, false);
+         t.serve("upgradeIndex.txt",
+                 "[updateList]\ncount=1\n" +
+                     indexEntry(0, "lang_en.ini", "lang_en.ini", "http://127.0.0.1:1/lang_en.ini"),
+                 false);
+     },
+     true, "", {}, {}},
+    {"a redirect to plain http",
+     [](UpdateSequenceTest& t) {
+         t.serveSpecial("moved.dat", [](const httplib::Request&, httplib::Response& res) {
+             res.set_redirect("http://127.0.0.1:1/moved.dat");
+         });
+         oneFile(t, "moved.dat", "moved.dat");
+     },
+     true, "", {}, {}},
+    {"the index names the install record",
+     [](UpdateSequenceTest& t) {
+         t.serve("journal", "state=committed\nfile=../../outside/keep.txt\n", false);
+         oneFile(t, "journal", "Update\\install.journal");
+     },
+     false, "", {}, {}},
+
+    // The version check of installed files is bounded.
+    {"crafted version notes in the updater and the terminal",
+     [](UpdateSequenceTest& t) {
+         testpki::writeFile(t.own(), craftedProgram());
+         t.installProgram("VUKA", craftedProgram());
+         t.serve("VUKA", kNewTerminal, true);
+         oneFile(t, "VUKA", "VUKA");
+     },
+     false, "", {"VUKA", "VUKA.sig"}, {}},
+};
+
+class UpdateUnderAttack : public UpdateSequenceTest, public ::testing::WithParamInterface<AttackCase> {};
+
+TEST_P(UpdateUnderAttack, ChangesOnlyWhatASignedUpdateMayChange)
+{
+    const AttackCase& c = GetParam();
+    testpki::writeFile(outside() / "keep.txt", "not the updater's");
+    c.arrange(*this);
+    const auto before = snapshot(install());
+    const auto outsideBefore = snapshot(outside());
+
+    if (c.killAt) {
+        // The update runs in a child process, which the install step kills; then the
+        // next start, here, finishes or rolls back what the record says.
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const std::string filter = "--gtest_filter=UpdateSequenceTest.KilledInstallChild";
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        fs::create_directories(root / "child-tmp");
+        env.push_back(std::string(kChildRoot) + "=" + root.string());
+        env.push_back(std::string(kChildIndex) + "=" + url("upgradeIndex.txt"));
+        env.push_back(std::string(kChildKillAt) + "=" + std::to_string(static_cast<int>(c.killAt->first)) + ":" +
+                      std::to_string(c.killAt->second));
+        env.push_back("TMPDIR=" + (root / "child-tmp").string());
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string arg0 = self, arg1 = filter;
+        char* argv[] = {arg0.data(), arg1.data(), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed: " << status;
+        EXPECT_TRUE(CInstallTransaction(install()).pending());
+        serve("upgradeIndex.txt", "[updateList]\ncount=0\n", false);
+    }
+
+    start();
+    ASSERT_TRUE(runToEnd());
+    if (c.fails) {
+        ASSERT_TRUE(failedOnce()) << testing::PrintToString(prompts.messages);
+        EXPECT_NE(prompts.messages[0].find(c.reason), std::string::npos) << prompts.messages[0];
+    } else {
+        EXPECT_TRUE(prompts.messages.empty()) << testing::PrintToString(prompts.messages);
+    }
+    const auto after = snapshot(install());
+    EXPECT_EQ(changes(before, after), c.changed);
+    if (c.changed.count("VUKA")) {
+        EXPECT_EQ(after.at("VUKA"), kNewTerminal);
+        EXPECT_EQ(CCodeSignature(root / "publisher-ca.pem").check(install() / "VUKA"), CCodeSignature::Status::Valid);
+    }
+    EXPECT_EQ(snapshot(outside()), outsideBefore);
+    // Nothing of a download or an install is left behind: no record, no new files beside
+    // their targets, an empty temporary folder (or the link that stood there).
+    EXPECT_FALSE(CInstallTransaction(install()).pending());
+    for (const auto& [path, bytes] : after)
+        EXPECT_EQ(path.find(CInstallTransaction::kNewSuffix), std::string::npos) << path;
+    if (!fs::is_symlink(temp())) {
+        EXPECT_EQ(filesInTemp(), 0u);
+    }
+    // The terminal is started again in every case.
+    EXPECT_EQ(system.started, std::vector<std::string>{restartLine()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateUnderAttack, ::testing::ValuesIn(kAttacks),
+                         [](const ::testing::TestParamInfo<AttackCase>& param) {
+                             std::string n = param.param.what;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+// The child of the kill cases above: runs the update of its parent's installation and is
+// killed by the install step. Skipped when run on its own.
+TEST_F(UpdateSequenceTest, KilledInstallChild)
+{
+    const char* killAt = std::getenv(kChildKillAt);
+    if (!childRoot() || !killAt || !std::getenv(kChildIndex))
+        GTEST_SKIP() << "runs only as the child of a kill case";
+    const std::string at = killAt;
+    const auto step = static_cast<CInstallTransaction::Step>(std::stoi(at.substr(0, at.find(':'))));
+    const std::size_t index = std::stoul(at.substr(at.find(':') + 1));
+    config.indexUrl = std::getenv(kChildIndex);
+    config.installFaultHook = [step, index](CInstallTransaction::Step s, std::size_t i) {
+        if (s == step && i == index)
+            ::raise(SIGKILL);
+    };
+    start();
+    runToEnd();
+    FAIL() << "the install step did not reach the point of the kill";
 }
 
 } // namespace
