@@ -150,6 +150,7 @@ void CFidSubscriber::StopDispatch()
         m_stopDispatch.store(true);
         m_queue.clear();
         m_queued = 0;
+        m_queuedSlots.clear();
     }
     m_priceReady.notify_all();
     if (m_dispatch.joinable() && m_dispatch.get_id() != std::this_thread::get_id())
@@ -158,8 +159,9 @@ void CFidSubscriber::StopDispatch()
 
 void CFidSubscriber::OnStatus(HVTClient*, int, int, const char*) {}
 
-void CFidSubscriber::OnConnectionLost(HVTClient*, HVTError*)
+void CFidSubscriber::OnConnectionLost(HVTClient*, HVTError* reason)
 {
+    core_detail::logStreamLost("price", reason);
     m_owner.OnStreamStatus(1, 1);
 }
 
@@ -200,13 +202,26 @@ void CFidSubscriber::OnData(HVTClient*, HVTMessage* message)
         core_detail::forEachField(message, [&](std::string_view name, std::string_view value) {
             if (value.empty())
                 return;
+            const std::int16_t fid = fieldIdOf(name);
+            queued = true;
+            if (m_queued >= kQueueBound) {
+                // The dispatch thread is behind: fold into the queued value of this field.
+                if (m_queuedSlots.empty())
+                    for (std::size_t i = 0; i < m_queued; ++i)
+                        m_queuedSlots.insert_or_assign({m_queue[i].key, m_queue[i].fid}, i);
+                auto [slot, added] = m_queuedSlots.try_emplace({m_keyScratch, fid}, m_queued);
+                if (!added) {
+                    assignWide(m_queue[slot->second].value, value);
+                    m_folded.fetch_add(1, std::memory_order_relaxed);
+                    return;
+                }
+            }
             if (m_queued == m_queue.size())
                 m_queue.emplace_back();
             CFidData& r = m_queue[m_queued++];
             r.key.assign(m_keyScratch);
-            r.fid = fieldIdOf(name);
+            r.fid = fid;
             assignWide(r.value, value);
-            queued = true;
         });
     }
     if (queued)
@@ -240,6 +255,7 @@ void CFidSubscriber::dispatchLoop()
             batch.swap(m_queue);
             count = m_queued;
             m_queued = 0;
+            m_queuedSlots.clear();
         }
         // One lock per field: starting the next delivery also ends the one before (the
         // sequence number moves on, which releases a RemoveAdapter waiting for it).
@@ -377,6 +393,12 @@ int CFidSubscriber::UpdateAdapter(const std::wstring& contract, IWHClientAdapter
     for (const CFidData& r : records)
         listener->ReceiveWHData(&r);
     return 0;
+}
+
+std::size_t CFidSubscriber::QueuedFieldCount()
+{
+    std::lock_guard<std::mutex> lock(m_priceLock);
+    return m_queued;
 }
 
 std::wstring CFidSubscriber::GetFidValue(const std::wstring& contract, int fid)

@@ -144,8 +144,9 @@ void COrderSubscriber::RemoveAdapter(IWHClientAdapter* listener)
 
 void COrderSubscriber::OnStatus(HVTClient*, int, int, const char*) {}
 
-void COrderSubscriber::OnConnectionLost(HVTClient*, HVTError*)
+void COrderSubscriber::OnConnectionLost(HVTClient*, HVTError* reason)
 {
+    core_detail::logStreamLost("order", reason);
     m_owner.OnStreamStatus(2, 1);
 }
 

@@ -217,6 +217,7 @@ std::wstring CSoap::DecodeXmlEntities(std::wstring_view text)
 std::wstring CSoap::Invoke(const CSoapRequest& request)
 {
     std::lock_guard<std::recursive_mutex> lock(m_callLock);
+    m_lastCallUnanswered = false;
     if (!m_client)
         return {};
     std::string envelope = BuildEnvelope(request);
@@ -224,7 +225,9 @@ std::wstring CSoap::Invoke(const CSoapRequest& request)
     m_client->SetRequestBody(std::move(envelope));
     m_client->SetAdditionalRequestHeaders(BuildHeaders(request, length));
     m_client->SetReuseConnection(request.readOnly());
-    // Success of the transport is not consulted: the reply's text decides.
-    m_client->Send();
+    // The reply's text decides the result; the transport only tells whether a failed
+    // call may still have been carried out by the server.
+    if (!m_client->Send())
+        m_lastCallUnanswered = m_client->RequestMayHaveArrived();
     return ExtractResult(m_client->TakeResponseContent(), request.method());
 }

@@ -167,11 +167,17 @@ void CSoapInterface::addOrderParameters(CSoapRequest& r, const COrder& order, co
     r.AddParameter("channel", std::int32_t{1});
 }
 
-int CSoapInterface::InputOrder(const COrder& order, const std::wstring& userId, const std::wstring& password)
+int CSoapInterface::InputOrder(const COrder& order, const std::wstring& userId, const std::wstring& password,
+                               bool* outcomeUnknown)
 {
     CSoapRequest r = request("InputOrder");
     addOrderParameters(r, order, userId, password);
-    return replyInt(Invoke(r));
+    std::lock_guard<std::recursive_mutex> lock(CallLock());
+    ForgetLastCall();
+    const int result = replyInt(Invoke(r));
+    if (outcomeUnknown)
+        *outcomeUnknown = result <= 0 && LastCallUnanswered();
+    return result;
 }
 
 int CSoapInterface::Amend_ComboOrder(const COrder& order, const std::wstring& userId,

@@ -2,6 +2,8 @@
 
 #include "core/FidSubscriber.h"
 
+#include "platform/base/Debug.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -42,6 +44,18 @@ bool createAndOpen(HVTCreateClientFunc factory, HVTClientEvents* events, const S
     const bool open = client->IsOpen();
     streamLine(open ? "Server is opened" : "Server is NOT opened");
     return open;
+}
+
+void logStreamLost(std::string_view stream, HVTError* reason)
+{
+    std::string line = "The ";
+    line += stream;
+    line += " stream was lost: ";
+    const char* text = reason ? reason->GetText() : nullptr;
+    line += text && *text ? text : "no reason given";
+    if (reason)
+        line += " (code " + std::to_string(reason->GetCode()) + ")";
+    platform::debugOutput(line);
 }
 
 std::string_view messagePath(HVTMessage* message)

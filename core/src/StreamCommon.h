@@ -42,4 +42,7 @@ void forEachField(HVTCPP::HVTMessage* message, Fn&& onField)
 
 std::string_view messagePath(HVTCPP::HVTMessage* message);
 
+// Logs that a stream ("price" or "order") was lost, with the library's reason.
+void logStreamLost(std::string_view stream, HVTCPP::HVTError* reason);
+
 } // namespace core_detail

@@ -4,6 +4,7 @@
 #include "core/CoreSettingsLoader.h"
 #include "core/WinHttpClient.h"
 
+#include "SplitPieces.h"
 #include "WideNumbers.h"
 
 #include "platform/base/AutoResetEvent.h"
@@ -14,6 +15,7 @@
 #include <deque>
 #include <new>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 using core_detail::leadingDouble;
@@ -82,6 +84,7 @@ struct CVukaCore::Workers
     platform::AutoResetEvent heartbeatStop;
     platform::AutoResetEvent refreshStop;
     platform::AutoResetEvent refreshRequest;
+    std::atomic<bool> reconcileRequest{false};
 };
 
 namespace {
@@ -120,6 +123,32 @@ int failureStatusOf(int action)
     case OrderAction::Modify: return OrderStatus::ModifyFailed;
     default: return 0;
     }
+}
+
+// The order number of an order record: the integer value of its first field.
+int recordKey(std::wstring_view record)
+{
+    std::wstring_view first = record;
+    core_detail::forEachPiece(record, kFieldSeparator, [&first](std::wstring_view field) {
+        first = field;
+        return false;
+    });
+    return leadingInt32(first);
+}
+
+// Whether two records of one order say the same (every field of the record).
+bool sameRecord(const COrderBase& a, const COrderBase& b)
+{
+    const auto fields = [](const COrderBase& o) {
+        return std::tie(o.order_code, o.order_no, o.accode, o.contract, o.info4, o.order_type, o.info6, o.buy,
+                        o.price, o.qty, o.info10, o.order_trigger_side, o.order_pips, o.stop_loss_price,
+                        o.stop_earn_price, o.current_stop_price, o.trailing_order_price, o.trailing_market_move,
+                        o.trailing_order_move, o.stop_trigger_side, o.stop_pips, o.done_price, o.leg_done_price,
+                        o.status, o.sub_status, o.info25, o.isGTC, o.info27, o.AE, o.done_time, o.leg_done_time,
+                        o.info31, o.info32, o.info33, o.reject_reason, o.created_by, o.withdrawn_by,
+                        o.margin_deficit);
+    };
+    return fields(a) == fields(b);
 }
 
 // The order the status handling queues again when the broker confirms a withdrawal:
@@ -211,6 +240,8 @@ int CVukaCore::Login(const std::wstring& userId, const std::wstring& password, I
         return LoginResult::Unknown;
     }
     progressStep(progress, 20);
+    for (auto& down : m_down)
+        down.store(false);
     OnNetStatusChange(0, 0);
 
     progressStep(progress, 30);
@@ -255,7 +286,9 @@ int CVukaCore::Login(const std::wstring& userId, const std::wstring& password, I
 
     progressStep(progress, 50);
     std::vector<COrder> recovered;
-    ParseOrderList(m_soap->RecoverOrders(userId), recovered);
+    const std::wstring orderList = m_soap->RecoverOrders(userId);
+    ParseOrderList(orderList, recovered);
+    rememberOrderList(orderList);
     for (COrder& order : recovered) {
         const int status = order.GetOrderStatus();
         OnOrderHistory(status, order);
@@ -315,6 +348,8 @@ int CVukaCore::Logout(ILoginGui* progress)
     {
         std::lock_guard<std::mutex> lock(m_orderCacheLock);
         m_orders.clear();
+        m_pushedAt.clear();
+        m_listedRecords.clear();
     }
     m_positions->Clear();
     m_summaries->Clear();
@@ -370,6 +405,7 @@ void CVukaCore::StartWorkerThreads()
         w.heartbeat = std::thread([this] { heartbeatLoop(); });
     }
     if (!w.refresh.joinable()) {
+        w.reconcileRequest.store(false);
         w.refreshRequest.reset();
         w.refreshStop.reset();
         w.refresh = std::thread([this] { refreshLoop(); });
@@ -464,13 +500,22 @@ void CVukaCore::processOrder(COrder& order, std::map<int, COrder>& followUps)
         password = m_password;
     }
     switch (order.action) {
-    case OrderAction::Send:
-        if (m_soap->InputOrder(order, user, password) <= 0)
-            reportFailure(OrderStatus::SendFailed, order);
+    case OrderAction::Send: {
+        // A send whose reply was lost may have been taken by the broker: it is never sent
+        // again, the user is told the outcome is unknown and the order list is checked.
+        bool unknown = false;
+        if (m_soap->InputOrder(order, user, password, &unknown) <= 0) {
+            reportFailure(unknown ? OrderStatus::SendUnknown : OrderStatus::SendFailed, order);
+            if (unknown)
+                RequestOrderReconcile();
+        }
         break;
+    }
     case OrderAction::Cancel:
-        if (m_soap->WithdrawOrder(order.order_no, user) <= 0)
+        if (m_soap->WithdrawOrder(order.order_no, user) <= 0) {
             reportFailure(OrderStatus::CancelFailed, order);
+            RequestOrderReconcile(); // the withdrawal may have gone in all the same
+        }
         break;
     case OrderAction::Modify:
         if (order.status == L"DN") {
@@ -537,6 +582,8 @@ void CVukaCore::refreshLoop()
     if (w.refreshStop.tryWait())
         return;
     for (;;) {
+        if (w.reconcileRequest.exchange(false))
+            ReconcileOrders();
         if (w.refreshRequest.tryWait()) {
             m_positions->Load();
             m_summaries->Load();
@@ -555,13 +602,105 @@ int CVukaCore::ReceiveWHData(const CFidData* data)
         return 0;
     std::vector<COrder> orders;
     ParseOrderList(data->value, orders);
+    std::lock_guard<std::mutex> apply(m_orderApplyLock);
     for (COrder& order : orders) {
+        {
+            std::lock_guard<std::mutex> lock(m_orderCacheLock);
+            m_pushedAt[leadingInt32(order.order_code)] = ++m_pushCount;
+        }
         const int status = order.GetOrderStatus();
         OnOrderStatusChange(status, order);
         if (ITraderGui* g = gui())
             g->OnOrderStatusChange(status, order);
     }
     return 1;
+}
+
+void CVukaCore::RequestOrderReconcile()
+{
+    m_workers->reconcileRequest.store(true);
+}
+
+void CVukaCore::rememberOrderList(std::wstring_view list)
+{
+    std::lock_guard<std::mutex> lock(m_orderCacheLock);
+    m_listedRecords.clear();
+    core_detail::forEachPiece(list, kRecordSeparator, [this](std::wstring_view record) {
+        m_listedRecords.insert_or_assign(recordKey(record), std::wstring(record));
+        return true;
+    });
+    m_listLoadedAt = m_pushCount;
+}
+
+int CVukaCore::ReconcileOrders()
+{
+    const std::wstring user = GetUserID();
+    if (user.empty())
+        return 0;
+    std::uint64_t loadStarted = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_orderCacheLock);
+        loadStarted = m_pushCount;
+    }
+    const std::wstring list = m_soap->RecoverOrders(user);
+    m_reconciles.fetch_add(1);
+    if (list.empty())
+        return 0; // no orders, or no answer: nothing to bring in, the next outage asks again
+    std::lock_guard<std::mutex> apply(m_orderApplyLock);
+    // The records that may say something the cache does not: those that changed since
+    // the last list, or whose order a push changed since; a push while this list was
+    // loading is the newer word.
+    std::vector<std::pair<int, std::wstring_view>> candidates;
+    {
+        std::lock_guard<std::mutex> lock(m_orderCacheLock);
+        core_detail::forEachPiece(list, kRecordSeparator, [&](std::wstring_view record) {
+            const int key = recordKey(record);
+            const auto pushed = m_pushedAt.find(key);
+            const std::uint64_t pushedAt = pushed == m_pushedAt.end() ? 0 : pushed->second;
+            if (pushedAt > loadStarted)
+                return true;
+            if (pushedAt <= m_listLoadedAt) {
+                const auto listed = m_listedRecords.find(key);
+                if (listed != m_listedRecords.end() && listed->second == record)
+                    return true;
+            }
+            candidates.emplace_back(key, record);
+            return true;
+        });
+    }
+    int reported = 0;
+    for (const auto& [key, record] : candidates) {
+        COrder order;
+        order.Initialize(record);
+        const int status = order.GetOrderStatus();
+        bool known = false;
+        bool same = false;
+        {
+            std::lock_guard<std::mutex> lock(m_orderCacheLock);
+            m_listedRecords.insert_or_assign(key, std::wstring(record));
+            const auto cached = m_orders.find(key);
+            known = cached != m_orders.end();
+            same = known && sameRecord(cached->second, order);
+        }
+        if (same || status < OrderStatus::Open || status > OrderStatus::DoneLegDone)
+            continue; // nothing new, or a record the order handling does not know
+        if (known) {
+            // A change the order stream missed: handled as its push would have been.
+            OnOrderStatusChange(status, order);
+            if (ITraderGui* g = gui())
+                g->OnOrderStatusChange(status, order);
+        } else {
+            OnOrderHistory(status, order);
+            if (ITraderGui* g = gui())
+                g->OnOrderHistory(status, order);
+        }
+        ++reported;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_orderCacheLock);
+        m_listLoadedAt = loadStarted;
+    }
+    return reported;
 }
 
 int CVukaCore::UpdateOrderCache(COrder& order, int mode)
@@ -579,6 +718,13 @@ int CVukaCore::UpdateOrderCache(COrder& order, int mode)
 
 void CVukaCore::OnNetStatusChange(int which, int state)
 {
+    // Orders pushed while the order stream or the web service was away may be missing:
+    // when either comes back, the order list is reconciled with the broker.
+    if (which >= 0 && which <= 2) {
+        const bool wasDown = m_down[which].exchange(state != 0);
+        if (state == 0 && wasDown && which != 1)
+            RequestOrderReconcile();
+    }
     if (ITraderGui* g = gui())
         g->OnNetStatusChange(which, state);
 }

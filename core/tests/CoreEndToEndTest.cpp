@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <optional>
 
 using namespace core_test;
@@ -92,6 +94,18 @@ struct Terminal
     CVukaCore* core = nullptr;
     bool initialized = false;
 };
+
+// Polls the condition until it holds or the time is up.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
 
 COrder limitOrder(const std::wstring& account, const std::wstring& price)
 {
@@ -274,14 +288,19 @@ TEST(CoreEndToEndTest, FaultsNeverLoseOrDuplicateAnOrderAndReachTheTerminal)
         brokersim::FaultKind kind;
         bool runMethod;
         std::size_t brokerOrders; // orders the broker holds afterwards
+        int reported;             // what the terminal is told
     };
+    // A refusal is a failure; a reply that never came leaves the outcome unknown, whether
+    // or not the broker took the order, and the order list is then reconciled.
     const std::vector<Case> cases = {
-        {"server error", brokersim::FaultKind::ServerError, false, 0},
-        {"reply lost after the order was taken", brokersim::FaultKind::CloseAfterRead, true, 1},
-        {"connection closed before the order was taken", brokersim::FaultKind::CloseAfterRead, false, 0},
+        {"server error", brokersim::FaultKind::ServerError, false, 0, OrderStatus::SendFailed},
+        {"reply lost after the order was taken", brokersim::FaultKind::CloseAfterRead, true, 1,
+         OrderStatus::SendUnknown},
+        {"connection closed before the order was taken", brokersim::FaultKind::CloseAfterRead, false, 0,
+         OrderStatus::SendUnknown},
     };
     std::size_t expectedOrders = before;
-    int failures = 0;
+    std::map<int, std::size_t> reports;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         brokersim::Fault fault;
@@ -290,12 +309,22 @@ TEST(CoreEndToEndTest, FaultsNeverLoseOrDuplicateAnOrderAndReachTheTerminal)
         fault.times = 1;
         broker.sim.setFault("InputOrder", fault);
         broker.sim.clearRequests();
+        const int reconciles = t.core->ReconcileCount();
         COrder order = limitOrder(L"A1001", L"1.00000");
         t.core->InputOrder(order);
-        ++failures;
-        ASSERT_TRUE(t.gui.waitForStatus(OrderStatus::SendFailed, static_cast<std::size_t>(failures)));
+        ASSERT_TRUE(t.gui.waitForStatus(c.reported, ++reports[c.reported]));
         expectedOrders += c.brokerOrders;
         EXPECT_EQ(broker.sim.state().orders().size(), expectedOrders);
+        if (c.reported == OrderStatus::SendUnknown) {
+            ASSERT_TRUE(eventually([&] { return t.core->ReconcileCount() > reconciles; }));
+            // The order the broker took is in the client's list, once.
+            for (const auto& o : broker.sim.state().orders()) {
+                if (o.f[brokersim::accode] != "A1001")
+                    continue;
+                COrder cached;
+                EXPECT_TRUE(t.core->GetOrderCache(o.number(), cached)) << o.number();
+            }
+        }
         EXPECT_EQ(broker.sim.requests("InputOrder").size(), 1u); // never sent twice
     }
     // Without a fault the next order goes through once.
@@ -478,6 +507,14 @@ TEST(CoreEndToEndTest, ADroppedStreamIsReportedAndReconnectBringsItBack)
     // Quotes and order pushes flow again.
     ASSERT_TRUE(broker.sim.publishQuote("EUR/USD", 1.3, 1.4));
     EXPECT_TRUE(t.gui.waitFor([&](const auto&) { return t.core->GetFidValue(L"EUR/USD", 5).substr(0, 3) == L"1.3"; }, 10s));
+    // The server has taken the order stream's subscription again before the order goes.
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& c : broker.sim.streamConnections())
+            for (const auto& path : c.paths)
+                if (path == "\\RealTime\\Wendamo\\A1001")
+                    return true;
+        return false;
+    }));
     COrder order = limitOrder(L"A1001", L"1.04000");
     t.core->InputOrder(order);
     COrder working;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <cwchar>
@@ -786,3 +787,93 @@ TEST(CoreThreadTest, ReleaseStopsEveryThreadOnlineOrNot)
 }
 
 } // namespace
+
+// Forgets the recorded events (the worker threads may be adding some meanwhile).
+void clearEvents(RecordingGui& gui)
+{
+    std::lock_guard<std::mutex> lock(gui.m);
+    gui.events.clear();
+}
+
+TEST(CoreOrderTest, ReconcileBringsTheCacheUpToTheBrokerOnceAndKeepsANewerPush)
+{
+    Harness h;
+    h.broker->setReply("RecoverOrders", orderRecord(101, L"OP", L"XX"));
+    ASSERT_EQ(h.login(), 0);
+    h.push(orderRecord(102, L"OP", L"XX"));
+    // What the broker did while the client heard nothing: 101 withdrawn, 103 placed and
+    // 104 placed and done; 102 unchanged.
+    h.broker->setReply("RecoverOrders", orderRecord(101, L"WD", L"XX") + orderRecord(102, L"OP", L"XX") +
+                                            orderRecord(103, L"OP", L"XX") + orderRecord(104, L"DN", L"XX"));
+    clearEvents(h.gui);
+    EXPECT_EQ(h.core->ReconcileOrders(), 3);
+    const auto statuses = h.gui.of("status");
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses[0].order.order_no, 101);
+    EXPECT_EQ(statuses[0].a, OrderStatus::Withdrawn);
+    const auto history = h.gui.of("history");
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].order.order_no, 103);
+    EXPECT_EQ(history[0].a, OrderStatus::Open);
+    EXPECT_EQ(history[1].order.order_no, 104);
+    EXPECT_EQ(history[1].a, OrderStatus::Done);
+    for (const auto& [number, status] : std::vector<std::pair<int, std::wstring>>{
+             {101, L"WD"}, {102, L"OP"}, {103, L"OP"}, {104, L"DN"}}) {
+        COrder cached;
+        ASSERT_TRUE(h.core->GetOrderCache(number, cached)) << number;
+        EXPECT_EQ(cached.status, status) << number;
+    }
+    // Nothing changed since: nothing is reported again.
+    clearEvents(h.gui);
+    EXPECT_EQ(h.core->ReconcileOrders(), 0);
+    EXPECT_TRUE(h.gui.of("status").empty());
+    EXPECT_TRUE(h.gui.of("history").empty());
+
+    // A push that arrives while the list is loading is newer than the list: it stays.
+    h.broker->hold("RecoverOrders");
+    const auto loads = h.broker->calls("RecoverOrders").size();
+    std::thread reconcile([&] { h.core->ReconcileOrders(); });
+    ASSERT_TRUE(h.broker->waitForCalls("RecoverOrders", loads + 1));
+    h.push(orderRecord(103, L"DN", L"XX"));
+    h.broker->open("RecoverOrders");
+    reconcile.join();
+    COrder cached;
+    ASSERT_TRUE(h.core->GetOrderCache(103, cached));
+    EXPECT_EQ(cached.status, L"DN");
+}
+
+TEST(CoreOrderTest, TheOrderListIsReconciledWhenTheOrderStreamOrTheWebServiceComesBack)
+{
+    Harness h;
+    h.broker->setReply("RecoverOrders", orderRecord(101, L"OP", L"XX"));
+    ASSERT_EQ(h.login(), 0);
+    const auto loadsAfterLogin = h.broker->calls("RecoverOrders").size();
+    // The order stream (the second client) is lost and comes back.
+    h.broker->setReply("RecoverOrders", orderRecord(101, L"OP", L"XX") + orderRecord(102, L"PA", L"XX"));
+    h.fake.injectConnectionLost(1, "peer reset");
+    ASSERT_TRUE(h.fake.waitIdle());
+    EXPECT_EQ(h.core->Reconnect(2), 0);
+    ASSERT_TRUE(h.broker->waitForCalls("RecoverOrders", loadsAfterLogin + 1));
+    ASSERT_TRUE(h.gui.waitFor([](const std::vector<GuiEvent>& all) {
+        for (const auto& e : all)
+            if (e.kind == "history" && e.order.order_no == 102 && e.a == OrderStatus::PendingApproval)
+                return true;
+        return false;
+    }));
+    // The web service fails its heartbeat and answers again.
+    const auto loads = h.broker->calls("RecoverOrders").size();
+    clearEvents(h.gui);
+    h.broker->setReply("GetHeartBeat", L"F");
+    ASSERT_TRUE(h.gui.waitFor([](const std::vector<GuiEvent>& all) {
+        return std::any_of(all.begin(), all.end(), [](const GuiEvent& e) { return e.kind == "net" && e.a == 0 && e.b == 1; });
+    }));
+    h.broker->setReply("GetHeartBeat", L"T");
+    ASSERT_TRUE(h.broker->waitForCalls("RecoverOrders", loads + 1));
+    // A quote stream outage alone loses no order: no reload for it.
+    const auto quoteLoads = h.broker->calls("RecoverOrders").size();
+    h.fake.injectConnectionLost(0, "peer reset");
+    ASSERT_TRUE(h.fake.waitIdle());
+    EXPECT_EQ(h.core->Reconnect(1), 0);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(h.broker->calls("RecoverOrders").size(), quoteLoads);
+}

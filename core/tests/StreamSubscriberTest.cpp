@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -492,6 +493,70 @@ TEST_F(PriceStreamTest, ReconnectFailsWhileTheServerStaysAway)
 }
 
 // ---- order stream ----
+
+TEST_F(PriceStreamTest, AListenerThatFallsBehindKeepsTheQueueBoundedAndGetsEveryLatestValue)
+{
+    ASSERT_TRUE(start());
+    BlockingListener blocking;
+    Recorder r;
+    Listening first(subscriber, &blocking);
+    Listening second(subscriber, &r);
+    const char* paths[] = {"\\RealTime\\VUKAFeed\\URUSD", "\\RealTime\\VUKAFeed\\SDJPY",
+                           "\\RealTime\\VUKAFeed\\XAUUS"};
+    const char* fields[] = {"FID03", "FID05", "FID06", "FID07", "FID08", "FID13", "FID18", "FID47"};
+    // The first field holds the dispatch thread inside the slow listener; then far more
+    // fields arrive than the queue's bound, each field of each contract many times.
+    fake.injectData(paths[0], {{2, {{"FID03", "first"}}}});
+    {
+        std::unique_lock<std::mutex> lock(blocking.m);
+        ASSERT_TRUE(blocking.cv.wait_for(lock, 5s, [&] { return blocking.inside; }));
+    }
+    const int rounds = 300;
+    for (int round = 0; round < rounds; ++round)
+        for (const char* path : paths) {
+            std::vector<std::pair<std::string, std::string>> values;
+            for (const char* field : fields)
+                values.emplace_back(field, std::string(field) + "@" + std::to_string(round));
+            fake.injectData(path, {{2, values}});
+        }
+    ASSERT_TRUE(fake.waitIdle());
+    const std::size_t distinct = std::size(paths) * std::size(fields);
+    EXPECT_LE(subscriber.QueuedFieldCount(), CFidSubscriber::kQueueBound + distinct);
+    EXPECT_GT(subscriber.FoldedFieldCount(), 0u);
+    {
+        std::lock_guard<std::mutex> lock(blocking.m);
+        blocking.released = true;
+    }
+    blocking.cv.notify_all();
+    // A marker on a field none of the above uses: all before it has been dispatched.
+    ASSERT_EQ(fake.injectData(paths[0], {{2, {{"FID02", "mark"}}}}), 1);
+    ASSERT_TRUE(r.waitForMark(1, 30s));
+    // The last value of every field of every contract arrived, and is the one cached.
+    const std::wstring contracts[] = {L"EUR/USD", L"USD/JPY", L"XAU/USD"};
+    std::map<std::pair<std::wstring, int>, std::wstring> last;
+    for (const Got& g : r.values())
+        if (g.value != L"mark")
+            last[{g.key, g.fid}] = g.value;
+    for (const std::wstring& contract : contracts)
+        for (const char* field : fields) {
+            const int fid = std::stoi(std::string(field).substr(3));
+            const std::string expected = std::string(field) + "@" + std::to_string(rounds - 1);
+            const std::wstring wanted(expected.begin(), expected.end());
+            EXPECT_EQ(last[std::make_pair(contract, fid)], wanted) << std::string(field);
+            EXPECT_EQ(subscriber.GetFidValue(contract, fid), wanted) << std::string(field);
+        }
+}
+
+TEST_F(PriceStreamTest, TheReasonALostStreamGivesIsLogged)
+{
+    ASSERT_TRUE(start());
+    testing::internal::CaptureStderr();
+    fake.injectConnectionLost(0, "peer reset by the feed");
+    ASSERT_TRUE(fake.waitIdle());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("price stream was lost: peer reset by the feed"), std::string::npos) << log;
+    EXPECT_EQ(owner.statusLog(), (std::vector<std::pair<int, int>>{{1, 1}}));
+}
 
 class OrderStreamTest : public ::testing::Test
 {

@@ -74,6 +74,8 @@ int RunVukaApp(int argc, char* argv[])
     frame.showMaximized();
     int exitCode = 0;
     QObject::connect(&frame, &QObject::destroyed, &app, [] { QApplication::quit(); });
+    // Exit ends the program, whatever other window is still open.
+    QObject::connect(&frame, &CMainFrame::closed, &app, [] { QApplication::quit(); }, Qt::QueuedConnection);
     QTimer::singleShot(0, &frame, [&frame, &app] {
         if (!frame.runLoginCommand())
             app.quit();

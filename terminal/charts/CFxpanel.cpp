@@ -52,8 +52,6 @@ HRESULT CFxpanel::OpenSymbol(const std::wstring& symbol, int cycle)
 HRESULT CFxpanel::PutQuote(const std::wstring& symbol, const std::wstring& bid, const std::wstring& offer,
                            const std::wstring& time)
 {
-    platform::debugOutput("contract:" + platform::wideToUtf8(symbol) + ",bid:" + platform::wideToUtf8(bid) +
-                          ",offer:" + platform::wideToUtf8(offer));
     return call(Zendra::DISPID_PutQuote, {text(symbol), text(bid), text(offer), text(time)});
 }
 

@@ -89,9 +89,22 @@ void CMainFrame::joinReconnects()
             w.join();
 }
 
+void CMainFrame::closeCoreUsers()
+{
+    m_hub.CloseCoreUsers();
+    // Destroying the dialog waits for a password change in progress.
+    delete m_passwordDialog.data();
+}
+
 void CMainFrame::releaseCore()
 {
     joinReconnects();
+    closeCoreUsers();
+    // The panes call the hub and the core while they go (quote listeners, the breakdown
+    // and chart history workers): they go first, while both are still there.
+    for (CPaneDialogEx* p : m_hub.allPanes())
+        delete p;
+    m_hub.destroyOrderPopup();
     if (ITradeCore* core = m_hub.GetTradeCore()) {
         m_hub.setCore(nullptr);
         core->Release();
@@ -216,6 +229,7 @@ void CMainFrame::onCommand(int id)
             runLoginCommand();
             break;
         case Cmd::Logout: {
+            closeCoreUsers();
             CLogin dialog(m_hub, this, CLogin::Logout, m_terminalSettings, this);
             dialog.exec();
             RemoveAccountPanel();
@@ -583,26 +597,25 @@ void CMainFrame::closeWithoutAsking()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (m_closeConfirmed) {
-        if (m_passwordDialog)
-            m_passwordDialog->close();
         event->accept();
+        emit closed();
         return;
     }
     event->ignore();
     if (!messageBox().askOkCancel(this, LoadResString(102), QStringLiteral("VUKA"), false))
         return;
+    closeCoreUsers();
     CLogin dialog(m_hub, this, CLogin::Logout, m_terminalSettings, this);
     if (dialog.exec() == QDialog::Rejected)
         return;
     m_hub.StopPendingOrderAlert();
+    m_clock.stop();
     for (auto& t : m_reconnect)
         t.stop();
     releaseCore();
-    m_hub.destroyOrderPopup();
     m_closeConfirmed = true;
-    if (m_passwordDialog)
-        m_passwordDialog->close();
     event->accept();
+    emit closed();
 }
 
 void CMainFrame::changeEvent(QEvent* event)

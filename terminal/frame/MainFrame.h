@@ -94,6 +94,9 @@ public:
 
 signals:
     void loggedInChanged();
+    // The frame has closed for good (Exit confirmed, or closed without asking): the
+    // program ends.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,6 +112,7 @@ private:
     void onReconnectTimer(int stream);
     void openHelp();
     void showAbout();
+    void closeCoreUsers();
     void releaseCore();
     void joinReconnects();
 

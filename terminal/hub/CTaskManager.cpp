@@ -355,7 +355,7 @@ void CTaskManager::routeOrderStatusChange(int status, const COrder& order)
 void CTaskManager::ShowOrderStatusMessage(int kind, const COrder& order)
 {
     struct Row { const wchar_t* format; int time; bool popup; }; // time: 0 now, 1 done, 2 leg done
-    static const Row rows[17] = {
+    static const Row rows[18] = {
         {nullptr, 0, false},
         {L"Order:%s Input OK", 0, false},
         {L"Order:%s Outstanding", 0, false},
@@ -373,8 +373,9 @@ void CTaskManager::ShowOrderStatusMessage(int kind, const COrder& order)
         {L"Order:%s Input Failed", 1, true},
         {L"Order:%s Cancel Failed", 1, true},
         {L"Order:%s Modify Failed", 1, true},
+        {L"Order:%s Input Outcome Unknown", 0, true},
     };
-    if (kind < 1 || kind > 16 || !rows[kind].format)
+    if (kind < 1 || kind > 17 || !rows[kind].format)
         return;
     std::wstring text = rows[kind].format;
     text.replace(text.find(L"%s"), 2, order.order_code);
@@ -396,6 +397,17 @@ void CTaskManager::AddActionLog(const std::wstring& text, const std::optional<st
     }
     if (m_frame)
         m_frame->AddLogLine(text, time ? *time : GetTimeString());
+}
+
+void CTaskManager::CloseCoreUsers()
+{
+    if (m_orderDialogs)
+        m_orderDialogs->CloseAll();
+    // A chart window leaves the list when it is destroyed; work on a copy.
+    const std::vector<CPaneDialogEx*> charts = m_furtherCharts;
+    for (CPaneDialogEx* chart : charts)
+        delete chart;
+    m_furtherCharts.clear();
 }
 
 IOrderPopup* CTaskManager::orderPopup()
@@ -530,6 +542,8 @@ int CTaskManager::Logout(ILoginGui* progress)
 {
     if (!m_core)
         return 1;
+    // The dialogs hold this user's accounts and quotes: they do not survive the logout.
+    runOnUiThread([&] { CloseCoreUsers(); });
     m_core->Logout(progress);
     if (progress)
         progress->OnLoginProgress(81);
@@ -797,20 +811,33 @@ void CTaskManager::SaveState(const std::string& registryBase)
 
 // --- forwarders ------------------------------------------------------------------------
 
-std::wstring CTaskManager::GetFidValue(const std::wstring& contract, int fid) { return m_core->GetFidValue(contract, fid); }
-int CTaskManager::InputOrder(COrder& order) { return m_core->InputOrder(order); }
-int CTaskManager::CancelOrder(int orderNo) { return m_core->CancelOrder(orderNo); }
-bool CTaskManager::ApproveOrder(int orderNo, const std::wstring& remark) { return m_core->Supervisor_ApproveOrder(orderNo, remark); }
+// Without a core (the terminal is closing) nothing is sent and nothing is known.
+std::wstring CTaskManager::GetFidValue(const std::wstring& contract, int fid)
+{
+    return m_core ? m_core->GetFidValue(contract, fid) : std::wstring();
+}
+int CTaskManager::InputOrder(COrder& order) { return m_core ? m_core->InputOrder(order) : -1; }
+int CTaskManager::CancelOrder(int orderNo) { return m_core ? m_core->CancelOrder(orderNo) : -1; }
+bool CTaskManager::ApproveOrder(int orderNo, const std::wstring& remark)
+{
+    return m_core && m_core->Supervisor_ApproveOrder(orderNo, remark);
+}
 bool CTaskManager::RejectOrder(int orderNo, const std::wstring& remark, const std::wstring& userId)
 {
-    return m_core->Supervisor_RejectOrder(orderNo, remark, userId);
+    return m_core && m_core->Supervisor_RejectOrder(orderNo, remark, userId);
 }
-bool CTaskManager::ManualApproveOrder(int orderNo, double price) { return m_core->Supervisor_ManualApproveOrder(orderNo, price); }
-bool CTaskManager::ManualReInputOrder(int orderNo) { return m_core->Supervisor_ManualReInputOrder(orderNo); }
-std::wstring CTaskManager::GetMarginReq_PerContract() { return m_core->GetMarginReq_PerContract(); }
+bool CTaskManager::ManualApproveOrder(int orderNo, double price)
+{
+    return m_core && m_core->Supervisor_ManualApproveOrder(orderNo, price);
+}
+bool CTaskManager::ManualReInputOrder(int orderNo) { return m_core && m_core->Supervisor_ManualReInputOrder(orderNo); }
+std::wstring CTaskManager::GetMarginReq_PerContract() { return m_core ? m_core->GetMarginReq_PerContract() : std::wstring(); }
 std::wstring CTaskManager::GetOpenPositions_BreakDown(const std::wstring& account, const std::wstring& contract)
 {
-    return m_core->GetOpenPositions_BreakDown(account, contract);
+    return m_core ? m_core->GetOpenPositions_BreakDown(account, contract) : std::wstring();
 }
-std::wstring CTaskManager::GetOpenPosition_All(const std::wstring& account) { return m_core->GetOpenPosition_All(account); }
+std::wstring CTaskManager::GetOpenPosition_All(const std::wstring& account)
+{
+    return m_core ? m_core->GetOpenPosition_All(account) : std::wstring();
+}
 int CTaskManager::Reconnect(int stream) { return m_core ? m_core->Reconnect(stream) : -1; }

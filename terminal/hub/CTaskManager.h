@@ -58,6 +58,11 @@ public:
     int alertInterval() const { return m_alertTimer.interval(); }
 
     IOrderDialogs* orderDialogs() const { return m_orderDialogs.get(); }
+    // Closes the windows that act on the core for the user who is logged in: every order
+    // dialog and every further chart window (their quote listeners and history downloads
+    // end with them). On the user-interface thread; before a logout and before the core
+    // is released, so none of them outlives the session or the core it calls.
+    void CloseCoreUsers();
     // The order message popup, created at its first use (null without that part).
     IOrderPopup* orderPopup();
     void destroyOrderPopup();

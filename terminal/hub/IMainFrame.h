@@ -16,7 +16,7 @@ public:
     // The window the panes dock into; null in tests without windows.
     virtual QMainWindow* mainWindow() = 0;
     virtual void OnNetStatus(int channel, int state) = 0;
-    // Any thread: posts a copy of the order (kind 1..16) to the order message popup.
+    // Any thread: posts a copy of the order (kind 1..17) to the order message popup.
     virtual void PostOrderMessage(const COrder& order, int kind) = 0;
     virtual void RelabelRibbon(int language) = 0;
     // The remembered user id (the password is never kept by the frame).

@@ -41,6 +41,7 @@ public:
     virtual QString CheckQuickOrder(const COrder& order) = 0;
     // Every open modeless order dialog.
     virtual void SwitchLanguage(int language) = 0;
+    // Closes and destroys every open modeless order dialog.
     virtual void CloseAll() = 0;
     virtual ~IOrderDialogs() = default;
 };

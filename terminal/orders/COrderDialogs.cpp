@@ -114,10 +114,13 @@ void COrderDialogs::SwitchLanguage(int language)
 
 void COrderDialogs::CloseAll()
 {
-    // Closing removes a dialog from the list; work on a copy.
+    // Closed and destroyed now, not later: the core they listen to and the hub they call
+    // may go next. Destroying removes a dialog from the list; work on a copy.
     const std::vector<CCreateOrder*> open = CCreateOrder::OpenOrderDialogs();
-    for (CCreateOrder* dialog : open)
+    for (CCreateOrder* dialog : open) {
         dialog->close();
+        delete dialog;
+    }
 }
 
 bool ConfirmCancelOrder(ITraderManager& hub, int orderNo, QWidget* parent)

@@ -82,6 +82,7 @@ QString OrderMessageType(int status)
     case 14: return QStringLiteral("Order Input Failed");
     case 15: return QStringLiteral("Order Cancel Failed");
     case 16: return QStringLiteral("Order Modify Failed");
+    case 17: return QStringLiteral("Outcome Unknown");
     default: return {};
     }
 }

@@ -158,5 +158,6 @@ public:
     void SetAccountCodes(const std::vector<std::wstring>& c) override { codes = c; }
     QString CheckQuickOrder(const COrder&) override { return quickRefusal; }
     void SwitchLanguage(int) override {}
-    void CloseAll() override {}
+    void CloseAll() override { ++closeAllCalls; }
+    int closeAllCalls = 0;
 };

@@ -109,6 +109,15 @@ public:
     // The number of dispatch threads running now (0 or 1).
     int DispatchThreadCount() const { return m_runningThreads.load(); }
 
+    // The queue of fields waiting for the dispatch thread holds at most this many before
+    // a listener that falls behind makes fields fold: a field whose (stream code, field
+    // id) is already queued replaces the queued value instead of queueing another, so
+    // the queue stays bounded and the latest value of every field still arrives.
+    static constexpr std::size_t kQueueBound = 4096;
+    // Fields queued now, and fields folded into a queued value since the start.
+    std::size_t QueuedFieldCount();
+    std::uint64_t FoldedFieldCount() const { return m_folded.load(); }
+
     // Streaming library events (its threads).
     void OnStatus(HVTCPP::HVTClient* client, int status, int code, const char* text) override;
     void OnConnectionLost(HVTCPP::HVTClient* client, HVTCPP::HVTError* reason) override;
@@ -148,6 +157,10 @@ private:
     std::condition_variable m_priceReady;
     std::vector<CFidData> m_queue;
     std::size_t m_queued = 0;
+    // Slot of each (stream code, field id) in the queue; built when the queue reaches
+    // its bound, emptied with the queue.
+    std::map<std::pair<std::wstring, std::int16_t>, std::size_t> m_queuedSlots;
+    std::atomic<std::uint64_t> m_folded{0};
     std::wstring m_pathScratch;
     std::wstring m_keyScratch;
     std::atomic<bool> m_stopDispatch{false};

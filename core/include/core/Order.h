@@ -22,7 +22,8 @@ inline constexpr int Oco = 10;
 } // namespace OrderType
 
 // Order status codes. 1 to 13 are derived from the broker's status and sub-status
-// (`COrder::GetOrderStatus`); 14 to 16 are set by the order thread when a request fails.
+// (`COrder::GetOrderStatus`); 14 to 17 are set by the order thread when a request fails
+// or its outcome is unknown.
 namespace OrderStatus {
 inline constexpr int None = 0;
 inline constexpr int Open = 1;            // "OP"
@@ -40,6 +41,9 @@ inline constexpr int DoneLegDone = 13;      // "DN" / "DN"
 inline constexpr int SendFailed = 14;
 inline constexpr int CancelFailed = 15;
 inline constexpr int ModifyFailed = 16;
+// No reply to the send came, though the broker may have received it: whether the order
+// went in shows when the order list is next reconciled with the broker.
+inline constexpr int SendUnknown = 17;
 } // namespace OrderStatus
 
 // What the order queue does with an order (`COrder::action`).

@@ -81,6 +81,10 @@ public:
 protected:
     // Held for each call; subclasses take it to keep state consistent with the calls.
     std::recursive_mutex& CallLock() const { return m_callLock; }
+    // Whether the last call got no complete reply after its request may have reached the
+    // server: the server may have acted on it. Read under the call lock.
+    bool LastCallUnanswered() const { return m_lastCallUnanswered; }
+    void ForgetLastCall() { m_lastCallUnanswered = false; }
 
 private:
     HttpSettings m_http;
@@ -91,4 +95,5 @@ private:
     std::string m_xsd;
     std::string m_soap;
     mutable std::recursive_mutex m_callLock;
+    bool m_lastCallUnanswered = false;
 };

@@ -32,7 +32,10 @@ public:
     std::wstring GetExchRate();
     std::wstring RecoverOrders(const std::wstring& userId);
     // `userId` and `password` are the logged-in user's (sent as "inputBy" and "password").
-    int InputOrder(const COrder& order, const std::wstring& userId, const std::wstring& password);
+    // `outcomeUnknown` (when given) is set when no reply came after the request may have
+    // reached the broker: the broker may have taken the order.
+    int InputOrder(const COrder& order, const std::wstring& userId, const std::wstring& password,
+                   bool* outcomeUnknown = nullptr);
     int Amend_ComboOrder(const COrder& order, const std::wstring& userId, const std::wstring& password);
     int WithdrawOrder(int orderNo, const std::wstring& withdrawBy);
     std::wstring GetOpenPositions(const std::wstring& accountCode);

@@ -28,8 +28,10 @@ public:
     // which: 0 web service, 1 price stream, 2 order stream; state: 0 up, 1 down.
     virtual void OnNetStatusChange(int which, int state) = 0;
     virtual void OnOrderHistory(int status, COrder& order) = 0;
-    // Status 1..13 from the order stream; 14, 15, 16 when sending, cancelling or
-    // modifying the order failed.
+    // Status 1..13 from the order stream, or from reconciling the order list with the
+    // broker after an outage; 14, 15, 16 when sending, cancelling or modifying the order
+    // failed; 17 when no reply to a send came and the broker may have taken the order
+    // (the reconciliation that follows shows whether it did).
     virtual void OnOrderStatusChange(int status, COrder& order) = 0;
     virtual void OnOpenPositionChange(CPosition* position) = 0;
     virtual void OnSummaryChange(CSummary* summary) = 0;

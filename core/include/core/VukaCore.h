@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 // Time as the core's worker threads see it. The heartbeat and refresh threads wait
 // Length(1000 ms) per pass; a test clock makes those waits short.
@@ -113,6 +115,18 @@ public:
     // True while the worker threads run (tests).
     bool WorkerThreadsRunning() const;
 
+    // Reloads the orders with the loader the login uses and brings the order cache and
+    // the terminal up to date: orders the client never heard of are reported as history,
+    // orders whose record changed as a status change; an order a push changed while the
+    // list was loading keeps the push. Nothing is sent to the broker but the reload.
+    // Returns the orders reported. Runs on the caller's thread.
+    int ReconcileOrders();
+    // Asks the refresh thread to reconcile the order list soon (after an outage of the
+    // order stream or the web service, or a send whose outcome is unknown).
+    void RequestOrderReconcile();
+    // Reconciliations run so far (tests).
+    int ReconcileCount() const { return m_reconciles.load(); }
+
 private:
     class Owner;
     struct Workers;
@@ -124,6 +138,8 @@ private:
     void refreshLoop();
     void processOrder(COrder& order, std::map<int, COrder>& followUps);
     void reportFailure(int status, COrder& order);
+    // Keeps the records of an order list loaded from the broker (the login's).
+    void rememberOrderList(std::wstring_view list);
     ITraderGui* gui() const { return m_gui.load(); }
 
     CoreSettings m_settings;
@@ -145,6 +161,21 @@ private:
 
     mutable std::mutex m_orderCacheLock;
     std::map<int, COrder> m_orders;
+    // When a push last changed each cached order (a count of pushes), under m_orderCacheLock.
+    std::map<int, std::uint64_t> m_pushedAt;
+    std::uint64_t m_pushCount = 0;
+    // The record text of each order in the last order list loaded from the broker (at
+    // login or by a reconciliation), which the cache holds unless a push came since the
+    // load began (m_listLoadedAt, a count of pushes); under m_orderCacheLock. A record
+    // unchanged since that list is passed over without being parsed.
+    std::map<int, std::wstring> m_listedRecords;
+    std::uint64_t m_listLoadedAt = 0;
+    // Held while a push or a reconciliation changes the order cache and tells the
+    // terminal, so the terminal hears the changes of one order in the cache's order.
+    std::mutex m_orderApplyLock;
+    // Outages seen (web service, price stream, order stream) that are not over yet.
+    std::atomic<bool> m_down[3] = {false, false, false};
+    std::atomic<int> m_reconciles{0};
 
     std::unique_ptr<CSoapInterface> m_soap;
     std::unique_ptr<Owner> m_owner;

@@ -61,6 +61,9 @@ public:
     std::size_t GetResponseBufferSize() const { return m_responseBufferSize; }
     // Attempts the last request made.
     int GetAttemptCount() const { return m_attempts; }
+    // After a Send that failed: whether the request may have reached the server before
+    // the failure (its body had started to go out), so the server may have acted on it.
+    bool RequestMayHaveArrived() const { return m_requestStarted; }
 
     const std::wstring& url() const { return m_url; }
 

@@ -177,6 +177,7 @@ TEST(TaskManagerMessages, TextTimeAndPopupOfEveryKind)
         {12, L"Order:77 Reject", L"leg-time", true},    {13, L"Order:77 Done", L"leg-time", true},
         {14, L"Order:77 Input Failed", L"done-time", true}, {15, L"Order:77 Cancel Failed", L"done-time", true},
         {16, L"Order:77 Modify Failed", L"done-time", true},
+        {17, L"Order:77 Input Outcome Unknown", nullptr, true},
     };
     for (const auto& c : cases) {
         Rig rig;
@@ -193,7 +194,7 @@ TEST(TaskManagerMessages, TextTimeAndPopupOfEveryKind)
             EXPECT_EQ(rig.frame.popups[0], std::make_pair(77, c.kind));
         }
     }
-    for (int kind : {4, 0, 17, -1}) {
+    for (int kind : {4, 0, 18, -1}) {
         Rig rig;
         rig.hub->ShowOrderStatusMessage(kind, order(77));
         EXPECT_TRUE(rig.frame.logLines.empty()) << kind;
@@ -455,6 +456,32 @@ TEST(TaskManagerLogin, LogoutEmptiesThePanes)
                                     "S clear"}));
     ASSERT_EQ(rig.core.removedAdapters.size(), 1u);
     EXPECT_EQ(rig.core.removedAdapters[0], static_cast<IWHClientAdapter*>(rig.working));
+}
+
+TEST(TaskManagerLogin, LogoutClosesTheOrderDialogsBeforeTheCoreLogsOut)
+{
+    Rig rig;
+    EXPECT_EQ(rig.hub->Logout(nullptr), 1);
+    EXPECT_EQ(rig.dialogs->closeAllCalls, 1);
+}
+
+TEST(TaskManagerOrders, WithoutACoreNothingIsSentAndNothingIsRead)
+{
+    // The terminal is closing: a dialog still on the way may press Buy or Cancel.
+    Rig rig;
+    rig.hub->setCore(nullptr);
+    COrder o = order(77);
+    EXPECT_EQ(rig.hub->InputOrder(o), -1);
+    EXPECT_EQ(rig.hub->CancelOrder(77), -1);
+    EXPECT_FALSE(rig.hub->ApproveOrder(77, L"ok"));
+    EXPECT_FALSE(rig.hub->RejectOrder(77, L"no", L"u"));
+    EXPECT_FALSE(rig.hub->ManualApproveOrder(77, 1.1));
+    EXPECT_FALSE(rig.hub->ManualReInputOrder(77));
+    EXPECT_EQ(rig.hub->GetFidValue(L"EUR/USD", 5), L"");
+    EXPECT_EQ(rig.hub->GetOpenPositions_BreakDown(L"A1", L"EUR/USD"), L"");
+    EXPECT_EQ(rig.hub->GetOpenPosition_All(L"A1"), L"");
+    EXPECT_EQ(rig.hub->GetMarginReq_PerContract(), L"");
+    EXPECT_TRUE(rig.core.inputOrders.empty());
 }
 
 TEST(TaskManagerLogin, ReconnectWithoutACoreIsMinusOne)
