@@ -55,6 +55,9 @@ public:
     void AddVarArg(std::string name);
 
     std::size_t GetArgCount() const { return m_args.size(); }
+    const PFuncPtr& GetArg(std::size_t i) const { return m_args[i]; }
+    // Puts another node in place of argument i (for rewriting a tree before its first use).
+    void SetArg(std::size_t i, const PFuncPtr& node) { m_args[i] = node; }
 
 protected:
     // Evaluates argument i: its result when it succeeded, null when it failed.

@@ -30,6 +30,23 @@ void ReserveAtLeast(std::vector<Point>& series, std::size_t n)
         series.reserve(std::max(n + n / 8 + 64, 2 * series.capacity()));
 }
 
+// Appends up to n points to a series through a small buffer, without filling the room
+// first (growing a vector by resize writes every new point twice): fill(k, m, block)
+// writes the points for positions k .. k + m - 1 into block and answers how many it
+// wrote (it may leave some out).
+inline constexpr std::size_t kAppendBlock = 256;
+template <class Point, class Fill>
+void AppendInBlocks(std::vector<Point>& out, std::size_t n, Fill&& fill)
+{
+    ReserveAtLeast(out, out.size() + n);
+    Point block[kAppendBlock];
+    for (std::size_t k = 0; k < n; k += kAppendBlock) {
+        const std::size_t m = std::min(kAppendBlock, n - k);
+        const std::size_t written = fill(k, m, block);
+        out.insert(out.end(), block, block + written);
+    }
+}
+
 // Drops the points from bar `from` on.
 template <class Point>
 void KeepBeforeBar(std::vector<Point>& series, int from)

@@ -131,7 +131,10 @@ public:
     template <class T>
     bool Is() const
     {
-        return m_value != nullptr && typeid(*m_value.Get()) == typeid(PType<T>);
+        if (m_value == nullptr)
+            return false;
+        const auto& value = *m_value.Get();
+        return typeid(value) == typeid(PType<T>);
     }
     bool IsInt() const { return Is<int>(); }
     bool IsFloat() const { return Is<float>(); }

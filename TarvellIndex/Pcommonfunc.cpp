@@ -1,5 +1,7 @@
 #include "Pcommonfunc.h"
 
+#include "PPointOps.h"
+
 #include <climits>
 #include <cstdint>
 
@@ -107,27 +109,28 @@ void cutAt(std::vector<Point>& out, const Point* end)
 template <class Op>
 void mapSeriesNumber(const Points& s, std::size_t from, float number, bool seriesFirst, Points& out, Op op)
 {
-    const PTPoint::PTIndexPoint* p = s.data();
     const std::size_t n = s.size();
     if (from >= n)
         return;
-    std::size_t kept = 0;
-    PTPoint::PTIndexPoint* o = makeRoom(out, n - from, kept);
-    float v = 0;
-    if (seriesFirst) {
-        for (std::size_t i = from; i < n; ++i) {
-            const bool ok = op(p[i].value, number, v);
-            *o = {p[i].index, v};
-            o += ok;
+    const PTPoint::PTIndexPoint* p = s.data() + from;
+    AppendInBlocks(out, n - from, [&](std::size_t k, std::size_t m, PTPoint::PTIndexPoint* block) {
+        PTPoint::PTIndexPoint* o = block;
+        float v = 0;
+        if (seriesFirst) {
+            for (std::size_t i = k; i < k + m; ++i) {
+                const bool ok = op(p[i].value, number, v);
+                *o = {p[i].index, v};
+                o += ok;
+            }
+        } else {
+            for (std::size_t i = k; i < k + m; ++i) {
+                const bool ok = op(number, p[i].value, v);
+                *o = {p[i].index, v};
+                o += ok;
+            }
         }
-    } else {
-        for (std::size_t i = from; i < n; ++i) {
-            const bool ok = op(number, p[i].value, v);
-            *o = {p[i].index, v};
-            o += ok;
-        }
-    }
-    cutAt(out, o);
+        return static_cast<std::size_t>(o - block);
+    });
 }
 
 // True when the points from position i on sit on consecutive bars.
@@ -143,23 +146,28 @@ void mapSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, s
     const std::size_t ny = y.size();
     if (i >= nx || j >= ny)
         return;
-    std::size_t kept = 0;
-    Point* o = makeRoom(out, std::min(nx - i, ny - j), kept);
     if (consecutive(x, i) && consecutive(y, j)) {
         // Both on consecutive bars: the common bars pair up position by position.
         const std::int64_t start = std::max(x[i].index, y[j].index);
         const std::int64_t end = std::min(x[nx - 1].index, y[ny - 1].index);
+        if (start > end)
+            return;
         const PTPoint::PTIndexPoint* a = x.data() + i + (start - x[i].index);
         const PTPoint::PTIndexPoint* b = y.data() + j + (start - y[j].index);
-        for (std::int64_t k = 0; k <= end - start; ++k) {
-            Value v{};
-            const bool ok = op(a[k].value, b[k].value, v);
-            *o = {a[k].index, v};
-            o += ok;
-        }
-        cutAt(out, o);
+        AppendInBlocks(out, static_cast<std::size_t>(end - start + 1), [&](std::size_t k, std::size_t m, Point* block) {
+            Point* o = block;
+            for (std::size_t q = k; q < k + m; ++q) {
+                Value v{};
+                const bool ok = op(a[q].value, b[q].value, v);
+                *o = {a[q].index, v};
+                o += ok;
+            }
+            return static_cast<std::size_t>(o - block);
+        });
         return;
     }
+    std::size_t kept = 0;
+    Point* o = makeRoom(out, std::min(nx - i, ny - j), kept);
     while (i < nx && j < ny) {
         const std::int32_t xi = x[i].index;
         const std::int32_t yj = y[j].index;
@@ -184,39 +192,23 @@ void compareSeriesNumber(const Points& s, std::size_t from, float number, bool s
 {
     if (from >= s.size())
         return;
-    std::size_t kept = 0;
-    PTBoolPoint* o = makeRoom(out, s.size() - from, kept);
-    for (std::size_t i = from; i < s.size(); ++i) {
-        bool f = false;
-        const bool ok = seriesFirst ? op(s[i].value, number, f) : op(number, s[i].value, f);
-        *o = {s[i].index, f};
-        o += ok;
-    }
-    cutAt(out, o);
+    const PTPoint::PTIndexPoint* p = s.data() + from;
+    AppendInBlocks(out, s.size() - from, [&](std::size_t k, std::size_t m, PTBoolPoint* block) {
+        PTBoolPoint* o = block;
+        for (std::size_t i = k; i < k + m; ++i) {
+            bool f = false;
+            const bool ok = seriesFirst ? op(p[i].value, number, f) : op(number, p[i].value, f);
+            *o = {p[i].index, f};
+            o += ok;
+        }
+        return static_cast<std::size_t>(o - block);
+    });
 }
 
-// Sums, differences, products and quotients of two floats rounded once to float are the
-// same whether they are worked in float, double or long double (the wider formats carry
-// more than twice the float's digits), so the typed loops work in float.
-struct AddOp {
-    bool operator()(float a, float b, float& out) const { out = a + b; return true; }
-};
-struct SubOp {
-    bool operator()(float a, float b, float& out) const { out = a - b; return true; }
-};
-struct MulOp {
-    bool operator()(float a, float b, float& out) const { out = a * b; return true; }
-};
-struct DivOp {
-    // The same bounds as the long double tolerance for every float divisor.
-    bool operator()(float a, float b, float& out) const
-    {
-        if (-1e-10 < b && b < 1e-10)
-            return false;
-        out = a / b;
-        return true;
-    }
-};
+using point_ops::AddOp;
+using point_ops::DivOp;
+using point_ops::MulOp;
+using point_ops::SubOp;
 
 } // namespace
 
@@ -262,22 +254,21 @@ WKL_TYPED_SERIES_LOOPS(PFunc_Sub, SubOp)
 WKL_TYPED_SERIES_LOOPS(PFunc_Mul, MulOp)
 WKL_TYPED_SERIES_LOOPS(PFunc_Div, DivOp)
 
-#define WKL_TYPED_COMPARE_LOOPS(Class, expr)                                                            \
+#define WKL_TYPED_COMPARE_LOOPS(Class, Op)                                                              \
     void Class::CompareSeriesNumber(const Points& series, std::size_t from, float number, bool seriesFirst, \
                                     Flags& out) const                                                   \
     {                                                                                                   \
-        compareSeriesNumber(series, from, number, seriesFirst, out,                                     \
-                            [](float a, float b, bool& f) { f = (expr); return true; });                 \
+        compareSeriesNumber(series, from, number, seriesFirst, out, point_ops::Op());                   \
     }                                                                                                   \
     void Class::CompareSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Flags& out) const \
     {                                                                                                   \
-        mapSeries<PTBoolPoint, bool>(x, i, y, j, out, [](float a, float b, bool& f) { f = (expr); return true; }); \
+        mapSeries<PTBoolPoint, bool>(x, i, y, j, out, point_ops::Op());                                 \
     }
 
-WKL_TYPED_COMPARE_LOOPS(PFunc_Greater, a > b)
-WKL_TYPED_COMPARE_LOOPS(PFunc_NotGreater, !(a > b))
-WKL_TYPED_COMPARE_LOOPS(PFunc_Less, !(a >= b))
-WKL_TYPED_COMPARE_LOOPS(PFunc_NotLess, a >= b)
+WKL_TYPED_COMPARE_LOOPS(PFunc_Greater, GreaterOp)
+WKL_TYPED_COMPARE_LOOPS(PFunc_NotGreater, NotGreaterOp)
+WKL_TYPED_COMPARE_LOOPS(PFunc_Less, LessOp)
+WKL_TYPED_COMPARE_LOOPS(PFunc_NotLess, NotLessOp)
 
 bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
 {

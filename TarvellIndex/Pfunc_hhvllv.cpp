@@ -8,6 +8,56 @@ namespace {
 
 using Points = std::vector<PTPoint::PTIndexPoint>;
 
+// Windows up to this many points are scanned again when their extreme leaves them (on
+// varied bars that is rare, and a short scan is cheaper than keeping a queue); longer
+// windows keep a monotonic queue, which bounds every position's cost.
+constexpr std::uint32_t kRescanWindow = 64;
+
+// The extreme of each window of a short window: the extreme of the window before and
+// where it came from, the new point folded in; when the extreme's point leaves, the
+// window is folded again. A window's value is the left fold of its points with
+// Keep (v = Keep(v, x) ? v : x); the fold's value does not change when a point other
+// than the one it came from leaves the front (also with NaNs: a NaN replaces any value
+// and any value replaces a NaN, so the fold is decided after the last NaN).
+template <class F>
+void rescanExtreme(const F& f, const Points& in, std::uint32_t window, Points& out)
+{
+    const std::size_t n = in.size();
+    // The points go in through a small buffer (filling the room first costs a pass).
+    PTPoint::PTIndexPoint block[kAppendBlock];
+    std::size_t filled = 0;
+    auto put = [&](const PTPoint::PTIndexPoint& p) {
+        block[filled++] = p;
+        if (filled == kAppendBlock) {
+            out.insert(out.end(), block, block + filled);
+            filled = 0;
+        }
+    };
+    float best = 0;
+    std::size_t from = 0; // the position the extreme came from
+    auto fold = [&](std::size_t first, std::size_t last) {
+        best = in[first].value;
+        from = first;
+        for (std::size_t k = first + 1; k <= last; ++k)
+            if (!f.F::Keep(best, in[k].value)) {
+                best = in[k].value;
+                from = k;
+            }
+    };
+    fold(0, window - 1);
+    put({in[window - 1].index, best});
+    for (std::size_t i = window; i < n; ++i) {
+        if (from + window <= i) {
+            fold(i + 1 - window, i);
+        } else if (!f.F::Keep(best, in[i].value)) {
+            best = in[i].value;
+            from = i;
+        }
+        put({in[i].index, best});
+    }
+    out.insert(out.end(), block, block + filled);
+}
+
 // The queue lives in one vector with a moving head: the front is queue[head].
 template <class F>
 void scanExtreme(const F& f, const Points& in, std::uint32_t window, Points& out)
@@ -15,6 +65,10 @@ void scanExtreme(const F& f, const Points& in, std::uint32_t window, Points& out
     if (window > in.size())
         return;
     ReserveAtLeast(out, in.size() - (window == 0 ? 0 : window - 1));
+    if (window != 0 && window <= kRescanWindow) {
+        rescanExtreme(f, in, window, out);
+        return;
+    }
     Points queue;
     queue.reserve(window == 0 ? in.size() : window + 1);
     std::size_t head = 0;

@@ -2,6 +2,9 @@
 
 #include "PSeriesTail.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 using Points = std::vector<PTPoint::PTIndexPoint>;
 }
@@ -46,7 +49,29 @@ bool PFunc_MinMax::Evaluate(PFuncContext& context, bool flag)
     return true;
 }
 
-void PFunc_MinMax::FoldSeries(const std::vector<PValue>& values, int from, Points& out) const
+void PFunc_Max::FoldSeries(const std::vector<PValue>& values, int from, Points& out) const
+{
+    FoldSeriesWith(values, from, out, [](float a, float b) { return point_ops::MaxPick(a, b); });
+}
+
+void PFunc_Min::FoldSeries(const std::vector<PValue>& values, int from, Points& out) const
+{
+    FoldSeriesWith(values, from, out, [](float a, float b) { return point_ops::MinPick(a, b); });
+}
+
+namespace {
+
+// True when the points from position i on sit on consecutive bars.
+bool consecutiveFrom(const Points& s, std::size_t i)
+{
+    return i >= s.size() || static_cast<std::int64_t>(s.back().index) - s[i].index ==
+                                static_cast<std::int64_t>(s.size() - 1 - i);
+}
+
+} // namespace
+
+template <class Pick>
+void PFunc_MinMax::FoldSeriesWith(const std::vector<PValue>& values, int from, Points& out, Pick pick) const
 {
     // The numbers before the first series fold as numbers; the first series then picks
     // against their result, and every later argument picks against the running value,
@@ -74,13 +99,41 @@ void PFunc_MinMax::FoldSeries(const std::vector<PValue>& values, int from, Point
     const Points& s = values[first].GetPointArray();
     std::size_t i = PositionOfBar(s, from);
     ReserveAtLeast(out, out.size() + (s.size() - i));
+    if (!hasLead && rest.size() == 1) {
+        // Two arguments, the common case: one loop with the pick inlined, written
+        // through a pointer into room made first.
+        const Rest& r = rest.front();
+        const std::size_t kept = out.size();
+        if (r.series == nullptr) {
+            out.resize(kept + (s.size() - i));
+            PTPoint::PTIndexPoint* o = out.data() + kept;
+            for (; i < s.size(); ++i)
+                *o++ = {s[i].index, pick(s[i].value, r.number)};
+            return;
+        }
+        const Points& t = *r.series;
+        if (i < s.size() && r.pos < t.size() && consecutiveFrom(s, i) && consecutiveFrom(t, r.pos)) {
+            // Both on consecutive bars: the common bars pair up position by position.
+            const std::int64_t start = std::max(s[i].index, t[r.pos].index);
+            const std::int64_t end = std::min(s.back().index, t.back().index);
+            if (start > end)
+                return;
+            const PTPoint::PTIndexPoint* a = s.data() + i + (start - s[i].index);
+            const PTPoint::PTIndexPoint* b = t.data() + r.pos + (start - t[r.pos].index);
+            out.resize(kept + static_cast<std::size_t>(end - start + 1));
+            PTPoint::PTIndexPoint* o = out.data() + kept;
+            for (std::int64_t k = 0; k <= end - start; ++k)
+                o[k] = {a[k].index, pick(a[k].value, b[k].value)};
+            return;
+        }
+    }
     for (; i < s.size(); ++i) {
         const std::int32_t bar = s[i].index;
-        float v = hasLead ? FloatPick(s[i].value, leadValue) : s[i].value;
+        float v = hasLead ? pick(s[i].value, leadValue) : s[i].value;
         bool present = true;
         for (Rest& r : rest) {
             if (r.series == nullptr) {
-                v = FloatPick(v, r.number);
+                v = pick(v, r.number);
                 continue;
             }
             const Points& t = *r.series;
@@ -90,7 +143,7 @@ void PFunc_MinMax::FoldSeries(const std::vector<PValue>& values, int from, Point
                 present = false;
                 break;
             }
-            v = FloatPick(v, t[r.pos].value);
+            v = pick(v, t[r.pos].value);
         }
         if (present)
             out.push_back({bar, v});

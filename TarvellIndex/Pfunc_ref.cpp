@@ -38,7 +38,12 @@ bool PFunc_Ref::Evaluate(PFuncContext& context, bool flag)
         return true;
     }
     ReserveAtLeast(*out, in.size() - n);
-    for (std::size_t i = start > n ? start : static_cast<std::size_t>(n); i < in.size(); ++i)
-        out->push_back({in[i].index, in[i - n].value});
+    const std::size_t first = start > n ? start : static_cast<std::size_t>(n);
+    const PTPoint::PTIndexPoint* p = in.data() + first;
+    AppendInBlocks(*out, in.size() - first, [p, n](std::size_t k, std::size_t m, PTPoint::PTIndexPoint* block) {
+        for (std::size_t j = 0; j < m; ++j)
+            block[j] = {p[k + j].index, p[k + j - n].value};
+        return m;
+    });
     return true;
 }

@@ -1,5 +1,7 @@
 #include "Pmathfunc.h"
 
+#include "PSeriesTail.h"
+
 #include <climits>
 #include <cmath>
 
@@ -23,8 +25,13 @@ bool PFunc_Abs::Evaluate(PFuncContext& context, bool flag)
         int from = 0;
         auto& out = PointwiseOutput<PTPoint::PTIndexPoint>(1, from);
         ReserveAtLeast(out, in.size());
-        for (std::size_t i = PositionOfBar(in, from); i < in.size(); ++i)
-            out.push_back({in[i].index, std::fabs(in[i].value)});
+        const std::size_t first = PositionOfBar(in, from);
+        const PTPoint::PTIndexPoint* p = in.data() + first;
+        AppendInBlocks(out, in.size() - first, [p](std::size_t k, std::size_t m, PTPoint::PTIndexPoint* block) {
+            for (std::size_t j = 0; j < m; ++j)
+                block[j] = {p[k + j].index, std::fabs(p[k + j].value)};
+            return m;
+        });
     } else {
         return false;
     }

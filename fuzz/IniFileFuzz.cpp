@@ -27,6 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue; // a later duplicate
         vuka_fuzz::check(ini.writeString(section, key, value + "!"), "a name read can be written");
         vuka_fuzz::check(ini.readString(section, key) == value + "!", "a value written reads back");
+        // Outer blanks and quotes too (line breaks are stored as blanks).
+        std::string quoted = " \"" + value + "\" ";
+        for (char& c : quoted)
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        vuka_fuzz::check(ini.writeString(section, key, quoted), "a quoted value can be written");
+        vuka_fuzz::check(ini.readString(section, key) == quoted, "a quoted value reads back");
     }
     return 0;
 }

@@ -8,7 +8,12 @@
 #include <QDate>
 
 namespace {
-std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string two(int v)
+{
+    std::string text = v < 10 ? "0" : "";
+    text += std::to_string(v);
+    return text;
+}
 } // namespace
 
 bool TMainFrame::CanRaiseOrder() const

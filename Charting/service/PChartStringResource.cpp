@@ -120,6 +120,7 @@ void PChartStringResource::LoadLanguages(const std::string& patternIn, int chars
         info.fontName = ini.readString("Config", "$FontName$");
         info.fileName = file.string();
         if (info.displayName.empty() || info.fontName.empty() || info.charset == -1 || info.fontSize == -1) continue;
+        if (info.fontSize < 0 || info.fontSize > kMaxLanguageFontSize) info.fontSize = 0;
         info.index = int(m_languages.size());
         m_languages.push_back(std::move(info));
     }

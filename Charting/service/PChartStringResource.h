@@ -17,9 +17,13 @@ struct PChartLanguageInfo {
     std::string displayName;
     std::string fileName;
     int charset = 0;
-    int fontSize = 0;
+    int fontSize = 0; // points; 0: the forms keep their size
     std::string fontName;
 };
+
+// The largest font size a language file may give the forms; a larger (or a negative)
+// one is not applied.
+inline constexpr int kMaxLanguageFontSize = 72;
 
 // A form of the chart control that takes part in translation: it is keyed by its class
 // name and told before and after its texts change.

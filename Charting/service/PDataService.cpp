@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -146,7 +147,7 @@ void PDataService::PutTeckData(const std::string& symbol, const std::string& tim
 {
     const std::string code = CodeOf(symbol);
     if (!m_host || code.empty() || time.empty()) return;
-    if (!(price > 0 && open > 0 && high > 0 && low > 0)) return;
+    if (!(price > 0 && open > 0 && high > 0 && low > 0) || low > high) return; // a low above the high: no bar
     m_host->PutTeckData(code, time, price, open, high, low);
 }
 
@@ -171,25 +172,38 @@ void PDataService::ProcessQuote()
     if (!m_host || !m_frame) return;
     int decimals = -1;
     bool pending = false;
-    std::optional<WHL_TickData> quote;
+    std::deque<WHL_TickData> queued;
     {
         std::lock_guard lock(m_quoteLock);
         pending = std::exchange(m_decimalsPending, false);
         decimals = m_decimals;
-        if (!m_quotes.empty()) {
-            quote = std::move(m_quotes.front());
-            m_quotes.pop_front();
-        }
+        queued.swap(m_quotes);
     }
     if (pending && decimals >= 0) {
         wkl::PSingletonHolder<PModulePath>::Instance()->Decimals = decimals;
         m_frame->SetPriceStep(std::pow(10.0, -(decimals + 1)));
     }
-    if (!quote || quote->symbol.empty() || quote->time.empty()) return;
-    if (quote->symbol != m_frame->CurrentCode() || !(quote->bid > 0)) return;
-    m_host->PutQuote(quote->symbol, quote->time, quote->bid);
-    m_frame->SetBidPrice(quote->bid);
-    m_frame->SetOfferPrice(quote->offer);
+    // Every quote queued since the last step, in arrival order: the chart gets them in
+    // one delivery and shows the newest prices, so a burst never leaves it behind.
+    const std::string code = m_frame->CurrentCode();
+    std::vector<PHostData::Quote> quotes;
+    const WHL_TickData* newest = nullptr;
+    for (const WHL_TickData& q : queued) {
+        if (q.symbol.empty() || q.time.empty() || q.symbol != code || !(q.bid > 0)) continue;
+        quotes.push_back(PHostData::Quote{q.time, q.bid});
+        newest = &q;
+    }
+    if (newest == nullptr) return;
+    // A quote with a malformed time is reported after the others have been shown.
+    std::exception_ptr error;
+    try {
+        m_host->PutQuotes(code, quotes);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_frame->SetBidPrice(newest->bid);
+    m_frame->SetOfferPrice(newest->offer);
+    if (error) std::rethrow_exception(error);
 }
 
 void PDataService::ProcessEndOfMinute()

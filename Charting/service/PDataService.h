@@ -27,9 +27,9 @@ struct WHL_TeckData {
 
 // Stands between the control's methods and the chart: creates and owns the chart frame
 // and the host-data adapter, takes quotes and history into three queues and lets the
-// form's timers move one item per tick into the chart data. Only PutQuote may run off
-// the UI thread; it touches the quote queue, the current code and the decimals, under
-// the quote lock.
+// form's timers move them into the chart data: every queued quote per quote step, one
+// history text per history step. Only PutQuote may run off the UI thread; it touches
+// the quote queue, the current code and the decimals, under the quote lock.
 class PDataService {
 public:
     explicit PDataService(TFXPanel& form);

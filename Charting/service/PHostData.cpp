@@ -2,6 +2,10 @@
 
 #include <platform/base/Numbers.h>
 
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
 namespace {
 
 constexpr const char* kSource = "Tarvell";
@@ -26,6 +30,15 @@ double toPrice(const std::string& field)
     const auto v = platform::parseDouble(field);
     if (!v) throw PConversionError("'" + field + "' is not a valid floating point value");
     return *v;
+}
+
+// The volume field of a history record: a count of 0 or more; a broker that sends none
+// (an empty or other text) gives 0, as the volume is shown, not computed with.
+std::int64_t toVolume(const std::string& field)
+{
+    const auto v = platform::parseDouble(field);
+    if (!v || !std::isfinite(*v) || *v < 0 || *v > 9.0e18) return 0;
+    return static_cast<std::int64_t>(std::llround(*v));
 }
 
 PTDateTime at(const PHostData::DateTime& d, int h, int m, int s, int ms)
@@ -114,25 +127,58 @@ void PHostData::ResetTickState()
 
 void PHostData::PutQuote(const std::string& symbol, const std::string& time, double bid)
 {
-    if (!(bid > 0)) return;
-    DateTime t;
-    if (!ParseDateTime(time, t)) return;
-    if (t.hour == m_lastHour && t.minute == m_lastMinute && t.second == m_lastSecond) ++m_tickCounter;
-    else m_tickCounter = 1;
-    m_lastHour = t.hour;
-    m_lastMinute = t.minute;
-    m_lastSecond = t.second;
-    PTTickData tick;
-    tick.time = at(t, t.hour, t.minute, t.second, m_tickCounter);
-    tick.price = bid;
-    DeliverTicks(symbol, {tick});
-    UpdateRunningBar(symbol, t.year, t.month, t.day, bid);
+    PutQuotes(symbol, {Quote{time, bid}});
 }
 
-void PHostData::UpdateRunningBar(const std::string& symbol, int year, int month, int day, double price)
+void PHostData::PutQuotes(const std::string& symbol, const std::vector<Quote>& quotes)
 {
-    if (!(price > 0)) return;
-    const DateTime date{year, month, day, 0, 0, 0};
+    std::vector<PTTickData> ticks;
+    std::vector<PTTeckData> bars;
+    std::optional<PConversionError> failure;
+    ticks.reserve(quotes.size());
+    auto runningBar = [this] {
+        PTTeckData bar = m_bar;
+        bar.time = at(m_barDate, 10, 10, 10, 10);
+        bar.volume = 0;
+        return bar;
+    };
+    auto barComplete = [this] { return m_bar.close > 0 && m_bar.open > 0 && m_bar.high > 0 && m_bar.low > 0; };
+    for (const Quote& q : quotes) {
+        if (!(q.bid > 0)) continue;
+        DateTime t;
+        try {
+            if (!ParseDateTime(q.time, t)) continue;
+        } catch (const PConversionError& e) {
+            if (!failure) failure = e;
+            continue;
+        }
+        if (t.hour == m_lastHour && t.minute == m_lastMinute && t.second == m_lastSecond) ++m_tickCounter;
+        else m_tickCounter = 1;
+        m_lastHour = t.hour;
+        m_lastMinute = t.minute;
+        m_lastSecond = t.second;
+        PTTickData tick;
+        tick.time = at(t, t.hour, t.minute, t.second, m_tickCounter);
+        tick.price = q.bid;
+        // The day before, when quotes of this delivery moved its bar, ends with them.
+        const bool undelivered = !ticks.empty() && barComplete();
+        const PTTeckData before = runningBar();
+        if (advanceRunningBar(DateTime{t.year, t.month, t.day, 0, 0, 0}, q.bid) && undelivered)
+            bars.push_back(before);
+        ticks.push_back(tick);
+    }
+    if (!ticks.empty()) {
+        DeliverTicks(symbol, ticks);
+        if (barComplete()) {
+            bars.push_back(runningBar());
+            DeliverBars(symbol, bars);
+        }
+    }
+    if (failure) throw *failure;
+}
+
+bool PHostData::advanceRunningBar(const DateTime& date, double price)
+{
     // A new day starts a new bar: the day's open, high and low are its own.
     const bool newDay = m_bar.open != 0 && !sameDate(date, m_barDate);
     if ((m_bar.close == 0 && m_bar.open == 0 && m_bar.high == 0 && m_bar.low == 0) || newDay) {
@@ -143,12 +189,7 @@ void PHostData::UpdateRunningBar(const std::string& symbol, int year, int month,
         if (price > m_bar.high) m_bar.high = price;
     }
     m_barDate = date;
-    if (m_bar.close > 0 && m_bar.open > 0 && m_bar.high > 0 && m_bar.low > 0) {
-        PTTeckData bar = m_bar;
-        bar.time = at(date, 10, 10, 10, 10);
-        bar.volume = 0;
-        DeliverBars(symbol, {bar});
-    }
+    return newDay;
 }
 
 void PHostData::PutTeckData(const std::string& symbol, const std::string& time, double price, double open,
@@ -181,10 +222,13 @@ void PHostData::PutEndOfMinute(const std::string& symbol, const std::string& tex
         const double prices[4] = {toPrice(f[0]), toPrice(f[1]), toPrice(f[2]), toPrice(f[3])};
         static constexpr int tagsPlain[4] = {1, 2, 3, 4};
         static constexpr int tagsFlag[4] = {0, 102, 103, 104};
+        const std::int64_t volume = toVolume(f[4]);
         for (int k = 0; k < 4; ++k) {
             PTTickData tick;
             tick.time = at(t, t.hour, t.minute, t.second, flag == 0 ? tagsPlain[k] : tagsFlag[k]);
             tick.price = prices[k];
+            // The minute's volume rides on its first tick, so the minute bar sums to it.
+            tick.volume = k == 0 ? volume : 0;
             ticks.push_back(tick);
         }
         any = true;
@@ -211,7 +255,9 @@ void PHostData::PutEndOfDay(const std::string& symbol, const std::string& text)
         bar.high = toPrice(f[1]);
         bar.low = toPrice(f[2]);
         bar.close = toPrice(f[3]);
-        if (bar.open > 0 && bar.high > 0 && bar.low > 0 && bar.close > 0) {
+        bar.volume = toVolume(f[4]);
+        // A bar whose low lies above its high is no bar: refused.
+        if (bar.open > 0 && bar.high > 0 && bar.low > 0 && bar.close > 0 && bar.low <= bar.high) {
             bar.time = at(d, 10, 10, 10, 10);
             bars.push_back(bar);
         }

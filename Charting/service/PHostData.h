@@ -41,11 +41,20 @@ public:
     // Cuts at every separator; empty parts stay except at the end.
     static std::vector<std::string> Split(const std::string& text, char separator);
 
+    struct Quote {
+        std::string time;
+        double bid = 0;
+    };
+
     void ResetTickState();
     // One tick per quote (sequence number within its second in the millisecond field),
     // then the running daily bar.
     void PutQuote(const std::string& symbol, const std::string& time, double bid);
-    void UpdateRunningBar(const std::string& symbol, int year, int month, int day, double price);
+    // Quotes of one symbol in arrival order, as one delivery of ticks and one of the
+    // running bar (one bar per day the quotes cover). A quote without a usable time or
+    // bid is skipped; the others are delivered, then the first PConversionError met is
+    // rethrown.
+    void PutQuotes(const std::string& symbol, const std::vector<Quote>& quotes);
     void PutTeckData(const std::string& symbol, const std::string& time, double price, double open, double high,
                      double low);
     // "open~high~low~close~x~Y-M-D H:M#..." -> four ticks per record.
@@ -57,6 +66,9 @@ public:
     const PTTeckData& RunningBar() const { return m_bar; }
 
 private:
+    // Moves the running bar on by one price; true when a new day started (the bar of
+    // the day before is complete).
+    bool advanceRunningBar(const DateTime& date, double price);
     void DeliverTicks(const std::string& symbol, const std::vector<PTTickData>& ticks);
     void DeliverBars(const std::string& symbol, const std::vector<PTTeckData>& bars);
 

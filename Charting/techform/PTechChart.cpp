@@ -473,9 +473,15 @@ void PTechChart::SaveChartLayout(bool onlyActive)
 void PTechChart::LoadChartLayout()
 {
     const PChartLayout layout = chartlayout::Read(layoutFile);
+    // An indicator type from the file as its menu command; a type no command can name
+    // (a damaged file) is passed over.
+    auto addIndicator = [this](int type) {
+        if (type >= 0 && type <= 16384 - 4097)
+            ExecuteCommand(4097 + type);
+    };
     if (!layout.mainTypes.empty()) {
         for (int type : layout.mainTypes)
-            ExecuteCommand(4097 + type);
+            addIndicator(type);
         if (layout.barChart)
             ExecuteCommand(4098);
     } else {
@@ -490,7 +496,7 @@ void PTechChart::LoadChartLayout()
             setActivePane(i);
             auto it = layout.paneTypes.find(i);
             if (it != layout.paneTypes.end() && it->second > 0)
-                ExecuteCommand(4097 + it->second);
+                addIndicator(it->second);
         }
     }
     const bool on = m_ops.FrameRsiFlag();

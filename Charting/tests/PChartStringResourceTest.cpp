@@ -114,6 +114,28 @@ TEST_F(Language, TranslationKeepsCaptionsALanguageLacks)
     EXPECT_EQ(ok->text(), "OK");
 }
 
+TEST_F(Language, FontSizesBeyondTheBoundAreNotApplied)
+{
+    struct Case {
+        const char* size;
+        int applied; // 0: the form keeps its own size
+    } cases[] = {{"12", 12}, {"72", 72}, {"73", 0}, {"2147483647", 0}, {"-5", 0}, {"0", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::ofstream(m_dir / "lang_en.ini") << "[Config]\n$DisplayName$=English\n$Charset$=0\n$FontSize$=" << c.size
+                                             << "\n$FontName$=Tahoma\n";
+        m_res.LoadLanguages({}, 0);
+        ASSERT_NE(m_res.Current(), nullptr);
+        EXPECT_EQ(m_res.Current()->fontSize, c.applied);
+        Form form;
+        QFont f = form.font();
+        f.setPointSize(10);
+        form.setFont(f);
+        m_res.TranslateComponent(&form);
+        EXPECT_EQ(form.font().pointSize(), c.applied > 0 ? c.applied : 10);
+    }
+}
+
 TEST(LanguageFiles, ShippedFilesHaveEverySectionTheControlReads)
 {
     for (const char* name : {"lang_en.ini", "lang_chs.ini", "lang_hk.ini"}) {

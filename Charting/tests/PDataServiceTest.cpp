@@ -83,7 +83,7 @@ TEST_F(DataService, FirstQuoteAfterASwitchSetsTheDecimals)
     }
 }
 
-TEST_F(DataService, QuotesMatchByCodeAndDrainOnePerStep)
+TEST_F(DataService, QuotesMatchByCodeAndEachStepDrainsEveryQueuedQuoteInArrivalOrder)
 {
     service().OpenSymbol("EUR/USD", 1);
     service().PutQuote("EURUSD", "1.30001", "1.30021", "2011-02-16 10:00:00");
@@ -92,14 +92,57 @@ TEST_F(DataService, QuotesMatchByCodeAndDrainOnePerStep)
         service().PutQuote("EUR/USD", "1.300" + std::to_string(10 + i), "1.3005", "2011-02-16 10:00:0" + std::to_string(i % 10));
     EXPECT_EQ(service().QueuedQuotes(), 10u);
     service().ProcessQuote();
-    EXPECT_EQ(service().QueuedQuotes(), 9u);
-    ASSERT_EQ(view().bids.size(), 1u);
-    EXPECT_DOUBLE_EQ(view().bids[0], 1.30001);
-    while (service().QueuedQuotes() > 0) service().ProcessQuote();
-    EXPECT_EQ(view().bids.size(), 10u);
-    EXPECT_TRUE(std::is_sorted(view().bids.begin(), view().bids.end())); // arrival order
-    EXPECT_EQ(m_cache.ticks.size(), 10u);
+    EXPECT_EQ(service().QueuedQuotes(), 0u);
+    ASSERT_EQ(view().bids.size(), 1u); // the view shows the newest price
+    EXPECT_DOUBLE_EQ(view().bids[0], 1.30020);
+    ASSERT_EQ(m_cache.ticks.size(), 1u); // one delivery of all ten
     EXPECT_EQ(m_cache.ticks[0].key, "EURUSD.Tarvell.EURUSD");
+    std::vector<double> prices;
+    for (const PTTickData& t : m_cache.ticks[0].ticks) prices.push_back(t.price);
+    ASSERT_EQ(prices.size(), 10u);
+    EXPECT_DOUBLE_EQ(prices.front(), 1.30001);
+    EXPECT_TRUE(std::is_sorted(prices.begin(), prices.end())); // arrival order
+    ASSERT_EQ(m_cache.bars.size(), 1u);
+    ASSERT_EQ(m_cache.bars[0].bars.size(), 1u);
+    EXPECT_DOUBLE_EQ(m_cache.bars[0].bars[0].open, 1.30001);
+    EXPECT_DOUBLE_EQ(m_cache.bars[0].bars[0].close, 1.30020);
+    service().ProcessQuote(); // nothing queued: nothing delivered
+    EXPECT_EQ(m_cache.ticks.size(), 1u);
+    EXPECT_EQ(view().bids.size(), 1u);
+}
+
+TEST_F(DataService, AQuoteWithABadTimeIsReportedAfterTheOthersAreDelivered)
+{
+    service().OpenSymbol("EUR/USD", 1);
+    service().PutQuote("EUR/USD", "1.30001", "1.3003", "2011-02-16 10:00:00");
+    service().PutQuote("EUR/USD", "1.30002", "1.3003", "2011-02-16 1x:00:01");
+    service().PutQuote("EUR/USD", "1.30003", "1.3004", "2011-02-16 10:00:02");
+    EXPECT_THROW(service().ProcessQuote(), PConversionError);
+    ASSERT_EQ(m_cache.ticks.size(), 1u);
+    ASSERT_EQ(m_cache.ticks[0].ticks.size(), 2u);
+    EXPECT_DOUBLE_EQ(m_cache.ticks[0].ticks[1].price, 1.30003);
+    ASSERT_EQ(view().bids.size(), 1u);
+    EXPECT_DOUBLE_EQ(view().bids[0], 1.30003);
+    EXPECT_EQ(service().QueuedQuotes(), 0u);
+}
+
+TEST_F(DataService, QuotesOverMidnightCloseTheDayBarAndStartTheNext)
+{
+    service().OpenSymbol("EUR/USD", 1);
+    service().PutQuote("EUR/USD", "1.2", "1.3", "2011-02-16 23:59:58");
+    service().PutQuote("EUR/USD", "1.4", "1.5", "2011-02-16 23:59:59");
+    service().PutQuote("EUR/USD", "1.1", "1.2", "2011-02-17 00:00:00");
+    service().ProcessQuote();
+    ASSERT_EQ(m_cache.bars.size(), 1u);
+    const auto& bars = m_cache.bars[0].bars;
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[0].time.day, 16u);
+    EXPECT_DOUBLE_EQ(bars[0].open, 1.2);
+    EXPECT_DOUBLE_EQ(bars[0].high, 1.4);
+    EXPECT_DOUBLE_EQ(bars[0].close, 1.4);
+    EXPECT_EQ(bars[1].time.day, 17u);
+    EXPECT_DOUBLE_EQ(bars[1].open, 1.1);
+    EXPECT_DOUBLE_EQ(bars[1].high, 1.1);
 }
 
 TEST_F(DataService, BadAndEmptyPricesAreRefusedOrDropped)

@@ -135,6 +135,32 @@ TEST(PHostData, MinuteHistoryRecords)
     EXPECT_EQ(prices, (std::vector<double>{1.1, 1.2, 1.0, 1.15}));
 }
 
+// The broker's volume field reaches the chart: a minute's volume on its first tick (the
+// minute bar sums its ticks), a day's on its bar; a field that is no count gives 0.
+TEST(PHostData, HistoryVolumes)
+{
+    struct Row {
+        const char* field;
+        std::int64_t volume;
+    };
+    const Row rows[] = {{"17", 17}, {"0", 0}, {"1234567", 1234567}, {"", 0}, {"x", 0}, {"-5", 0}, {"12.6", 13}};
+    for (const Row& r : rows) {
+        RecordingCache cache;
+        PHostData host(&cache);
+        const std::string minute = std::string("1.1~1.2~1.0~1.15~") + r.field + "~2011-02-16 10:00#";
+        host.PutEndOfMinute("EURUSD", minute, 0);
+        ASSERT_EQ(cache.ticks.size(), 1u) << r.field;
+        std::vector<std::int64_t> volumes;
+        for (const auto& t : cache.ticks[0].ticks) volumes.push_back(t.volume);
+        EXPECT_EQ(volumes, (std::vector<std::int64_t>{r.volume, 0, 0, 0})) << r.field;
+        const std::string day = std::string("1~2~0.5~1.5~") + r.field + "~2011-02-15 00:00#";
+        host.PutEndOfDay("X", day);
+        ASSERT_EQ(cache.bars.size(), 1u) << r.field;
+        ASSERT_EQ(cache.bars[0].bars.size(), 1u) << r.field;
+        EXPECT_EQ(cache.bars[0].bars[0].volume, r.volume) << r.field;
+    }
+}
+
 TEST(PHostData, DailyHistoryRecords)
 {
     RecordingCache cache;
@@ -152,4 +178,14 @@ TEST(PHostData, DailyHistoryRecords)
     ASSERT_EQ(cache.bars.size(), 1u);
     EXPECT_DOUBLE_EQ(cache.bars[0].bars[0].close, 1.3);
     EXPECT_DOUBLE_EQ(cache.bars[0].bars[0].open, 1.29);
+}
+
+TEST(PHostData, BarsWithTheirLowAboveTheirHighAreRefused)
+{
+    RecordingCache cache;
+    PHostData host(&cache);
+    host.PutEndOfDay("X", "1~1.2~1.5~1.3~0~2011-02-14 00:00#1~2~0.5~1.5~0~2011-02-15 00:00#");
+    ASSERT_EQ(cache.bars.size(), 1u);
+    ASSERT_EQ(cache.bars[0].bars.size(), 1u);
+    EXPECT_DOUBLE_EQ(cache.bars[0].bars[0].low, 0.5);
 }

@@ -4,6 +4,9 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
 
 #include <algorithm>
 #include <cctype>
@@ -120,6 +123,65 @@ bool WriteBitmap(const QImage& image, const std::filesystem::path& path, std::st
         error = "Cannot encode the bitmap.";
         return false;
     }
+    if (!platform::writeFileAtomically(path, std::string_view(data.constData(), static_cast<size_t>(data.size())))) {
+        error = "Cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+QRect FitToPage(const QSize& size, const QRect& page)
+{
+    if (size.isEmpty() || page.isEmpty())
+        return {};
+    const double scale = std::min(static_cast<double>(page.width()) / size.width(),
+                                  static_cast<double>(page.height()) / size.height());
+    return QRect(0, 0, std::max(1, static_cast<int>(size.width() * scale)),
+                 std::max(1, static_cast<int>(size.height() * scale)));
+}
+
+namespace {
+bool paintPage(const QImage& image, QPagedPaintDevice& device, const QRect& page)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    painter.drawImage(FitToPage(image.size(), page), image);
+    return painter.end();
+}
+} // namespace
+
+bool Print(const QImage& image, QPrinter& printer, std::string& error)
+{
+    if (image.isNull()) {
+        error = "The picture is empty.";
+        return false;
+    }
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (file.isEmpty()) {
+        if (!paintPage(image, printer, page)) {
+            error = "Can not find the printer equipment!";
+            return false;
+        }
+        return true;
+    }
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setPdfVersion(printer.pdfVersion());
+        pdf.setResolution(printer.resolution());
+        pdf.setPageLayout(printer.pageLayout());
+        pdf.setTitle(printer.docName());
+        pdf.setCreator(printer.creator());
+        if (!paintPage(image, pdf, page)) {
+            error = "Cannot print to " + file.toStdString();
+            return false;
+        }
+    }
+    const std::filesystem::path path(file.toStdString());
     if (!platform::writeFileAtomically(path, std::string_view(data.constData(), static_cast<size_t>(data.size())))) {
         error = "Cannot write " + path.string();
         return false;

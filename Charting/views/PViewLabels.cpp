@@ -29,7 +29,8 @@ std::string RelativeText(double value, double reference)
 std::string TimeText(int periodType, const PTDateTime& t)
 {
     if (periodType < 9) {
-        const std::string minute = (t.minute < 10 ? "0" : "") + std::to_string(t.minute);
+        std::string minute = t.minute < 10 ? "0" : "";
+        minute += std::to_string(t.minute);
         return std::to_string(t.month) + "/" + std::to_string(t.day) + " " + std::to_string(t.hour) + ":" + minute;
     }
     return std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day) + "(" +

@@ -919,28 +919,14 @@ bool TDrawView::PrintChart()
             ShowMessage()("Can not find the printer equipment!");
         return false;
     }
-    const int w = picture.width();
-    const int h = picture.height();
-    if (w <= 0 || h <= 0)
+    if (picture.width() <= 0 || picture.height() <= 0)
         return false;
-    int printWidth = static_cast<int>(w * 3.2);
-    int printHeight = static_cast<int>(h * 3.2);
-    printer->setPageOrientation(h > w ? QPageLayout::Portrait : QPageLayout::Landscape);
-    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    if (page.width() < printWidth || page.height() < printHeight) {
-        // Larger than the page: scaled down to fit it whole, keeping its proportions.
-        const double scale = std::min(static_cast<double>(page.width()) / printWidth,
-                                      static_cast<double>(page.height()) / printHeight);
-        printWidth = static_cast<int>(printWidth * scale);
-        printHeight = static_cast<int>(printHeight * scale);
-    }
-    QPainter painter;
-    if (!painter.begin(printer)) {
+    printer->setPageOrientation(picture.height() > picture.width() ? QPageLayout::Portrait : QPageLayout::Landscape);
+    std::string error;
+    if (!chartpicture::Print(picture, *printer, error)) {
         if (ShowMessage())
-            ShowMessage()("Can not find the printer equipment!");
+            ShowMessage()(error);
         return false;
     }
-    painter.drawImage(QRect(0, 0, printWidth, printHeight), picture);
-    painter.end();
     return true;
 }

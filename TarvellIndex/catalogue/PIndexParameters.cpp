@@ -2,6 +2,8 @@
 
 #include "PIndexParameterManager.h"
 
+#include "PFusedFunc.h"
+
 #include <wkl/common/PException.h>
 
 #include <map>
@@ -98,7 +100,7 @@ void BuildSharedFormulaTrees(std::vector<PIndexParameter>& lines, const std::vec
     }
     SharedTreeBuilder builder(exprs, names);
     for (std::size_t i = 0; i < lines.size(); ++i)
-        lines[i].m_formula = builder.build(formulas[i], i);
+        lines[i].m_formula = PFusedFunc::Fuse(builder.build(formulas[i], i));
 }
 
 PFuncPtr BuildFormulaTree(const PFormulaExpr& expr)

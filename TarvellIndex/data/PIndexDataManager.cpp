@@ -50,7 +50,20 @@ std::string PIndexDataManager::StockKey(const std::string& code, const std::stri
 void PIndexDataManager::SetTradeTimes(const std::string& source, const std::string& market,
                                       const std::vector<PTTickTime>& sessions)
 {
-    m_tradeTimes[MarketKey(source, market)] = sessions;
+    // Only the hour and minute of a session count; a minute of 60 or more (or an hour
+    // past the end of the day) names no time of day and would put bars at times such
+    // as 8:119, so such a session is refused.
+    const auto valid = [](const PTTickTime& s) {
+        return s.begin.minute < 60 && s.end.minute < 60 && s.begin.hour <= 24 && s.end.hour <= 24;
+    };
+    std::vector<PTTickTime> kept;
+    std::copy_if(sessions.begin(), sessions.end(), std::back_inserter(kept), valid);
+    if (kept.size() != sessions.size())
+        platform::debugOutput("PIndexDataManager: " + std::to_string(sessions.size() - kept.size()) +
+                              " trading sessions with a time out of range refused");
+    if (kept.empty() && !sessions.empty())
+        return; // nothing usable: the market keeps what it had
+    m_tradeTimes[MarketKey(source, market)] = std::move(kept);
 }
 
 void PIndexDataManager::SetDate(const std::string& source, const std::string& market, const PTDateTime& date)

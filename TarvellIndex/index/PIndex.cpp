@@ -1,9 +1,11 @@
 #include "PIndex.h"
 
+#include "PAidShapeMarks.h"
 #include "PInstrumentFile.h"
 #include "PModulePath.h"
 #include "PRSIsignal.h"
 #include "PUtilData.h"
+#include "platform/base/Debug.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/Numbers.h"
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 using DataPtr = wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxData>;
 
@@ -26,6 +29,20 @@ bool styleHasColour(int style)
 int clampInt(long long v, int lo, int hi)
 {
     return static_cast<int>(std::clamp<long long>(v, lo, hi));
+}
+
+// The instrument file may be read and rewritten; a file the chart leaves alone is
+// reported once per path.
+bool usableFile(const std::filesystem::path& file)
+{
+    if (InstrumentFileUsable(file))
+        return true;
+    static std::set<std::filesystem::path> reported;
+    if (reported.insert(file).second)
+        platform::debugOutput("chart: " + file.string() + " is not a regular file of at most " +
+                              std::to_string(kMaxInstrumentFileBytes >> 20) +
+                              " MB; its drawing tools and reference lines are neither read nor written");
+    return false;
 }
 
 template <typename T>
@@ -391,6 +408,13 @@ void PIndex::Refresh(bool clear)
 
 void PIndex::Calculate()
 {
+    for (auto& s : m_shapes)
+        s->ClearPoints();
+    calculatePoints();
+}
+
+void PIndex::calculatePoints()
+{
     evaluateLines();
 }
 
@@ -618,6 +642,8 @@ void PIndex::SaveAidShapes()
     const auto path = InstrumentFile();
     if (!path)
         return;
+    if (!usableFile(*path))
+        return;
     try {
         platform::IniFile ini(*path);
         platform::IniFile::Batch batch(ini);
@@ -646,6 +672,8 @@ void PIndex::LoadAidShapes()
     const auto path = InstrumentFile();
     if (!path)
         return;
+    if (!usableFile(*path))
+        return;
     try {
         platform::IniFile ini(*path);
         const std::string list = SectionKey() + ".AidShapes";
@@ -660,7 +688,8 @@ void PIndex::LoadAidShapes()
                 platform::gdi::Font font;
                 font.faceName = ini.readString(section, "font name", "");
                 font.charset = clampInt(ini.readIntLenient(section, "charset", 0), 0, 255);
-                font.size = clampInt(ini.readIntLenient(section, "font size", 0), 1, 72);
+                font.size = clampInt(ini.readIntLenient(section, "font size", 0), PAidShapeText::kMinFontSize,
+                                     PAidShapeText::kMaxFontSize);
                 font.bold = ini.readBool(section, "bold", false);
                 font.italic = ini.readBool(section, "italic", false);
                 font.underline = ini.readBool(section, "under line", false);
@@ -695,6 +724,8 @@ void PIndex::SaveReferenceLines()
     const auto path = InstrumentFile();
     if (!path)
         return;
+    if (!usableFile(*path))
+        return;
     try {
         platform::IniFile ini(*path);
         platform::IniFile::Batch batch(ini);
@@ -713,16 +744,19 @@ void PIndex::LoadReferenceLines()
     if (!path)
         return;
     try {
-        platform::IniFile ini(*path);
+        // A file left alone reads as one without lines: RSI still gets its defaults.
+        std::optional<platform::IniFile> file;
+        if (usableFile(*path))
+            file.emplace(*path);
         const std::string section = SectionKey() + ".RefLines";
-        const int count = clampInt(ini.readIntLenient(section, "count", 0), 0, kMaxReferenceLines);
+        const int count = file ? clampInt(file->readIntLenient(section, "count", 0), 0, kMaxReferenceLines) : 0;
         if (GetType() == 31 && count == 0) {
             AddReferenceLine(std::make_unique<PReferenceLine>("70"));
             AddReferenceLine(std::make_unique<PReferenceLine>("30"));
             return;
         }
         for (int i = 0; i < count; ++i) {
-            auto line = std::make_unique<PReferenceLine>(ini.readString(section, "RefLine" + std::to_string(i), ""));
+            auto line = std::make_unique<PReferenceLine>(file->readString(section, "RefLine" + std::to_string(i), ""));
             if (!line->GetValue())
                 continue; // a bad reference line is skipped
             AddReferenceLine(std::move(line));

@@ -53,7 +53,9 @@ public:
     virtual bool Draw(DeviceContext& dc);
     virtual int HitTest(const TPoint& point);
     virtual void CreateShapes();
-    virtual void Calculate();
+    // Recalculates every shape's points from the data: the shapes start empty, so a
+    // changed parameter replaces the old line instead of drawing beside it.
+    void Calculate();
     virtual void Refresh(bool clear);
     virtual void SetRects();
     virtual void UpdateValueRange();
@@ -135,6 +137,8 @@ public:
     static constexpr int kMaxReferenceLines = 100;
 
 protected:
+    // Adds the points of the current data to the (empty) shapes.
+    virtual void calculatePoints();
     // The data points of the close series and the bars, for the price charts.
     void defaultRange();
     void evaluateLines();

@@ -30,3 +30,15 @@ std::optional<std::filesystem::path> InstrumentFilePath(const std::filesystem::p
         return std::nullopt;
     return p;
 }
+
+bool InstrumentFileUsable(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return true;
+    if (ec || status.type() != std::filesystem::file_type::regular)
+        return false;
+    const auto size = std::filesystem::file_size(file, ec);
+    return !ec && size <= kMaxInstrumentFileBytes;
+}

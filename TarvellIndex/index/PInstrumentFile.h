@@ -2,6 +2,7 @@
 
 #include "PTStockInfo.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,3 +15,13 @@ std::optional<std::filesystem::path> InstrumentFilePath(const std::filesystem::p
 
 // A path component made safe, or nullopt when it cannot be ("", ".", "..").
 std::optional<std::string> SafePathComponent(const std::string& text);
+
+// The largest instrument file the chart reads: every indicator of a chart reads its
+// instrument's file on the user-interface thread, and a sound file (the tools and
+// reference lines of every period and indicator) stays far below this.
+constexpr std::uintmax_t kMaxInstrumentFileBytes = 4u << 20;
+
+// Whether the chart may read (and so rewrite) the instrument file: it is missing, or a
+// regular file of at most kMaxInstrumentFileBytes. Anything else (a larger file, a
+// folder, a FIFO or a device, which could block the reader) is left alone.
+bool InstrumentFileUsable(const std::filesystem::path& file);

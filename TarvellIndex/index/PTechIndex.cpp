@@ -14,7 +14,7 @@ void PKLine::CreateShapes()
     AddShape(std::make_unique<PKLineShape>(m_signal));
 }
 
-void PKLine::Calculate()
+void PKLine::calculatePoints()
 {
     if (m_data == nullptr || m_shapes.empty())
         return;
@@ -37,7 +37,7 @@ void PTLine::CreateShapes()
     AddShape(std::make_unique<PTLineShape>());
 }
 
-void PTLine::Calculate()
+void PTLine::calculatePoints()
 {
     if (m_data == nullptr || m_shapes.empty())
         return;
@@ -90,7 +90,7 @@ int PTimeLine::GetDataCount() const
     return m_data->GetCount();
 }
 
-void PTimeLine::Calculate()
+void PTimeLine::calculatePoints()
 {
     if (m_data == nullptr || m_shapes.empty())
         return;

@@ -14,7 +14,9 @@ public:
     explicit PKLine(PRSIsignal* signal = nullptr) : PTechIndex(0, 9, 1) { SetRSIsignal(signal); }
     int GetType() const override { return 9; }
     void CreateShapes() override;
-    void Calculate() override;
+
+protected:
+    void calculatePoints() override;
 };
 
 // The tower chart (type 6): three points per bar, close and the previous block A, B.
@@ -23,7 +25,9 @@ public:
     PTLine() : PTechIndex(0, 9, 1) {}
     int GetType() const override { return 6; }
     void CreateShapes() override;
-    void Calculate() override;
+
+protected:
+    void calculatePoints() override;
 };
 
 // The time line of the time strip: one point and one date per x position.
@@ -31,6 +35,8 @@ class PTimeLine : public PTechIndex {
 public:
     PTimeLine() : PTechIndex(0, 9, 1) {}
     void CreateShapes() override;
-    void Calculate() override;
     int GetDataCount() const override;
+
+protected:
+    void calculatePoints() override;
 };

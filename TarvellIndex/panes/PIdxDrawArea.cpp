@@ -385,7 +385,9 @@ void PIdxDrawArea::drawValueAxis(DeviceContext& dc, const TRect& rect, bool full
             std::string change = "+0.000%";
             if (i != 0 && midValue != 0) {
                 const double pct = -i * valueStep / midValue * 100;
-                change = (pct >= 0 ? "+" : "") + platform::formatFixed(pct, 3) + "%";
+                change = pct >= 0 ? "+" : "";
+                change += platform::formatFixed(pct, 3);
+                change += '%';
             }
             labelAt(y, text, colour, true, change);
             if (i == 0) {
@@ -537,8 +539,11 @@ void PIdxDrawArea::drawTitleAndIndexes(DeviceContext& dc, const TRect& rect, boo
             const auto& params = idx.GetParameters().GetParams();
             if (!params.empty()) {
                 name += "(";
-                for (size_t p = 0; p < params.size(); ++p)
-                    name += (p ? "," : "") + std::to_string(params[p].second.m_value);
+                for (size_t p = 0; p < params.size(); ++p) {
+                    if (p)
+                        name += ',';
+                    name += std::to_string(params[p].second.m_value);
+                }
                 name += ")";
             }
             drawText(dc, x, ty, name, colour);

@@ -91,14 +91,14 @@ PAutoSelectClipRgn::PAutoSelectClipRgn(DeviceContext* dc, const TRect& rect) : m
 {
     if (!m_dc)
         return;
-    TRect saved;
-    const int got = m_dc->GetClipRgn(saved);
+    m_saved.emplace();
+    const int got = m_dc->GetClipRgn(*m_saved);
+    if (got != CLIP_COPIED)
+        m_saved.reset();
     if (got == CLIP_ERROR) {
         m_dc = nullptr;
         return;
     }
-    if (got == CLIP_COPIED)
-        m_saved = saved;
     m_selected = m_dc->SelectClipRgn(TRect{rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1});
 }
 

@@ -1,6 +1,7 @@
 #include "PUtilData.h"
 
 #include "platform/base/IniFile.h"
+#include "platform/base/Numbers.h"
 
 #include <climits>
 
@@ -81,6 +82,13 @@ void PUtilData::SetLineColor(int i, COLORREF color)
         m_lineColors[static_cast<size_t>(i)] = color;
 }
 
+COLORREF PUtilData::ReadColor(const platform::IniFile& ini, const std::string& section, const std::string& key,
+                             COLORREF fallback)
+{
+    const auto v = platform::parseInt(ini.readString(section, key));
+    return v ? static_cast<COLORREF>(static_cast<unsigned long long>(*v) & 0xFFFFFFu) : fallback;
+}
+
 void PUtilData::Load(const std::string& iniPath)
 {
     platform::IniFile ini(iniPath);
@@ -88,10 +96,10 @@ void PUtilData::Load(const std::string& iniPath)
     const std::string section = "themes." + std::to_string(current);
     for (int i = 0; i < kThemeColorCount; ++i) {
         auto& c = m_colors[static_cast<size_t>(i)];
-        c = static_cast<COLORREF>(ini.readInt(section, "color" + std::to_string(i), static_cast<int>(c)));
+        c = ReadColor(ini, section, "color" + std::to_string(i), c);
     }
     for (int j = 0; j < kPaletteSize; ++j) {
         auto& c = m_lineColors[static_cast<size_t>(j)];
-        c = static_cast<COLORREF>(ini.readInt(section, "simplelinecolor" + std::to_string(j), static_cast<int>(c)));
+        c = ReadColor(ini, section, "simplelinecolor" + std::to_string(j), c);
     }
 }

@@ -43,6 +43,10 @@ enum PThemeColor {
 // The process-wide colour table (33 theme colours) and palette of 8 line colours, with
 // the palette counter that deals line colours out in sequence. User-interface thread
 // only.
+namespace platform {
+class IniFile;
+}
+
 class PUtilData {
 public:
     static constexpr int kThemeColorCount = 33;
@@ -67,6 +71,11 @@ public:
     void Load(const std::string& iniPath);
     // Back to the built-in colours (tests, a fresh start).
     void RestoreDefaults();
+    // A colour of a theme file: any integer the file holds (a negative one, or one
+    // written as an unsigned 32-bit number) as its low 24 bits, the red, green and blue;
+    // `fallback` when the key is missing or holds no integer.
+    static platform::gdi::COLORREF ReadColor(const platform::IniFile& ini, const std::string& section,
+                                             const std::string& key, platform::gdi::COLORREF fallback);
 
     static const std::array<platform::gdi::COLORREF, kThemeColorCount>& DefaultColors();
     static const std::array<platform::gdi::COLORREF, kPaletteSize>& DefaultLineColors();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <string>
 
 using namespace formula_test;
 
@@ -206,6 +208,48 @@ TEST(SeriesFunctions, SarFailuresAndShortSeries)
 
     PFuncContext missing{{"HIGH", series({1, 2})}, {"LOW", series({1, 2})}};
     EXPECT_THROW(sar(1, 2, 20)->Evaluate(missing, false), wkl::PTextError);
+}
+
+
+// HHV / LLV of every window is the left fold of its points (v stays when it is above the
+// next point for HHV, below for LLV; otherwise the next point takes over, so a NaN is the
+// value at its own position and is forgotten at the next), whatever the window length:
+// short windows and long ones are worked differently. Ties, NaNs and runs that rise or
+// fall for longer than a window.
+TEST(SeriesFunctions, WindowExtremesAreTheFoldOfEachWindow)
+{
+    std::vector<float> values;
+    for (int i = 0; i < 400; ++i) {
+        const int phase = i / 90;
+        float v = phase == 1 ? static_cast<float>(i) : phase == 2 ? static_cast<float>(400 - i)
+                                                                  : static_cast<float>((i * 37) % 11);
+        if (i % 53 == 7)
+            v = std::nanf("");
+        values.push_back(v);
+    }
+    for (int id : {HHV, LLV}) {
+        for (int n : {1, 2, 9, 64, 65, 120}) {
+            SCOPED_TRACE(std::string(id == HHV ? "HHV" : "LLV") + " N=" + std::to_string(n));
+            PValue out;
+            ASSERT_TRUE(evaluate(call(id, {series(values), PValue(n)}), out));
+            const Points& got = out.GetPointArray();
+            ASSERT_EQ(got.size(), values.size() - static_cast<std::size_t>(n) + 1);
+            for (std::size_t i = static_cast<std::size_t>(n) - 1; i < values.size(); ++i) {
+                float v = values[i + 1 - static_cast<std::size_t>(n)];
+                for (std::size_t k = i + 2 - static_cast<std::size_t>(n); k <= i; ++k) {
+                    const bool keep = id == HHV ? v > values[k] : v < values[k];
+                    if (!keep)
+                        v = values[k];
+                }
+                const PTPoint::PTIndexPoint& p = got[i + 1 - static_cast<std::size_t>(n)];
+                ASSERT_EQ(p.index, static_cast<std::int32_t>(i));
+                if (std::isnan(v))
+                    ASSERT_TRUE(std::isnan(p.value)) << "bar " << i;
+                else
+                    ASSERT_EQ(p.value, v) << "bar " << i;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <string>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -99,10 +100,12 @@ TEST(PAutoRefCountedPtr, NonShareableObjectIsRefusedAndTargetUnchanged)
 TEST(PRefCounted, RemoveRefBelowZeroRaisesAssertion)
 {
     std::atomic<int> alive{0};
-    Counted fresh(alive);
+    // On the heap, as every reference-counted object lives: removeRef may delete it.
+    auto fresh = std::make_unique<Counted>(alive);
     testing::internal::CaptureStdout();
     try {
-        fresh.removeRef();
+        fresh->removeRef();
+        fresh.release();   // it deleted itself
         FAIL();
     } catch (const wkl::XAssertionFailed& e) {
         EXPECT_EQ(e.GetFile(), "..\\PRefCounted");
@@ -114,7 +117,7 @@ TEST(PRefCounted, RemoveRefBelowZeroRaisesAssertion)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("**Fatal error: object "), std::string::npos);
     EXPECT_NE(out.find("reference count negative in removeRef()"), std::string::npos);
-    EXPECT_EQ(fresh.GetRefCount(), -1);
+    EXPECT_EQ(fresh->GetRefCount(), -1);
 }
 
 TEST(PRefCounted, CopyStartsWithZeroCount)

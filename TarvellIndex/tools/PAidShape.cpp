@@ -215,11 +215,14 @@ void PAidShape::SetPointsDataText(std::string_view text)
         d.millisecond = static_cast<std::uint32_t>(c % 1000);
         if (!dateInRange(d))
             break;
+        // The text of the largest float reads a little above it; what rounds to a
+        // finite float is that float, anything beyond is refused.
+        constexpr double kFloatOverflow = static_cast<double>(FLT_MAX) + 0x1p103;
         const double v = platform::parseLeadingDouble(valueField);
-        if (!std::isfinite(v) || std::fabs(v) > FLT_MAX)
+        if (!std::isfinite(v) || std::fabs(v) >= kFloatOverflow)
             break;
         dates.push_back(d);
-        values.push_back(static_cast<float>(v));
+        values.push_back(static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX))));
     }
 }
 

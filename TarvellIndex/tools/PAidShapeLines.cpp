@@ -157,8 +157,10 @@ void PAidShapeParLine::RecalcScreenPoints()
         return;
     }
     const Real dy = R(y2) - y1, dx = R(x2) - x1;
-    const Real u = Trunc(R(y2) - dy * (R(x2) - r.Left) / dx);
-    const Real v = Trunc(R(y2) - dy * (R(x2) - r.Right) / dx);
+    // Truncated but not saturated: the outer lines are the middle one shifted by dy, and
+    // a saturated middle end would give them another slope.
+    const Real u = std::trunc(R(y2) - dy * (R(x2) - r.Left) / dx);
+    const Real v = std::trunc(R(y2) - dy * (R(x2) - r.Right) / dx);
     // One end at x with its y; moved to the crossed edge along the line through (xr, yr).
     auto end = [&](int x, Real y, Real xr, Real yr) -> TPoint {
         if (y >= r.Top && y <= r.Bottom)

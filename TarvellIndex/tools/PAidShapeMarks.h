@@ -22,6 +22,10 @@ class PAidShapeText : public PAidShapeMark {
 public:
     PAidShapeText(std::string text, const platform::gdi::Font& font, COLORREF fontColor);
 
+    // The font sizes a text may have: those its font dialog offers and accepts.
+    static constexpr int kMinFontSize = 1;
+    static constexpr int kMaxFontSize = 512;
+
     bool Draw(DeviceContext& dc) override;
     int HitTest(const TPoint& point) override;
     int GetTypeId() const override { return AST_TEXT; }

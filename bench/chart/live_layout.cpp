@@ -126,15 +126,32 @@ struct LiveChart {
     }
 };
 
+// Evicts the caches: one write to every line of a buffer larger than the last-level cache
+// (what a full calculation of the layout over 100,000 bars does to them as well).
+void evictCaches()
+{
+    static std::vector<char> sweep(std::size_t{64} << 20);
+    for (std::size_t k = 0; k < sweep.size(); k += 64)
+        ++sweep[k];
+    benchmark::DoNotOptimize(sweep.data());
+}
+
 // range(0): days of minute bars (5: 7,200 bars; 70: 100,800 bars); range(1): 0 a tick
 // in the newest minute, 1 a tick that opens the next minute; range(2): 1 continue the
-// lines, 0 calculate them in full.
+// lines, 0 calculate them in full; range(3): 1 with the caches evicted before each tick
+// (outside the timing).
 void BM_DefaultLayoutLive(benchmark::State& state)
 {
     const bool newBar = state.range(1) != 0;
     const bool continued = state.range(2) != 0;
+    const bool cold = state.range(3) != 0;
     LiveChart chart(static_cast<int>(state.range(0)));
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            evictCaches();
+            state.ResumeTiming();
+        }
         chart.nextTick(newBar);
         chart.apply(continued);
     }
@@ -142,27 +159,31 @@ void BM_DefaultLayoutLive(benchmark::State& state)
 }
 // Ticks in the newest minute: any number of iterations.
 BENCHMARK(BM_DefaultLayoutLive)
-    ->ArgNames({"days", "newBar", "continued"})
-    ->Args({5, 0, 0})
-    ->Args({5, 0, 1})
-    ->Args({70, 0, 0})
-    ->Args({70, 0, 1})
+    ->ArgNames({"days", "newBar", "continued", "cold"})
+    ->Args({5, 0, 0, 0})
+    ->Args({5, 0, 1, 0})
+    ->Args({70, 0, 0, 0})
+    ->Args({70, 0, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 // New bars: a fixed number, so that the history stays near its size (the first one opens
 // a new day).
 BENCHMARK(BM_DefaultLayoutLive)
-    ->ArgNames({"days", "newBar", "continued"})
-    ->Args({5, 1, 0})
-    ->Args({5, 1, 1})
-    ->Args({70, 1, 0})
-    ->Args({70, 1, 1})
+    ->ArgNames({"days", "newBar", "continued", "cold"})
+    ->Args({5, 1, 0, 0})
+    ->Args({5, 1, 1, 0})
+    ->Args({70, 1, 0, 0})
+    ->Args({70, 1, 1, 0})
+    ->Args({5, 1, 1, 1})
+    ->Args({70, 1, 1, 1})
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
 
 // The first new bar after a full calculation of every indicator (as after a parameter
 // change or a reload), its lines continued: every iteration calculates the layout in
 // full outside the timing and then times one tick that opens the next minute. Its
-// baseline is a steady new bar, BM_DefaultLayoutLive with newBar and continued set.
+// baselines are a steady new bar, BM_DefaultLayoutLive with newBar and continued set, and
+// the same with cold set: the full calculation leaves the caches cold, and that is what
+// the first new bar after it pays for (no series is copied on the way).
 void BM_FirstNewBarAfterFullCalculation(benchmark::State& state)
 {
     LiveChart chart(static_cast<int>(state.range(0)));
@@ -182,6 +203,13 @@ BENCHMARK(BM_FirstNewBarAfterFullCalculation)
     ->Iterations(50)
     ->Unit(benchmark::kMicrosecond);
 
+// Heap bytes in use: the arena's and the blocks malloc maps on their own (large series).
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // What the default layout holds at a million minute bars (695 days: 1,000,800 bars), as
 // heap bytes per bar (one pass, the time is of no interest): `bars` the data cache and the
 // bar series made from two ticks a minute, `layout` every indicator of the layout
@@ -192,7 +220,7 @@ void BM_DefaultLayoutMemory(benchmark::State& state)
     for (auto _ : state) {
         // An instrument of its own, so that the cache holds no earlier ticks of it.
         const char* const code = "XAGUSD";
-        const std::size_t before = mallinfo2().uordblks;
+        const std::size_t before = heapInUse();
         PIndexDataManager* cache = PIndexDataManager::Instance();
         PTStockInfo stock;
         stock.Code = code;
@@ -202,11 +230,11 @@ void BM_DefaultLayoutMemory(benchmark::State& state)
         data->SetPeriod(2, 1);
         cache->AddTickData(code, kSource, code, makeTicks(days));
         const PIndexCalculator::Series series = seriesOf(*data);
-        const std::size_t withBars = mallinfo2().uordblks;
+        const std::size_t withBars = heapInUse();
         Layout layout;
         for (auto& calculator : layout.calculators)
             calculator->Calculate(series);
-        const std::size_t withLayout = mallinfo2().uordblks;
+        const std::size_t withLayout = heapInUse();
         const double count = static_cast<double>(data->GetCount());
         state.counters["bars"] = count;
         state.counters["bars_bytes_per_bar"] = static_cast<double>(withBars - before) / count;

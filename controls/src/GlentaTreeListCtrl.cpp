@@ -1,5 +1,7 @@
 #include "GlentaCtrl/GlentaTreeListCtrl.h"
 
+#include "GlentaCtrl/ReadableText.h"
+
 #include "GlentaCtrl/GlentaFonts.h"
 #include "GlentaCtrl/GlentaListCtrl.h"
 #include "GlentaCtrl/NumberCompare.h"
@@ -252,7 +254,10 @@ void CColumnTreeCtrl::drawRow(QPainter& painter, const ColumnTreeModel::Row& row
     const QRect highlight(QPoint(left, y), QPoint(rowRect.right(), y + m_rowHeight - 1)); // full-row selection
     if (selected && !highlight.isEmpty())
         CGlentaTreeListCtrl::FillHighLight(painter, highlight);
-    painter.setPen(palette().color(QPalette::Text));
+    // The selection and the cell states are fixed light fills; the style's text colour
+    // is kept where it reads on what lies under the text.
+    const QColor styleText = palette().color(QPalette::Text);
+    painter.setPen(glenta::ReadableText(selected ? CGlentaTreeListCtrl::HighLightColour() : m_background, styleText));
     const QRect labelText = labelArea.adjusted(2, 1, -2, -1);
     painter.drawText(labelText, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      painter.fontMetrics().elidedText(ColumnText(text, 0), Qt::ElideRight, std::max(0, labelText.width())));
@@ -269,16 +274,19 @@ void CColumnTreeCtrl::drawRow(QPainter& painter, const ColumnTreeModel::Row& row
         x += width;
         const QString value = ColumnText(text, c);
         if (!value.isEmpty()) {
+            QColor under = selected ? CGlentaTreeListCtrl::HighLightColour() : m_background;
             if (hasStates) {
                 const auto state = cells.state(item, c);
                 // A cell with a state keeps its colours in a selected row too (the fixed blue
                 // and red marks stay readable); the other cells show the selection.
-                if (state)
+                if (state) {
                     CGlentaTreeListCtrl::FillButtonState(painter, cell, *state);
-                else if (selected)
+                    under = CGlentaTreeListCtrl::ButtonStateColour(*state);
+                } else if (selected) {
                     CGlentaTreeListCtrl::FillHighLight(painter, cell);
+                }
             }
-            painter.setPen(palette().color(QPalette::Text));
+            painter.setPen(glenta::ReadableText(under, styleText));
             const QRect textRect = cell.adjusted(0, 0, -5, 0);
             painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                              painter.fontMetrics().elidedText(value, Qt::ElideRight, std::max(0, textRect.width())));
@@ -706,33 +714,60 @@ void CGlentaTreeListCtrl::FillColorCell(QPainter& painter, const QRect& rect, QC
     CGlentaListCtrl::FillColorCell(painter, rect, top, bottom);
 }
 
+namespace {
+
+struct Fill
+{
+    QColor top, bottom;
+};
+
+const Fill kHighLight{QColor(255, 238, 221), QColor(221, 204, 187)};
+
+Fill buttonStateFill(int state)
+{
+    switch (state) {
+    case FunsionButton:
+        return {QColor(254, 254, 254), QColor(169, 219, 246)};
+    case FunsionHover:
+        return {QColor(253, 253, 253), QColor(121, 170, 249)};
+    case FunsionPressed:
+        return {QColor(253, 253, 253), QColor(0, 170, 249)};
+    case FunsionBlue:
+        return {QColor(214, 238, 251), QColor(169, 219, 246)};
+    case FunsionRed:
+        return {QColor(253, 221, 238), QColor(245, 160, 206)};
+    default:
+        return {QColor(255, 255, 255), QColor(220, 220, 220)};
+    }
+}
+
+QColor middle(const Fill& f)
+{
+    return QColor((f.top.red() + f.bottom.red()) / 2, (f.top.green() + f.bottom.green()) / 2,
+                  (f.top.blue() + f.bottom.blue()) / 2);
+}
+
+} // namespace
+
 void CGlentaTreeListCtrl::FillHighLight(QPainter& painter, const QRect& rect)
 {
-    FillColorCell(painter, rect, QColor(255, 238, 221), QColor(221, 204, 187));
+    FillColorCell(painter, rect, kHighLight.top, kHighLight.bottom);
 }
 
 void CGlentaTreeListCtrl::FillButtonState(QPainter& painter, const QRect& rect, int state)
 {
-    switch (state) {
-    case FunsionButton:
-        FillColorCell(painter, rect, QColor(254, 254, 254), QColor(169, 219, 246));
-        break;
-    case FunsionHover:
-        FillColorCell(painter, rect, QColor(253, 253, 253), QColor(121, 170, 249));
-        break;
-    case FunsionPressed:
-        FillColorCell(painter, rect, QColor(253, 253, 253), QColor(0, 170, 249));
-        break;
-    case FunsionBlue:
-        FillColorCell(painter, rect, QColor(214, 238, 251), QColor(169, 219, 246));
-        break;
-    case FunsionRed:
-        FillColorCell(painter, rect, QColor(253, 221, 238), QColor(245, 160, 206));
-        break;
-    default:
-        FillColorCell(painter, rect, QColor(255, 255, 255), QColor(220, 220, 220));
-        break;
-    }
+    const Fill f = buttonStateFill(state);
+    FillColorCell(painter, rect, f.top, f.bottom);
+}
+
+QColor CGlentaTreeListCtrl::HighLightColour()
+{
+    return middle(kHighLight);
+}
+
+QColor CGlentaTreeListCtrl::ButtonStateColour(int state)
+{
+    return middle(buttonStateFill(state));
 }
 
 void CGlentaTreeListCtrl::resizeEvent(QResizeEvent* event)

@@ -1,5 +1,7 @@
 #include "GlentaCtrl/SymbolViewCtrl.h"
 
+#include "GlentaCtrl/ReadableText.h"
+
 #include "GlentaCtrl/GlentaFonts.h"
 #include "GlentaCtrl/GlentaMessages.h"
 #include "GlentaCtrl/GlentaPictures.h"
@@ -135,14 +137,23 @@ void CSymbolItem::paintEvent(QPaintEvent*)
     drawBlock(SellBlockRect(), kBidArrowBox, quote.bidChange, quote.bidLast);
     drawBlock(BuyBlockRect(), kOfferArrowBox, quote.offerChange, quote.offerLast);
 
-    p.setPen(palette().color(QPalette::WindowText));
-    m_board->drawCentred(p, kKeyBox, 18, quote.key);
-    m_board->drawCentred(p, kTimeBox, 18, quote.time);
-    m_board->drawCentred(p, kLowLabelBox, 18, CSymbolViewCtrl::LowLabel(language));
-    m_board->drawCentred(p, kLowBox, 18, quote.low);
-    m_board->drawCentred(p, kSpreadBox, 18, quote.spread);
-    m_board->drawCentred(p, kHighLabelBox, 18, CSymbolViewCtrl::HighLabel(language));
-    m_board->drawCentred(p, kHighBox, 18, quote.high);
+    // The tile picture is the same in every visual style: the style's text colour is used
+    // where it reads on the picture under the text, black or white where it does not.
+    const QImage tile = LibraryPicture(m_focused ? IDB_TILE_BACKGROUND_FOCUSED : IDB_TILE_BACKGROUND);
+    const QColor styleText = palette().color(QPalette::WindowText);
+    auto drawOnTile = [&](const QRect& box, const QString& text) {
+        const QPoint centre = box.center();
+        const QColor under = tile.valid(centre) ? tile.pixelColor(centre) : palette().color(QPalette::Base);
+        p.setPen(glenta::ReadableText(under, styleText));
+        m_board->drawCentred(p, box, 18, text);
+    };
+    drawOnTile(kKeyBox, quote.key);
+    drawOnTile(kTimeBox, quote.time);
+    drawOnTile(kLowLabelBox, CSymbolViewCtrl::LowLabel(language));
+    drawOnTile(kLowBox, quote.low);
+    drawOnTile(kSpreadBox, quote.spread);
+    drawOnTile(kHighLabelBox, CSymbolViewCtrl::HighLabel(language));
+    drawOnTile(kHighBox, quote.high);
 
     p.setPen(Qt::white);
     auto drawPrice = [&](const QString& price, const QRect& head, const QRect& big, const QRect& last) {

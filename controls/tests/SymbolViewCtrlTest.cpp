@@ -1,6 +1,8 @@
 #include "GlentaCtrl/GlentaMessages.h"
 #include "GlentaCtrl/SymbolViewCtrl.h"
 
+#include "ColourAssert.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -175,6 +177,31 @@ TEST_F(SymbolViewTest, PriceChangeFlashesThenShowsArrow)
     const QColor after = image.pixelColor(blockPoint);
     EXPECT_LT(std::abs(after.blue() - after.red()), 40) << after.name().toStdString(); // neutral block
     EXPECT_EQ(ArrowOf(board->quote("EUR/USD")->bidChange, board->quote("EUR/USD")->bidLast), 1);
+}
+
+// The tile picture is light in every style: its texts (contract, time, low, high and
+// their labels) read in a dark style, whose text colour is near-white, as in a light one.
+TEST_F(SymbolViewTest, TileTextsReadInLightAndDarkStyles)
+{
+    board->InsertItem("EUR/USD");
+    CSymbolItem* tile = board->tile("EUR/USD");
+    board->ReceiveWHData("EUR/USD", FID_BID, "1.23456");
+    board->ReceiveWHData("EUR/USD", FID_OFFER, "1.23476");
+    board->ReceiveWHData("EUR/USD", FID_TIME, "10:15:42");
+    board->ReceiveWHData("EUR/USD", FID_LOW, "1.23001");
+    board->ReceiveWHData("EUR/USD", FID_HIGH, "1.23999");
+    // The boxes of the contract, the time and the low and high lines.
+    const QRect boxes[] = {QRect(10, 4, 70, 16), QRect(130, 4, 60, 16), QRect(2, 28, 28, 22)};
+    for (const QColor text : {QColor(21, 38, 66), QColor(235, 235, 235)}) {
+        QPalette palette = host->palette();
+        palette.setColor(QPalette::WindowText, text);
+        host->setPalette(palette);
+        const QImage image = tile->grab().toImage();
+        for (const QRect& box : boxes) {
+            const QColor fill = image.pixelColor(box.left(), box.bottom());
+            EXPECT_GE(strongestContrast(image, box, fill), 3.0) << text.name().toStdString() << " " << box.left();
+        }
+    }
 }
 
 TEST_F(SymbolViewTest, ClickPostsKeyByValueEvenWhenTileIsDeleted)

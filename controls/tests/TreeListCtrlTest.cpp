@@ -197,6 +197,55 @@ TEST_F(TreeListTest, SelectedRowColours)
     EXPECT_TRUE(colourNear(image.pixelColor(190, tree->GetTreeCtrl().GetItemRect(children[2]).top()), QColor(255, 238, 221), kBlendTolerance));
 }
 
+// A dark visual style gives near-white text; on the tree's light background, the light
+// selection and the pink and blue marks the text must still read, and the style's own
+// text colour is kept where it does.
+TEST_F(TreeListTest, TextReadsOnEveryFillInLightAndDarkStyles)
+{
+    tree->CreateFunsionItem(children[0], 2, FunsionRed);
+    tree->CreateFunsionItem(children[1], 2, FunsionBlue);
+    tree->CreateFunsionItem(children[2], 1, FunsionButton);
+    struct Style {
+        const char* name;
+        QColor text, background;
+    };
+    const Style styles[] = {{"dark text on light", QColor(21, 38, 66), QColor(201, 210, 226)},
+                            {"near-white text on light", QColor(235, 235, 235), QColor(201, 210, 226)},
+                            {"near-white text on dark", QColor(235, 235, 235), QColor(44, 45, 48)}};
+    for (const Style& style : styles) {
+        QPalette palette = tree->GetTreeCtrl().palette();
+        palette.setColor(QPalette::Text, style.text);
+        tree->GetTreeCtrl().setPalette(palette);
+        tree->SetBkColor(style.background);
+        for (bool selected : {false, true}) {
+            tree->GetTreeCtrl().SelectItem(selected ? children[0] : 0);
+            const QImage image = tree->GetTreeCtrl().viewport()->grab().toImage();
+            for (HTREEITEM child : children) {
+                const QRect row = tree->GetTreeCtrl().GetItemRect(child);
+                // Column 1 (100..180) and column 2 (180..260), inside their edges.
+                for (const QRect cell : {QRect(101, row.top() + 1, 77, row.height() - 3),
+                                         QRect(181, row.top() + 1, 77, row.height() - 3)}) {
+                    const QColor fill = image.pixelColor(cell.left() + 1, cell.center().y());
+                    EXPECT_GE(strongestContrast(image, cell, fill), 3.0)
+                        << style.name << " selected " << selected << " row " << row.top() << " x " << cell.left();
+                }
+            }
+        }
+        // Where the style's colour reads, it is the one drawn.
+        if (glenta::ContrastRatio(style.text, style.background) >= 3.0) {
+            tree->GetTreeCtrl().SelectItem(0);
+            const QImage image = tree->GetTreeCtrl().viewport()->grab().toImage();
+            const QRect row = tree->GetTreeCtrl().GetItemRect(children[2]);
+            const QRect amount(181, row.top() + 1, 77, row.height() - 3);
+            bool found = false;
+            for (int y = amount.top(); y <= amount.bottom() && !found; ++y)
+                for (int x = amount.left(); x <= amount.right() && !found; ++x)
+                    found = colourNear(image.pixelColor(x, y), style.text, 8);
+            EXPECT_TRUE(found) << style.name;
+        }
+    }
+}
+
 TEST_F(TreeListTest, SidewaysScrollMovesHeaderAndTreeTogether)
 {
     tree->resize(200, 300);

@@ -6,7 +6,10 @@
 
 #include "GlentaCtrl/GlentaListCtrl.h"
 
+#include <QFontMetrics>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 CActionWnd::CActionWnd(ITraderManager* manager, QWidget* parent) : QWidget(parent), m_pManager(manager)
 {
@@ -35,7 +38,10 @@ void CActionWnd::SwitchLanguage(int language)
     for (int c = 0; c < 2 && c < m_list->GetColumnCount(); ++c) {
         const QString caption = QString::fromUtf16(captions[language][c]);
         m_list->SetColumnTitle(c, caption);
-        m_list->SetColumnWidth(c, static_cast<int>(caption.size()) * 40);
+        // At least the caption and the longest entry (a two-character Chinese caption
+        // alone would give a column that cuts every message).
+        m_list->AutoSizeColumn(c);
+        m_list->SetColumnWidth(c, std::max(m_list->GetColumnWidth(c), static_cast<int>(caption.size()) * 40));
     }
 }
 
@@ -43,6 +49,14 @@ void CActionWnd::AddLine(const QString& text, const QString& time)
 {
     m_list->InsertItem(0, text);
     m_list->SetItemText(0, 1, time);
+    // A longer entry widens its column; the columns never shrink while the log runs.
+    const QFontMetrics metrics(m_list->GetFont());
+    const QString texts[2] = {text, time};
+    for (int c = 0; c < 2 && c < m_list->GetColumnCount(); ++c) {
+        const int wanted = metrics.horizontalAdvance(texts[c]) + 20;
+        if (wanted > m_list->GetColumnWidth(c))
+            m_list->SetColumnWidth(c, wanted);
+    }
 }
 
 void CActionWnd::resizeEvent(QResizeEvent* event)

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,6 +44,19 @@ CHtmlCtrl::~CHtmlCtrl()
 void CHtmlCtrl::OnAppCmd(const QString& command)
 {
     m_lastAppCommand = command;
+    if (command.compare(QStringLiteral("print"), Qt::CaseInsensitive) == 0)
+        PrintPage();
+}
+
+bool CHtmlCtrl::PrintPage()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDlg"));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    document()->print(&printer);
+    return true;
 }
 
 void CHtmlCtrl::onAnchor(const QUrl& link)

@@ -21,8 +21,11 @@ public:
     void Navigate(const QString& url);
     QString currentUrl() const { return m_url; }
     bool loading() const { return m_loading; }
-    // The application commands of "app:" links; this program does nothing with them.
+    // The application commands of "app:" links: "print" (any case) prints the page shown;
+    // the others do nothing.
     virtual void OnAppCmd(const QString& command);
+    // Asks for a printer and prints the page shown on it; false when the user cancels.
+    bool PrintPage();
     QString lastAppCommand() const { return m_lastAppCommand; }
 
 signals:

@@ -4,6 +4,8 @@
 #include "app/Profile.h"
 #include "app/StringTable.h"
 #include "frame/ActionWnd.h"
+#include "frame/HelpWindow.h"
+#include "frame/LockCurtain.h"
 #include "frame/Login.h"
 #include "frame/ModifyPassword.h"
 #include "frame/Pictures.h"
@@ -13,7 +15,6 @@
 #include "hub/UiServices.h"
 
 #include "GlentaCtrl/GlentaListCtrl.h"
-#include "platform/base/ModulePath.h"
 
 #include <vuka/VukaVersion.h>
 
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -30,7 +30,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -237,8 +236,12 @@ void CMainFrame::onCommand(int id)
         }
         case Cmd::Lock:
             if (!m_hub.GetSettings().Minimized) {
+                // The other windows go before the frame is minimised, so none of them is
+                // taken out onto the desktop above the lock dialog; they come back at unlock.
+                LockCurtain curtain(this);
                 m_hub.MinimizeMainWindow(1);
                 CLogin dialog(m_hub, this, CLogin::Lock, m_terminalSettings, nullptr);
+                dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
                 dialog.exec();
             }
             break;
@@ -286,6 +289,9 @@ void CMainFrame::onCommand(int id)
             m_hub.LoadState(std::string(Profile::kDefaultBase));
             m_profile.setRegistryBase(m_hub.GetSettings().RegistryBase);
             showMaximized();
+            // The stored layout keeps the sizes of the screen it was saved on: the default
+            // proportions are given again for the frame as it is now.
+            m_hub.SizeDefaultPanes();
             break;
         case Cmd::Help:
             openHelp();
@@ -431,11 +437,9 @@ void CMainFrame::applyStyle(int command)
 
 void CMainFrame::openHelp()
 {
-    const auto file = platform::executablePath().parent_path() / "VUKA.chm";
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec) ||
-        !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string()))))
-        messageBox().information(this, QStringLiteral("The help file VUKA.chm is not installed."), LoadResString(213));
+    if (!m_helpWindow)
+        m_helpWindow = new CHelpWindow(this);
+    m_helpWindow->ShowPage(m_hub.GetLanguage());
 }
 
 void CMainFrame::showAbout()
@@ -616,6 +620,21 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     m_closeConfirmed = true;
     event->accept();
     emit closed();
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_defaultLayoutSized || isMinimized())
+        return;
+    // The panes were sized when they were created, before the frame had been laid out at
+    // its size on the screen; the first time it is shown they get their default sizes for
+    // that size, and that is the default layout Reset Layout brings back.
+    m_defaultLayoutSized = true;
+    if (m_loggedIn)
+        return;
+    m_hub.SizeDefaultPanes();
+    m_hub.SaveState(std::string(Profile::kDefaultBase));
 }
 
 void CMainFrame::changeEvent(QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "app/TerminalParts.h"
 #include "app/TerminalSettings.h"
+#include "frame/HelpWindow.h"
 #include "frame/PaneDialogEx.h"
 #include "hub/CTaskManager.h"
 #include "hub/IMainFrame.h"
@@ -54,6 +55,7 @@ public:
     CXTStatusBar* statusBarEx() const { return m_statusBar; }
     CActionWnd* actionLog() const;
     CModifyPassword* passwordDialog() const { return m_passwordDialog; }
+    CHelpWindow* helpWindow() const { return m_helpWindow; }
     const TerminalSettings& terminalSettings() const { return m_terminalSettings; }
     bool loggedIn() const { return m_loggedIn; }
     int netState(int channel) const;
@@ -101,6 +103,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -124,6 +127,8 @@ private:
     CXTStatusBar* m_statusBar = nullptr;
     CVUKAView* m_view = nullptr;
     QPointer<CModifyPassword> m_passwordDialog;
+    QPointer<CHelpWindow> m_helpWindow;
+    bool m_defaultLayoutSized = false;   // the first showing gave the default layout its sizes
     QActionGroup* m_styleGroup = nullptr;
     std::wstring m_userId;
     std::map<int, int> m_netStates{{0, 1}, {1, 1}, {2, 1}};

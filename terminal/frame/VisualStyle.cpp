@@ -1,5 +1,7 @@
 #include "frame/VisualStyle.h"
 
+#include "GlentaCtrl/ReadableText.h"
+
 #include <QApplication>
 #include <QDockWidget>
 #include <QPainter>
@@ -21,7 +23,10 @@ QPalette makePalette(QColor window, QColor base, QColor button, QColor text, QCo
     p.setColor(QPalette::ButtonText, text);
     p.setColor(QPalette::Text, text);
     p.setColor(QPalette::Highlight, highlight);
-    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::HighlightedText, glenta::ReadableText(highlight, Qt::white));
+    // Links (help page, disclaimer) in a blue that reads on the style's base colour.
+    p.setColor(QPalette::Link, dark ? QColor(130, 185, 255) : QColor(0, 70, 170));
+    p.setColor(QPalette::LinkVisited, dark ? QColor(190, 160, 255) : QColor(100, 40, 150));
     p.setColor(QPalette::ToolTipBase, dark ? QColor(60, 60, 60) : QColor(255, 255, 225));
     p.setColor(QPalette::ToolTipText, dark ? Qt::white : Qt::black);
     p.setColor(QPalette::Disabled, QPalette::WindowText, dark ? QColor(140, 140, 140) : QColor(110, 110, 110));
@@ -54,7 +59,7 @@ QPalette paletteOf(int command)
     case 222: // Azure Style
         return makePalette(QColor(204, 217, 231), Qt::white, QColor(220, 230, 242), Qt::black, QColor(0, 114, 198));
     case 221: // Windows 7
-        return makePalette(QColor(233, 238, 245), Qt::white, QColor(240, 243, 248), Qt::black, QColor(51, 153, 255));
+        return makePalette(QColor(233, 238, 245), Qt::white, QColor(240, 243, 248), Qt::black, QColor(0, 120, 215));
     default: // 211..215, 220: the plain look of the platform style
         return makePalette(QColor(240, 240, 240), Qt::white, QColor(240, 240, 240), Qt::black, QColor(48, 140, 198));
     }

@@ -129,8 +129,6 @@ int CTaskManager::CreatePanes()
     if (!window)
         return result;
 
-    const QRect client = window->centralWidget() ? window->rect() : window->rect();
-    const int W = client.width(), H = client.height();
     auto* tiles = pane(PaneKind::QuoteTiles);
     auto* board = pane(PaneKind::PriceBoard);
     auto* chart = pane(PaneKind::Chart);
@@ -150,8 +148,6 @@ int CTaskManager::CreatePanes()
         if (board)
             window->tabifyDockWidget(tiles, board);
         tiles->raise();
-        window->resizeDocks({tiles}, {H / 2}, Qt::Vertical);
-        window->resizeDocks({tiles}, {W / 2}, Qt::Horizontal);
     } else if (chart) {
         window->addDockWidget(Qt::TopDockWidgetArea, chart);
     }
@@ -165,11 +161,37 @@ int CTaskManager::CreatePanes()
             positions->raise();
         else if (pending)
             pending->raise();
+    }
+    SizeDefaultPanes();
+    SaveState(m_profile.registryBase());
+    return result;
+}
+
+void CTaskManager::SizeDefaultPanes()
+{
+    QMainWindow* window = frameWidget(m_frame) ? m_frame->mainWindow() : nullptr;
+    if (!window)
+        return;
+    // Sizes given to docks of a window that has not been laid out are shared out again
+    // when it is: lay it out at its present size first.
+    if (window->layout())
+        window->layout()->activate();
+    const int W = window->width(), H = window->height();
+    auto* tiles = pane(PaneKind::QuoteTiles);
+    auto* chart = pane(PaneKind::Chart);
+    auto* working = pane(PaneKind::WorkingOrders);
+    auto docked = [&](CPaneDialogEx* p) { return p && !p->isFloating(); };
+    if (docked(tiles)) {
+        window->resizeDocks({tiles}, {H / 2}, Qt::Vertical);
+        if (docked(chart) && window->dockWidgetArea(chart) == window->dockWidgetArea(tiles))
+            window->resizeDocks({tiles, chart}, {W / 2, W - W / 2}, Qt::Horizontal);
+        else
+            window->resizeDocks({tiles}, {W / 2}, Qt::Horizontal);
+    }
+    if (docked(working)) {
         window->resizeDocks({working}, {5 * (W / 7)}, Qt::Horizontal);
         window->resizeDocks({working}, {2 * (H / 8)}, Qt::Vertical);
     }
-    SaveState(m_profile.registryBase());
-    return result;
 }
 
 void CTaskManager::RelabelPaneCaptions(const std::wstring& account)

@@ -40,6 +40,11 @@ public:
     // Creates the panes and lays out the default layout, saved under the current base.
     // 1 success, 0 when a pane could not be created (the frame goes on without it).
     int CreatePanes();
+    // Gives the panes of the default layout their sizes for the frame's present size: the
+    // quote tiles and the chart pane half the width each over the top half, the order panes
+    // 5/7 of the width and a quarter of the height. CreatePanes runs it; the frame runs it
+    // again once it is shown at its real size, and after a Reset Layout.
+    void SizeDefaultPanes();
     void FilterPanesByAccount(const std::wstring& account);
     // Empties the working-order pane and every trade-history list (account commands).
     void ClearOrderPanes();

@@ -1,5 +1,7 @@
 #include "TFormTextInput.h"
 
+#include <PAidShapeMarks.h>
+
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
@@ -8,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -149,7 +153,9 @@ platform::gdi::Font TFormTextInput::GdiFont() const
     platform::gdi::Font f;
     f.faceName = m_font.family().toStdString();
     f.charset = 0;
-    f.size = m_font.pointSize() > 0 ? m_font.pointSize() : std::max(1, m_font.pixelSize() * 72 / 96);
+    // Within the sizes a saved text loads back with.
+    f.size = std::clamp(m_font.pointSize() > 0 ? m_font.pointSize() : m_font.pixelSize() * 72 / 96,
+                        PAidShapeText::kMinFontSize, PAidShapeText::kMaxFontSize);
     f.bold = m_font.weight() >= QFont::Bold;
     f.italic = m_font.italic();
     f.underline = m_font.underline();

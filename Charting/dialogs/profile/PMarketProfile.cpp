@@ -91,7 +91,7 @@ PMarketProfile ComputeMarketProfile(int barCount, const PProfileBarSource& bar, 
         long long k = *kRead;
         if (k == 0) {
             k = 1;
-            p.kLinesText = "1";
+            p.kLinesText.assign(1, '1');
         }
         k = std::clamp<long long>(k, 1, kMaxBarsPerLetter);
         if (barCount < k) {
@@ -173,11 +173,14 @@ PMarketProfile ComputeMarketProfile(int barCount, const PProfileBarSource& bar, 
         const Period& period = periods[static_cast<std::size_t>(i)];
         // The first level at or above the low, one lower when there is one; every level up
         // to the high; then the first level above the high.
-        int lo = static_cast<int>(std::ceil((period.low - minPrice) / tick - kLevelTolerance));
-        lo = std::clamp(lo, 0, levelCount - 1);
+        // Levels are bounded as doubles before they become integers: a bar whose low lies
+        // above its high reaches beyond the ladder.
+        const auto level = [levelCount](double v, double lowest) {
+            return static_cast<int>(std::clamp(v, lowest, static_cast<double>(levelCount - 1)));
+        };
+        int lo = level(std::ceil((period.low - minPrice) / tick - kLevelTolerance), 0.0);
         if (lo > 0) --lo;
-        int hi = static_cast<int>(std::floor((period.high - minPrice) / tick + kLevelTolerance));
-        hi = std::clamp(hi, -1, levelCount - 1);
+        int hi = level(std::floor((period.high - minPrice) / tick + kLevelTolerance), -1.0);
         for (int level = lo; level <= hi; ++level) p.letters[static_cast<std::size_t>(level)] += letter;
         const int above = std::max(hi + 1, lo);
         if (above < levelCount) p.letters[static_cast<std::size_t>(above)] += letter;

@@ -67,8 +67,7 @@ void PThemeList::Load(const std::string& iniPath, const std::string& defaultName
         PTheme t;
         for (int s = 0; s < kThemeSlotCount; ++s) {
             const auto def = live[static_cast<size_t>(s)];
-            t.colors[static_cast<size_t>(s)] =
-                static_cast<COLORREF>(ini.readInt(section, colorKey(s), static_cast<int>(def)));
+            t.colors[static_cast<size_t>(s)] = PUtilData::ReadColor(ini, section, colorKey(s), def);
         }
         t.name = ini.readString(section, "name", defaultName);
         m_themes.push_back(std::move(t));

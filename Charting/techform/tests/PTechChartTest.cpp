@@ -4,6 +4,8 @@
 
 #include <PAidShape.h>
 
+#include <fstream>
+
 using Layout = std::vector<std::vector<int>>;
 
 TEST_F(TechChartTest, CreationGivesCandlesVolumeAndMacdWithMacdActive)
@@ -318,6 +320,17 @@ TEST_F(TechChartTest, UnknownIndicatorTypesFromAFileChangeNothing)
     EXPECT_EQ(Layout({{9}, {77}, {17}}), Types());
 }
 
+TEST_F(TechChartTest, IndicatorTypesBeyondAnyCommandInChartIniArePassedOver)
+{
+    {
+        std::ofstream out(chart->layoutFile);
+        out << "[iMainView]\ncounts=3\nIdxTypeID0=2147483647\nIdxTypeID1=4\nIdxTypeID2=-2147483648\n"
+               "[ViewAreas]\ncounts=3\nIdxTypeID1=2147483647\nIdxTypeID2=17\n";
+    }
+    chart->LoadChartLayout();
+    EXPECT_EQ(Layout({{9, 4}, {77}, {17}}), Types());
+}
+
 TEST_F(TechChartTest, RsiSignalRaisesOneRequestPerBarAndContract)
 {
     ops->contract = chartfixture::Stock("XAUUSD");
@@ -384,4 +397,62 @@ TEST_F(TechChartTest, EraserRemovesTheToolUnderTheMouse)
     chart->palette.choice = [] { return int(PToolPalette::kEraser); };
     chart->MouseDown(true, a);
     EXPECT_TRUE(candles->GetAidShapes().empty());
+}
+
+TEST_F(TechChartTest, ParameterChangeRedrawsTheLineOfTheNewParameterOncePerBar)
+{
+    chart->LoadChartLayout(); // candles and MA on the price pane
+    ShowContract();
+    chart->SelectIndicator(0, 1);
+    PIndex* ma = chart->SelectedIndex();
+    ASSERT_NE(nullptr, ma);
+    ASSERT_EQ(4, ma->GetType());
+    constexpr int n = 30;
+    chart->dialogs.editParameters = [&](PIndex& index, std::function<void()> changed) {
+        index.GetParameters().GetParams().front().second.m_value = n; // P1 of MA1
+        changed();
+    };
+    chart->ExecuteCommand(20);
+
+    const auto& closes = ma->GetData()->GetCloseSeries().GetPointArray();
+    ASSERT_GT(closes.size(), static_cast<size_t>(n));
+    const PIdxShape* line = ma->GetLineShape(0);
+    ASSERT_NE(nullptr, line);
+    ASSERT_EQ(static_cast<int>(closes.size()) - (n - 1), line->GetPointCount());
+    for (int k = 0; k < line->GetPointCount(); ++k) {
+        double sum = 0;
+        for (int j = k; j < k + n; ++j)
+            sum += closes[static_cast<size_t>(j)].value;
+        const PTPoint::PTIndexPoint p = line->GetPoint(k).Data();
+        ASSERT_EQ(closes[static_cast<size_t>(k + n - 1)].index, p.index) << "point " << k;
+        ASSERT_NEAR(sum / n, p.value, 1e-4 * std::fabs(sum / n) + 1e-6) << "point " << k;
+    }
+}
+
+// New RSI thresholds recalculate the RSI lines (for the signal): each keeps one point
+// per bar instead of gaining a second copy.
+TEST_F(TechChartTest, NewReferenceLinesRecalculateTheRsiWithoutDoublingIt)
+{
+    chart->LoadChartLayout(); // RSI in the fourth pane
+    ShowContract();
+    chart->SelectIndicator(3, 0);
+    PIndex* rsi = chart->SelectedIndex();
+    ASSERT_NE(nullptr, rsi);
+    ASSERT_EQ(31, rsi->GetType());
+    auto counts = [rsi] {
+        std::vector<int> n;
+        for (PIdxShape* s : rsi->GetIdxShapes())
+            n.push_back(s->GetPointCount());
+        return n;
+    };
+    const std::vector<int> before = counts();
+    ASSERT_FALSE(before.empty());
+    ASSERT_GT(before.front(), 0);
+    ASSERT_LE(before.front(), ops->area->GetDataCount());
+    chart->dialogs.referenceLines = [](float, float) -> std::optional<std::vector<std::string>> {
+        return std::vector<std::string>{"80", "20"};
+    };
+    chart->ExecuteCommand(19);
+    ASSERT_EQ(2u, rsi->GetReferenceLines().size());
+    EXPECT_EQ(before, counts());
 }

@@ -180,3 +180,31 @@ TEST_F(TechForm, APriceChangeOfFrameOrContractDropsThePlacedTool)
     EXPECT_EQ(5, Form()->GetPeriodType());
     EXPECT_FALSE(Form()->Chart().IsPlacing());
 }
+
+// A contract with one quote and no history: the price pane's scale lies around the
+// quote's price and its bar is drawn, not an empty scale from 0 to 1.
+TEST_F(TechForm, OneQuoteWithoutHistoryShowsAScaleAroundItsPriceAndItsBar)
+{
+    Start(0);
+    PDataService& service = m_panel->DataService();
+    service.OpenSymbol("XAU/USD", 1);
+    service.PutQuote("XAU/USD", "1405.5", "1406.0", "2011-02-16 10:00:00");
+    service.ProcessQuote();
+    // One-minute, hourly and daily bars (the running day's bar).
+    for (const int command : {37, 42, 31}) {
+        SCOPED_TRACE(command);
+        Frame().View()->DoCommand(command);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        PClientArea* area = Form()->GetClientArea();
+        ASSERT_GE(area->GetDataCount(), 1);
+        const PIdxDrawArea* price = area->GetDrawAreas().front();
+        EXPECT_GT(price->GetTopValue(), 1405.5f);
+        EXPECT_LT(price->GetBottomValue(), 1405.5f);
+        EXPECT_LT(price->GetTopValue() - price->GetBottomValue(), 1405.5f * 0.05f);
+        const PIndex* candles = price->GetIndexes().front();
+        ASSERT_FALSE(candles->GetIdxShapes().empty());
+        EXPECT_GE(candles->GetIdxShapes().front()->GetPointCount(), 4); // one bar: open, high, low, close
+        Grab(("one-quote-no-history-" + std::to_string(command)).c_str());
+    }
+}

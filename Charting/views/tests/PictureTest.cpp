@@ -4,6 +4,7 @@
 
 #include <QImageReader>
 #include <QPrinter>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -198,4 +199,121 @@ TEST_F(Picture, PrintsOnePageHoldingTheChart)
     EXPECT_FALSE(v.PrintChart());
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0], "Can not find the printer equipment!");
+}
+
+TEST(PictureFit, TheChartFillsThePrintableAreaKeepingItsProportions)
+{
+    struct Case {
+        QSize picture;
+        QRect page;
+        QRect placed;
+    } cases[] = {
+        {{900, 560}, {0, 0, 13087, 9165}, {0, 0, 13087, 8143}},   // A4 landscape at 1200 dpi: width bound
+        {{900, 560}, {0, 0, 3271, 2291}, {0, 0, 3271, 2035}},     // the same at 300 dpi
+        {{900, 560}, {0, 0, 450, 450}, {0, 0, 450, 280}},         // larger than the page: smaller
+        {{560, 900}, {0, 0, 9165, 13087}, {0, 0, 8143, 13087}},   // portrait: height bound
+        {{100, 100}, {0, 0, 800, 300}, {0, 0, 300, 300}},         // height bound
+        {{0, 10}, {0, 0, 800, 300}, {}},
+        {{10, 10}, {0, 0, 0, 300}, {}},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = chartpicture::FitToPage(c.picture, c.page);
+        SCOPED_TRACE(::testing::PrintToString(std::vector<int>{c.picture.width(), c.picture.height(), c.page.width(),
+                                                               c.page.height()}));
+        EXPECT_EQ(placed.topLeft(), c.placed.topLeft());
+        EXPECT_NEAR(placed.width(), c.placed.width(), 1);
+        EXPECT_NEAR(placed.height(), c.placed.height(), 1);
+    }
+}
+
+namespace {
+// The bounding box of the pixels that are not white in a picture, in its own pixels.
+QRect inkBox(const QImage& page)
+{
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if ((page.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The value of a "Name:   value" line of pdfinfo's report.
+std::string infoField(const std::string& info, const std::string& name)
+{
+    const std::size_t at = info.find("\n" + name + ":");
+    if (at == std::string::npos)
+        return {};
+    std::size_t from = at + name.size() + 2;
+    while (from < info.size() && info[from] == ' ')
+        ++from;
+    return info.substr(from, info.find('\n', from) - from);
+}
+
+std::string run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput().toStdString();
+}
+} // namespace
+
+// The printed page, read back by an independent PDF reader: one A4 page whose printable
+// area the chart fills (width-bound for a wide chart), whatever the printer's resolution.
+TEST_F(Picture, PrintedChartFillsThePageAtAnyResolution)
+{
+    Chart chart(2, 1, 900, 560, SixteenDays(), "PRINTFILL");
+    TestView& v = *chart.view;
+    for (const int dpi : {300, 1200}) {
+        SCOPED_TRACE(dpi);
+        const auto pdf = folder.Path() / ("chart-" + std::to_string(dpi) + ".pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setResolution(dpi);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        TDrawView::SharedPrinter() = [&] { return &printer; };
+        ASSERT_TRUE(v.PrintChart());
+        const std::string info = run("pdfinfo", {QString::fromStdString(pdf.string())});
+        ASSERT_EQ(infoField(info, "Pages"), "1") << info;
+        EXPECT_EQ(infoField(info, "Page size"), "842 x 595 pts (A4)") << info;
+        const auto stem = folder.Path() / ("page-" + std::to_string(dpi));
+        ASSERT_FALSE(run("pdftoppm", {"-r", "72", "-png", "-singlefile", QString::fromStdString(pdf.string()),
+                                      QString::fromStdString(stem.string())})
+                         .empty() &&
+                     !std::filesystem::exists(stem.string() + ".png"));
+        const QImage page(QString::fromStdString(stem.string() + ".png"));
+        ASSERT_FALSE(page.isNull());
+        vuka::test::saveShot(page, QStringLiteral("printed-page-%1dpi").arg(dpi));
+        // Printable area in points (the page is rendered at 72 dpi: one pixel a point).
+        const QRectF area = printer.pageLayout().paintRect(QPageLayout::Point);
+        const QRect ink = inkBox(page);
+        EXPECT_NEAR(ink.left(), area.left(), 2);
+        EXPECT_NEAR(ink.top(), area.top(), 2);
+        EXPECT_NEAR(ink.width(), area.width(), 3);
+        EXPECT_NEAR(ink.height(), area.width() * 560 / 900, 3);
+    }
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// A print to a file that cannot be written says so (not that there is no printer) and
+// leaves no file behind.
+TEST_F(Picture, APrintThatCannotBeWrittenIsReportedAndLeavesNoFile)
+{
+    Chart chart(2, 1, 900, 560, SixteenDays(), "PRINTFAIL");
+    TestView& v = *chart.view;
+    std::ofstream(folder.Path() / "afile") << "x";
+    const auto bad = folder.Path() / "afile" / "chart.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(bad.string()));
+    TDrawView::SharedPrinter() = [&] { return &printer; };
+    EXPECT_FALSE(v.PrintChart());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0], "Can not find the printer equipment!");
+    EXPECT_NE(m_messages[0].find(bad.string()), std::string::npos) << m_messages[0];
+    EXPECT_FALSE(std::filesystem::exists(bad));
+    EXPECT_EQ(slurp(folder.Path() / "afile"), "x");
 }

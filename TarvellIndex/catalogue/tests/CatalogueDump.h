@@ -3,6 +3,7 @@
 // Test support: the text form of a definition record, read back from the built formula
 // trees, in the notation the catalogue is written in.
 
+#include "PFusedFunc.h"
 #include "PIndexParameters.h"
 
 #include <map>
@@ -39,6 +40,9 @@ inline std::string formulaText(const PFuncBase& node)
     // A shared subexpression reads as the expression it shares.
     if (dynamic_cast<const PSharedFunc*>(&node))
         return formulaText(*ArgsOf::of(node).front().Get());
+    // A fused chain of operators reads as the operators it works.
+    if (auto* fused = dynamic_cast<const PFusedFunc*>(&node))
+        return formulaText(*fused->GetSeparate().Get());
     if (dynamic_cast<const PValFunc*>(&node)) {
         PValue& v = *const_cast<PFuncBase&>(node).GetResult();
         if (v.IsInt())

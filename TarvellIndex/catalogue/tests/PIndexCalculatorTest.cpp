@@ -7,9 +7,11 @@
 #include "CatalogueDump.h"
 #include "PIndexCalculator.h"
 #include "PIndexParameters.h"
+#include "PFusedFunc.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -307,6 +309,90 @@ TEST(SharedSubexpressions, BandsOfAChannelShareTheirDeviation)
     b.Calculate(series.s);
     for (std::size_t i = 0; i < 3; ++i)
         expectSameValue(*a.GetLineResult(i), *b.GetLineResult(i), "continued, line " + std::to_string(i));
+}
+
+
+// A chain of operators worked as one fused node gives what the separate operators give,
+// bit for bit (bars, values, flags and failures), over series of different lengths,
+// zero divisors, NaNs, a series with gaps and numbers only; and when continued after
+// the points of one input changed from a bar on.
+TEST(FusedChains, GiveWhatTheSeparateOperatorsGive)
+{
+    const char* formulas[] = {
+        "Mul(Div(X, Y), 100)",
+        "Div(Mul(Abs(Sub(Y, X)), 100), Add(X, Y))",
+        "Max(Max(Sub(X, Y), Abs(Sub(X, Z))), Abs(Minus(Z)))",
+        "Min(2, Sub(X, Y))",
+        "Max(Sub(X, Y), 0.5)",
+        "If(And(Greater(X, 0), Greater(X, Y)), X, 0)",
+        "If(Or(Less(X, Y), NotGreater(Z, 1)), Sub(X, Z), Y)",
+        "And(NotLess(X, Y), Greater(Z, X))",
+        "If(Greater(X, Y), Less(Z, 0), NotLess(Z, X))",
+        "Sub(Mul(3, X), Mul(2, N))",
+        "Add(Mul(N, 2), 1)",
+        "Div(Sub(X, Minus(Y)), Sub(Z, Z))",
+    };
+    std::mt19937 random(7u);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    auto series = [&](std::int32_t first, std::int32_t count, std::int32_t step) {
+        PValue v;
+        Points& p = v.NewPointArray();
+        for (std::int32_t i = 0; i < count; ++i) {
+            // Every fifth value repeats the one before (equal operands), every seventh is
+            // zero (a zero divisor), one is NaN.
+            const float x = i % 7 == 3 ? 0.0f : i == 11 ? std::nanf("") : i % 5 == 4 && i > 0 ? p.back().value
+                                                                                               : value(random);
+            p.push_back({first + i * step, x});
+        }
+        return v;
+    };
+    struct Inputs {
+        const char* what;
+        PValue x, y, z;
+    };
+    const Inputs inputs[] = {
+        {"the same bars", series(0, 300, 1), series(0, 300, 1), series(0, 300, 1)},
+        {"different bars", series(3, 297, 1), series(0, 260, 1), series(40, 300, 1)},
+        {"a series with gaps", series(0, 300, 1), series(0, 150, 2), series(0, 300, 1)},
+        {"an empty series", series(0, 300, 1), series(0, 0, 1), series(0, 300, 1)},
+        {"numbers only", PValue(1.5f), PValue(2), PValue(-4)},
+    };
+    for (const char* formula : formulas) {
+        for (const Inputs& in : inputs) {
+            SCOPED_TRACE(std::string(formula) + ", " + in.what);
+            const PFormulaExpr expr = PFormulaText::Parse(formula);
+            PFuncPtr fused = PFusedFunc::Fuse(BuildFormulaTree(expr));
+            ASSERT_NE(dynamic_cast<PFusedFunc*>(fused.Get()), nullptr);
+            PFuncContext context{{"X", in.x}, {"Y", in.y}, {"Z", in.z}, {"N", PValue(3)}};
+            PFuncChanges all{{"X", kChangedAll}, {"Y", kChangedAll}, {"Z", kChangedAll}};
+            auto expectAsSeparate = [&](const std::string& what) {
+                PFuncPtr separate = BuildFormulaTree(expr);
+                bool separateOk = false;
+                try {
+                    separateOk = separate->Evaluate(context, false);
+                } catch (const wkl::PTextError&) {
+                    EXPECT_THROW(fused->Recalculate(context, false, all), wkl::PTextError) << what;
+                    return;
+                }
+                const bool fusedOk = fused->Recalculate(context, false, all);
+                ASSERT_EQ(fusedOk, separateOk) << what;
+                if (separateOk)
+                    expectSameValue(*fused->GetResult(), *separate->GetResult(), what);
+            };
+            expectAsSeparate("full");
+            // Continued: X changes in place from bar 250 on.
+            if (in.x.IsPointArray()) {
+                Points& x = in.x.GetPointArray();
+                for (auto& p : x)
+                    if (p.index >= 250)
+                        p.value = value(random);
+                all = {{"X", 250}};
+                expectAsSeparate("continued");
+                all = {};
+                expectAsSeparate("unchanged");
+            }
+        }
+    }
 }
 
 } // namespace

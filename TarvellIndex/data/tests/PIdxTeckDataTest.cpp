@@ -116,6 +116,30 @@ TEST_F(PIdxTeckDataTest, StoredSessionsBoundTheMinutesAndNeverRunAway)
     EXPECT_TRUE(minutes->GetBars().empty());
 }
 
+TEST_F(PIdxTeckDataTest, SessionsWithAMinuteOrHourOutOfRangeAreRefused)
+{
+    // Beside a sound session, one that starts at 8:119: refused, no bar at such a time.
+    PIndexDataManager::Instance()->SetTradeTimes(
+        "Tarvell", "MINS", {PTTickTime{T(0, 0, 0, 8, 119), T(0, 0, 0, 8, 125)}, PTTickTime{T(0, 0, 0, 9, 0), T(0, 0, 0, 9, 4)}});
+    std::vector<PTTickTime> stored;
+    ASSERT_TRUE(PIndexDataManager::Instance()->GetTradeTimes("Tarvell", "MINS", stored));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].begin.hour, 9u);
+    SinglePtr minutes = Single(PIdxTeckData::Minutes, 1, "MINS");
+    AddTicks({Tick(T(2013, 6, 4, 9, 1, 0, 1), 1.0), Tick(T(2013, 6, 4, 9, 3, 0, 1), 2.0)}, "MINS");
+    PIndexDataManager::Instance()->SetDate("Tarvell", "MINS", T(2013, 6, 4, 18, 0));
+    const auto& bars = minutes->GetBars();
+    ASSERT_EQ(bars.size(), 4u); // 09:01 .. 09:04 of the sound session
+    for (const auto& bar : bars) {
+        EXPECT_EQ(bar.time.hour, 9u);
+        EXPECT_LT(bar.time.minute, 5u);
+    }
+
+    // Nothing usable: the market keeps no sessions, and its days run whole.
+    PIndexDataManager::Instance()->SetTradeTimes("Tarvell", "NONE", {PTTickTime{T(0, 0, 0, 25, 0), T(0, 0, 0, 9, 60)}});
+    EXPECT_FALSE(PIndexDataManager::Instance()->GetTradeTimes("Tarvell", "NONE", stored));
+}
+
 TEST_F(PIdxTeckDataTest, TicksAndBarsWithDatesOutOfRangeAreRefused)
 {
     // A session running to 24:30 and ticks whose date fields are out of range: only the

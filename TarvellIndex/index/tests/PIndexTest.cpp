@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
+
+#include <sys/stat.h>
 
 using namespace indextest;
 
@@ -216,7 +219,7 @@ TEST_F(PIndexTest, ToolsSavedWithoutDataKeepTheirDates)
     k.SaveAidShapes();
     platform::IniFile ini(m_dir / "Tarvell" / "NODATA" / "NODATA.ini");
     EXPECT_EQ(ini.readInt("9.9.AidShapes", "count", -1), 1);
-    EXPECT_EQ(ini.readString("9.9.AidShapes.0", "points data"), "2 20110215093000000 1.5 20110216150000000 1.25");
+    EXPECT_EQ(ini.readString("9.9.AidShapes.0", "points data"), "2 20110215093000000 1.5 20110216150000000 1.25 ");
     EXPECT_EQ(ini.readInt("9.9.AidShapes.0", "color", -1), 255);
 }
 
@@ -341,11 +344,11 @@ TEST_F(PIndexTest, EveryToolKindRoundTripsThroughTheInstrumentFile)
         platform::gdi::Font font;
         font.faceName = "DejaVu Serif";
         font.charset = 204;
-        font.size = 14;
+        font.size = 200; // a large size the font dialog allows
         font.italic = true;
         font.underline = true;
         font.strikeOut = true;
-        auto text = CreateAidShapeText("a=b c", font, 0x123456);
+        auto text = CreateAidShapeText(" \"a=b c\"  ", font, 0x123456); // outer blanks and quotes kept
         text->dates = {PTDateTime::Make(2011, 1, 5)};
         text->values = {7.25f};
         k.AddAidShape(std::move(text));
@@ -367,10 +370,10 @@ TEST_F(PIndexTest, EveryToolKindRoundTripsThroughTheInstrumentFile)
     }
     const auto* text = dynamic_cast<const PAidShapeText*>(tools.back());
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->GetText(), "a=b c");
+    EXPECT_EQ(text->GetText(), " \"a=b c\"  ");
     EXPECT_EQ(text->GetFont().faceName, "DejaVu Serif");
     EXPECT_EQ(text->GetFont().charset, 204);
-    EXPECT_EQ(text->GetFont().size, 14);
+    EXPECT_EQ(text->GetFont().size, 200);
     EXPECT_FALSE(text->GetFont().bold);
     EXPECT_TRUE(text->GetFont().italic && text->GetFont().underline && text->GetFont().strikeOut);
     EXPECT_EQ(text->GetFontColor(), 0x123456u);
@@ -397,4 +400,80 @@ TEST_F(PIndexTest, IntradayTimeLineHasOnePositionPerMinuteOfTheSession)
     EXPECT_EQ(line.GetDataCount(), 1440);
     line.SaveAll(); // the time line writes no file
     EXPECT_TRUE(std::filesystem::is_empty(m_dir));
+}
+
+TEST_F(PIndexTest, CalculateAgainReplacesThePointsInsteadOfAddingToThem)
+{
+    std::vector<std::pair<const char*, std::unique_ptr<PIndex>>> cases;
+    cases.emplace_back("candles", std::make_unique<PKLine>());
+    cases.emplace_back("tower", std::make_unique<PTLine>());
+    cases.emplace_back("MA", std::make_unique<PIndex>(4, 9, 1));
+    // The cache keeps bars of instruments a series uses: the indicators first.
+    for (auto& c : cases)
+        c.second->SetStocks({Stock("AGN")});
+    AddBars("AGN", DailyBars({12, 11, 9, 13, 14, 12, 10, 15, 16, 13, 12, 11}, 10));
+    for (auto& [name, index] : cases) {
+        SCOPED_TRACE(name);
+        index->Recalculate();
+        std::vector<std::vector<std::pair<int, float>>> before;
+        for (PIdxShape* s : index->GetIdxShapes()) {
+            before.emplace_back();
+            for (int i = 0; i < s->GetPointCount(); ++i)
+                before.back().emplace_back(s->GetPoint(i).Data().index, s->GetPoint(i).Data().value);
+        }
+        ASSERT_FALSE(before.empty());
+        ASSERT_FALSE(before.front().empty());
+        index->Calculate();
+        const auto shapes = index->GetIdxShapes();
+        ASSERT_EQ(before.size(), shapes.size());
+        for (size_t k = 0; k < shapes.size(); ++k) {
+            ASSERT_EQ(static_cast<int>(before[k].size()), shapes[k]->GetPointCount()) << "shape " << k;
+            for (int i = 0; i < shapes[k]->GetPointCount(); ++i)
+                EXPECT_EQ(before[k][static_cast<size_t>(i)],
+                          std::make_pair(shapes[k]->GetPoint(i).Data().index, shapes[k]->GetPoint(i).Data().value));
+        }
+    }
+}
+
+// An instrument file too large to read on the user-interface thread, or a path that is
+// no regular file (a FIFO would block the reader), is neither read nor rewritten.
+TEST_F(PIndexTest, InstrumentFilesBeyondTheLimitOrNotRegularAreLeftAlone)
+{
+    const auto folder = m_dir / "Tarvell" / "BIG";
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "BIG.ini";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "[9.9.AidShapes]\ncount=1\n[9.9.AidShapes.0]\nID=0\npoints data=2 20110215093000000 1.5 "
+               "20110216150000000 1.25\n[9.31.RefLines]\ncount=1\nRefLine0=55\n";
+        const std::string filler(1 << 16, 'x');
+        while (out.tellp() <= static_cast<std::streamoff>(kMaxInstrumentFileBytes))
+            out << ";" << filler << "\n";
+    }
+    const auto size = std::filesystem::file_size(file);
+    {
+        PKLine k;
+        k.SetStocks({Stock("BIG")});
+        EXPECT_TRUE(k.GetAidShapes().empty());
+        auto tool = std::make_unique<FixedHitTool>();
+        tool->dates = {PTDateTime::Make(2011, 2, 15, 9, 30), PTDateTime::Make(2011, 2, 16, 15, 0)};
+        tool->values = {1.5f, 1.25f};
+        k.AddAidShape(std::move(tool));
+        k.SaveAll();
+        PIndex rsi(31, 9, 1);
+        rsi.SetStocks({Stock("BIG")});
+        ASSERT_EQ(rsi.GetReferenceLines().size(), 2u); // the defaults, not the file's
+        EXPECT_EQ(rsi.GetReferenceLines()[0]->GetValueText(), "70");
+        rsi.SaveAll();
+    }
+    EXPECT_EQ(std::filesystem::file_size(file), size);
+
+    const auto fifoFolder = m_dir / "Tarvell" / "PIPE";
+    std::filesystem::create_directories(fifoFolder);
+    ASSERT_EQ(::mkfifo((fifoFolder / "PIPE.ini").c_str(), 0600), 0);
+    PKLine k;
+    k.SetStocks({Stock("PIPE")}); // returns: nothing waits for a writer
+    EXPECT_TRUE(k.GetAidShapes().empty());
+    k.SaveAll();
+    EXPECT_EQ(std::filesystem::status(fifoFolder / "PIPE.ini").type(), std::filesystem::file_type::fifo);
 }

@@ -159,6 +159,17 @@ TEST(PAidShapeLinesTest, ParLineOuterEndsMoveToTheEdgeAlongTheirOwnLine)
     EXPECT_EQ(t.GetLineStart(), (TPoint{0, 300}));
 }
 
+TEST(PAidShapeLinesTest, ParLineWithFarAnchorsKeepsTheSlopeOfItsUpperLine)
+{
+    // Slope -10, anchors far below and above the pane: the middle line passes the pane's
+    // left edge at 1.2e9 + 150, beyond the screen limit, and the upper one (shifted by
+    // dy = -1.2e9) enters the pane at (0, 150) and leaves it through the top at x = 15.
+    PAidShapeParLine t;
+    Place(t, kPane, {{20000000, 1000000150}, {140000000, -199999850}});
+    EXPECT_EQ(t.GetUpperStart(), (TPoint{0, 150}));
+    EXPECT_EQ(t.GetUpperEnd(), (TPoint{15, 0}));
+}
+
 TEST(PAidShapeLinesTest, RectangleDrawsOnlyTheSidesInsideThePane)
 {
     PAidShapeRectangle t;

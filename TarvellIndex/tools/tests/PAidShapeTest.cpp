@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include <unistd.h>
@@ -134,6 +136,23 @@ TEST(PAidShapeTest, PointsDataWritesSeventeenDigitRuns)
     EXPECT_EQ(u.values, t.values);
     u.SetPointsDataText("0 ");
     EXPECT_TRUE(u.dates.empty());
+}
+
+TEST(PAidShapeTest, AnchorsAtTheEndsOfTheFloatRangeComeBack)
+{
+    const float max = FLT_MAX;
+    const std::vector<float> values = {max, -max, std::nextafter(max, 0.0f), FLT_MIN, -1e-45f};
+    TwoAnchorTool t;
+    for (size_t i = 0; i < values.size(); ++i)
+        t.dates.push_back(PTDateTime::Make(2011, 2, 15, 9, static_cast<std::uint32_t>(i)));
+    t.values = values;
+    TwoAnchorTool u;
+    u.SetPointsDataText(t.GetPointsDataText());
+    EXPECT_EQ(u.dates, t.dates);
+    EXPECT_EQ(u.values, t.values);
+    // Beyond what rounds to a float: refused.
+    u.SetPointsDataText("1 20110215093000000 3.4028236e38 ");
+    EXPECT_TRUE(u.values.empty());
 }
 
 TEST(PAidShapeTest, HostilePointsDataLoadsWhatIsSound)

@@ -177,6 +177,9 @@ public:
     static void FillColorCell(QPainter& painter, const QRect& rect, QColor top, QColor bottom);
     static void FillHighLight(QPainter& painter, const QRect& rect);
     static void FillButtonState(QPainter& painter, const QRect& rect, int state);
+    // The colours text is read against on those fills (the middle of their gradients).
+    static QColor HighLightColour();
+    static QColor ButtonStateColour(int state);
 
     const glenta::FunsionCellTable& cells() const { return m_cells; }
 

@@ -76,11 +76,16 @@ bool validSection(std::string_view section)
     return section.find_first_of("]\r\n") == std::string_view::npos;
 }
 
-std::string flattenValue(std::string_view value)
+// The text stored for a value: line breaks become blanks, and a value that a read
+// would change (outer blanks, or a pair of outer quotes that a read strips) is put in
+// quotes, so that it reads back as written.
+std::string storedValue(std::string_view value)
 {
     std::string v(value);
     std::replace(v.begin(), v.end(), '\r', ' ');
     std::replace(v.begin(), v.end(), '\n', ' ');
+    if (cookValue(v) != v)
+        v = '"' + v + '"';
     return v;
 }
 
@@ -342,7 +347,7 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
     if (!validSection(section) || !validKey(key))
         return false;
     std::string k(trimView(key));
-    std::string v = flattenValue(value);
+    std::string v = storedValue(value);
     Locked l(*this);
     Doc& d = l.doc();
     auto header = d.findSection(section);
@@ -354,7 +359,7 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
             if (line.kind != Line::Key)
                 continue;
             if (equalsNoCase(line.name, k)) {
-                if (cookValue(line.value) == v && line.value == v)
+                if (line.value == v)
                     return true;
                 line.raw = line.name + "=" + v;
                 line.value = v;

@@ -40,7 +40,15 @@ int hexValue(char c)
 
 } // namespace
 
-std::string formatNumber(double value) { return formatGeneral(value, 15); }
+std::string formatNumber(double value)
+{
+    std::string text = formatGeneral(value, 15);
+    // Next to the largest double, 15 digits may round past it and would read back as an
+    // overflow; there the 17 digits that name the value exactly are written.
+    if (std::isfinite(value) && std::fabs(value) >= 1e308 && !parseDouble(text))
+        text = toChars(value, std::chars_format::general, 17);
+    return text;
+}
 
 std::string formatGeneral(double value, int significantDigits)
 {

@@ -65,13 +65,14 @@ TEST(IniFile, IntegerForms)
         {"\"15\"", 15, 15},
     };
     TempDir dir;
-    IniFile ini(dir / "n.ini");
     for (const auto& c : cases) {
-        ASSERT_TRUE(ini.writeString("N", "v", c.text));
+        // The text as the file holds it.
+        TempDir::write(dir / "n.ini", std::string("[N]\nv=") + c.text + "\n");
+        IniFile ini(dir / "n.ini");
         EXPECT_EQ(ini.readInt("N", "v", 7), c.strict) << c.text;
         EXPECT_EQ(ini.readIntLenient("N", "v", 7), c.lenient) << c.text;
+        EXPECT_EQ(ini.readIntLenient("N", "missing", 7), 7);
     }
-    EXPECT_EQ(ini.readIntLenient("N", "missing", 7), 7);
 }
 
 TEST(IniFile, BooleansAndFloatsIgnoreLocale)
@@ -195,7 +196,7 @@ TEST(IniFile, BatchWritesOnceAndSeesOtherWriters)
     {
         IniFile::Batch batch(a);
         for (int i = 0; i < 50; ++i)
-            ASSERT_TRUE(a.writeInt("index params.0", "P" + std::to_string(i), i));
+            ASSERT_TRUE(a.writeInt("index params.0", std::string("P").append(std::to_string(i)), i));
         EXPECT_FALSE(std::filesystem::exists(path)) << "nothing written before the batch ends";
     }
     EXPECT_EQ(b.readInt("index params.0", "P49", -1), 49) << "another object sees the change";
@@ -212,14 +213,14 @@ TEST(IniFile, ConcurrentWritersLoseNothing)
         threads.emplace_back([&, t] {
             IniFile ini(path);
             for (int i = 0; i < 25; ++i)
-                ini.writeInt("T" + std::to_string(t), "k" + std::to_string(i), i);
+                ini.writeInt(std::string("T").append(std::to_string(t)), std::string("k").append(std::to_string(i)), i);
         });
     }
     for (auto& th : threads)
         th.join();
     IniFile ini(path);
     for (int t = 0; t < 4; ++t)
-        EXPECT_EQ(ini.keys("T" + std::to_string(t)).size(), 25u);
+        EXPECT_EQ(ini.keys(std::string("T").append(std::to_string(t))).size(), 25u);
 }
 
 TEST(IniFile, FailedWriteIsReported)
@@ -329,4 +330,34 @@ TEST(IniFile, AFolderInPlaceOfTheFileReadsEmptyAndRefusesWrites)
     ini.writeString("HotKeys", "Code7", "NC");
     EXPECT_FALSE(ini.lastWriteOk());
     EXPECT_TRUE(std::filesystem::is_directory(dir / "Chart.ini"));
+}
+
+TEST(IniFile, EveryValueReadsBackAsWritten)
+{
+    const char* values[] = {
+        "plain", "", " leading", "trailing ", "  both  ", "\t tab", "\"quoted\"", "\"", "\"\"", "\" half",
+        "half \"", " \"blank and quotes\" ", "a = b", "; not a comment", "[not a section]", "\"a\" and \"b\"",
+    };
+    TempDir dir;
+    {
+        IniFile ini(dir / "v.ini");
+        int k = 0;
+        for (const char* v : values)
+            ASSERT_TRUE(ini.writeString("Text", "v" + std::to_string(k++), v)) << v;
+        k = 0;
+        for (const char* v : values)
+            EXPECT_EQ(ini.readString("Text", "v" + std::to_string(k++)), v);
+    }
+    IniFile again(dir / "v.ini");
+    int k = 0;
+    for (const char* v : values) {
+        EXPECT_EQ(again.readString("Text", "v" + std::to_string(k), "<none>"), v);
+        // Writing what was read changes nothing on disk.
+        EXPECT_TRUE(again.writeString("Text", "v" + std::to_string(k++), v));
+    }
+    // A value that reads back unchanged is stored as it is, without quotes.
+    const std::string text = TempDir::read(dir / "v.ini");
+    EXPECT_NE(text.find("v0=plain\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("v12=a = b\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("v2=\" leading\"\n"), std::string::npos) << text;
 }

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <string>
 
 using namespace platform;
@@ -117,4 +118,34 @@ TEST_F(CommaLocale, WholeTextParse)
     EXPECT_EQ(parseDouble("nan"), std::nullopt);
     EXPECT_EQ(parseDouble("--1"), std::nullopt);
     EXPECT_EQ(parseDouble(""), std::nullopt);
+}
+
+TEST_F(CommaLocale, EveryFiniteNumberReadsBackFromItsText)
+{
+    const double max = std::numeric_limits<double>::max();
+    struct Case
+    {
+        double value;
+        bool exact; // written with 17 digits: its 15 would round past the largest double
+    };
+    const Case cases[] = {
+        {max, true},
+        {-max, true},
+        {std::nextafter(max, 0.0), true},
+        {1.7976931348623e308, false},
+        {1e308, false},
+        {static_cast<double>(std::numeric_limits<float>::max()), false},
+        {std::numeric_limits<double>::denorm_min(), false},
+        {std::numeric_limits<double>::min(), false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = formatNumber(c.value);
+        const auto back = parseDouble(text);
+        ASSERT_TRUE(back.has_value()) << text;
+        EXPECT_TRUE(std::isfinite(*back)) << text;
+        if (c.exact)
+            EXPECT_EQ(*back, c.value) << text;
+        else
+            EXPECT_EQ(text, formatGeneral(c.value, 15));
+    }
 }

@@ -105,11 +105,11 @@ TEST(ProfileStore, ConcurrentWritersLoseNothing)
         threads.emplace_back([&, t] {
             ProfileStore store(dir / "profile");
             for (int i = 0; i < 20; ++i)
-                store.setInt("K" + std::to_string(t), "v" + std::to_string(i), i);
+                store.setInt(std::string("K").append(std::to_string(t)), std::string("v").append(std::to_string(i)), i);
         });
     for (auto& th : threads)
         th.join();
     ProfileStore store(dir / "profile");
     for (int t = 0; t < 4; ++t)
-        EXPECT_EQ(store.valueNames("K" + std::to_string(t)).size(), 20u);
+        EXPECT_EQ(store.valueNames(std::string("K").append(std::to_string(t))).size(), 20u);
 }

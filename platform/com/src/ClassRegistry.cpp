@@ -71,6 +71,10 @@ HRESULT loadModule(const fs::path& file, void** handle)
         *handle = it->second;
         return S_OK;
     }
+    // Only a regular file is loaded: a FIFO or a device named by a damaged entry would
+    // block the loader for ever.
+    std::error_code ec;
+    if (fs::status(file, ec).type() != fs::file_type::regular) return CO_E_DLLNOTFOUND;
     void* h = ::dlopen(key.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) return CO_E_DLLNOTFOUND;
     m.handles.emplace(key, h);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -104,6 +106,15 @@ TEST_F(ComRuntime, UnknownClassAndMissingModuleAreReported)
     reg.setValue("CLSID\\" + other.toString() + "\\InprocServer32", "", (m_dir / "missing.so").string());
     EXPECT_EQ(createInstance(other, IDispatch::iid, d.putVoid()), CO_E_DLLNOTFOUND);
     EXPECT_EQ(registerServer(m_dir / "missing.so"), CO_E_DLLNOTFOUND);
+    // Registered to a FIFO or a folder: refused at once, nothing waits on the FIFO.
+    ASSERT_EQ(::mkfifo((m_dir / "fifo.so").c_str(), 0600), 0);
+    std::filesystem::create_directories(m_dir / "folder.so");
+    for (const char* name : {"fifo.so", "folder.so"}) {
+        SCOPED_TRACE(name);
+        reg.setValue("CLSID\\" + other.toString() + "\\InprocServer32", "", (m_dir / name).string());
+        EXPECT_EQ(createInstance(other, IDispatch::iid, d.putVoid()), CO_E_DLLNOTFOUND);
+        EXPECT_EQ(registerServer(m_dir / name), CO_E_DLLNOTFOUND);
+    }
 }
 
 TEST_F(ComRuntime, CanUnloadOnlyWhenNoObjectOrLockIsLeft)
@@ -185,12 +196,12 @@ TEST_F(ComRuntime, KeyPressSinksRunInSlotOrderAndCanSuppressTheKey)
     auto sinkA = makeEventSink(DIID_TestEvents, [&](DISPID id, DispParams& p) {
         EXPECT_EQ(id, kOnKey);
         EXPECT_EQ(p.args.at(0).vt(), VT_BYREF | VT_I2);
-        order.push_back("A" + std::to_string(*p.args[0].i2RefValue()));
+        order.push_back(std::string("A").append(std::to_string(*p.args[0].i2RefValue())));
         *p.args[0].i2RefValue() = 'b';
         return S_OK;
     });
     auto sinkB = makeEventSink(DIID_TestEvents, [&](DISPID, DispParams& p) {
-        order.push_back("B" + std::to_string(*p.args[0].i2RefValue()));
+        order.push_back(std::string("B").append(std::to_string(*p.args[0].i2RefValue())));
         *p.args[0].i2RefValue() = 0;
         return S_OK;
     });

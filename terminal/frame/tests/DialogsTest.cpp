@@ -4,6 +4,8 @@
 #include "frame/ModifyPassword.h"
 #include "testsupport/Shots.h"
 
+#include <QDialog>
+#include <QDockWidget>
 #include <QLabel>
 #include <QDialog>
 #include <QProgressBar>
@@ -96,6 +98,50 @@ TEST(LoginDialog, ChineseCaptions)
     vuka::test::saveShot(&dialog, "login_zh_CN");
     rig.frame->hub().SwitchLanguageAll(0);
     rig.frame->hub().SetLanguage(0);
+}
+
+// The lock shows the lock dialog alone, above everything: a floating pane and an open
+// dialog go while the terminal is locked and come back where they were at unlock, at
+// every lock, not only the first.
+TEST(LockDialog, CoversEveryWindowAndGivesThemBackAtUnlock)
+{
+    FrameRig rig;
+    rig.core->password = L"right";
+    rig.core->userId = L"CLIENT1";
+    CMainFrame& f = *rig.frame;
+    f.show();
+    auto* chart = f.findChild<QDockWidget*>(QStringLiteral("Charting1"));
+    ASSERT_NE(chart, nullptr);
+    chart->setFloating(true);
+    chart->setGeometry(300, 300, 500, 400);
+    chart->show();
+    QDialog other(&f);
+    other.setWindowTitle(QStringLiteral("a modeless dialog"));
+    other.show();
+    const QRect chartPlace = chart->geometry();
+    for (int round = 0; round < 2; ++round) {
+        bool checked = false;
+        whenModal<CLogin>([&](CLogin* dialog) {
+            EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+            QStringList seen;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w != dialog && w != &f)
+                    seen << w->objectName() + "/" + w->windowTitle();
+            EXPECT_TRUE(seen.isEmpty()) << seen.join(", ").toStdString();
+            EXPECT_FALSE(chart->isVisible());
+            vuka::test::saveShot(dialog, "lock_over_windows");
+            dialog->passwordEdit()->setText("right");
+            dialog->loginButton()->click();
+            checked = true;
+        });
+        f.onCommand(Cmd::Lock);
+        EXPECT_TRUE(checked) << round;
+        EXPECT_FALSE(f.hub().GetSettings().Minimized);
+        EXPECT_TRUE(chart->isVisible()) << round;
+        EXPECT_TRUE(chart->isFloating()) << round;
+        EXPECT_EQ(chart->geometry(), chartPlace) << round;
+        EXPECT_TRUE(other.isVisible()) << round;
+    }
 }
 
 TEST(LockDialog, OnlyTheRightPasswordOpensTheTerminal)

@@ -2,6 +2,7 @@
 
 #include "app/StringTable.h"
 #include "frame/ActionWnd.h"
+#include "frame/HelpWindow.h"
 #include "frame/RibbonBar.h"
 #include "frame/XTStatusBar.h"
 #include "testsupport/Shots.h"
@@ -11,6 +12,7 @@
 #include <QDockWidget>
 #include <QFontDatabase>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -47,6 +49,38 @@ TEST(MainFrame, BuildsTheDefaultLayout)
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(f.netState(c), 1);
     EXPECT_EQ(f.statusBarEx()->netButton(0)->toolTip(), "WebServer\nDisconnected");
+}
+
+// The default layout on a real screen size: the quote tiles take half the width and the
+// chart pane beside them the rest of the top half, after the start (the window shown
+// maximised once built), after a first login and after Reset Layout.
+TEST(MainFrame, DefaultLayoutGivesTheChartHalfTheTop)
+{
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        FrameRig rig(false);
+        CMainFrame& f = *rig.frame;
+        f.resize(screen);
+        ASSERT_TRUE(f.create());
+        f.resize(screen);
+        f.show();
+        QApplication::processEvents();
+        auto check = [&](const char* when) {
+            QApplication::processEvents();
+            const QDockWidget* chart = dock(f, "Charting1");
+            const QDockWidget* tiles = dock(f, "ContractMdiView");
+            EXPECT_GE(chart->width(), f.width() / 3) << when << " " << screen.width() << " chart " << chart->width();
+            EXPECT_GE(tiles->width(), f.width() / 3) << when << " " << screen.width() << " tiles " << tiles->width();
+            EXPECT_GE(chart->height(), f.height() / 4) << when << " " << screen.width();
+            EXPECT_EQ(chart->geometry().top(), tiles->geometry().top()) << when;
+            vuka::test::saveShot(&f, QStringLiteral("default_layout_%1_%2").arg(screen.width()).arg(when));
+        };
+        check("start");
+        ASSERT_TRUE(rig.login("client1", "pw1"));
+        check("login");
+        dock(f, "Charting1")->setFloating(true);
+        f.onCommand(Cmd::ResetLayout);
+        check("reset");
+    }
 }
 
 TEST(MainFrame, RelabelsEveryElementOnALanguageSwitch)
@@ -104,17 +138,76 @@ TEST(MainFrame, MessageLogNewestOnTopAndHeadersByLanguage)
     f.actionLog()->SwitchLanguage(2);
     EXPECT_EQ(list->GetColumnTitle(0), QString::fromUtf8("消息"));
     EXPECT_EQ(list->GetColumnTitle(1), QString::fromUtf8("時間"));
-    EXPECT_EQ(list->GetColumnWidth(0), 80);
-    EXPECT_EQ(list->GetColumnWidth(1), 80);
-    f.actionLog()->resize(700, 300);
-    vuka::test::saveShot(f.actionLog(), "message_log_zh_TW");
     f.actionLog()->SwitchLanguage(3);
     EXPECT_EQ(list->GetColumnTitle(1), QString::fromUtf8("時間"));
     f.actionLog()->SwitchLanguage(0);
     EXPECT_EQ(list->GetColumnTitle(0), "Messages");
-    EXPECT_EQ(list->GetColumnWidth(0), 320);
-    EXPECT_EQ(list->GetColumnWidth(1), 160);
-    vuka::test::saveShot(f.actionLog(), "message_log_en");
+    EXPECT_EQ(list->GetColumnWidth(0), 320);   // caption length x 40 while the entries are shorter
+    EXPECT_GE(list->GetColumnWidth(1), 160);
+}
+
+// Every column is at least as wide as its caption and its longest entry, in every
+// language, and a longer entry that arrives later widens its column.
+TEST(MainFrame, MessageLogColumnsFitCaptionsAndEntries)
+{
+    FrameRig rig;
+    CMainFrame& f = *rig.frame;
+    CGlentaListCtrl* list = f.actionLog()->list();
+    const QFontMetrics metrics(list->GetFont());
+    auto fits = [&](int column) {
+        int needed = QFontMetrics(list->GetHeaderCtrl()->font()).horizontalAdvance(list->GetColumnTitle(column));
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            needed = std::max(needed, metrics.horizontalAdvance(list->GetItemText(row, column)));
+        return list->GetColumnWidth(column) >= needed;
+    };
+    const std::pair<int, const char*> cases[] = {
+        {1, "订单:1234 已成交 EUR/USD 买入 1.08532"}, {2, "訂單:1234 修改失敗 XAU/USD 賣出 2035.10"},
+        {0, "Order:1234 Modify Failed XAU/USD Sell 2035.10 (the broker closed the market)"}};
+    for (const auto& [language, message] : cases) {
+        f.hub().AddActionLog(QString::fromUtf8(message).toStdWString(), std::wstring(L"17/12/2026 10:00:00"));
+        f.hub().SwitchLanguageAll(language);
+        EXPECT_TRUE(fits(0) && fits(1)) << language;
+        f.hub().AddActionLog(QString::fromUtf8(message).repeated(2).toStdWString(), std::nullopt);
+        EXPECT_TRUE(fits(0) && fits(1)) << language << " after a longer entry";
+        f.actionLog()->resize(900, 300);
+        vuka::test::saveShot(f.actionLog(), QStringLiteral("message_log_%1").arg(language));
+    }
+}
+
+// Help (the ribbon button and F1) shows the terminal's own help page in the language on
+// the screen: the main window, order types, charts and shortcuts.
+TEST(MainFrame, HelpShowsTheBuiltInPageInTheTerminalsLanguage)
+{
+    FrameRig rig;
+    CMainFrame& f = *rig.frame;
+    f.show();
+    struct Case {
+        int language;
+        const char* page;
+        std::vector<const char*> sections;
+    };
+    const Case cases[] = {
+        {1, "zh_CN.html", {"主窗口", "订单类型", "图表", "快捷键"}},
+        {2, "zh_TW.html", {"主視窗", "訂單類型", "圖表", "快速鍵"}},
+        {0, "en.html", {"The main window", "Order types", "Charts", "Shortcuts", "Trailing Stop Order"}},
+    };
+    for (const Case& c : cases) {
+        f.hub().SwitchLanguageAll(c.language);
+        f.hub().SetLanguage(c.language);
+        if (c.language == 2)
+            QTest::keyClick(&f, Qt::Key_F1);
+        else
+            f.onCommand(Cmd::Help);
+        CHelpWindow* help = f.helpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_TRUE(help->browser()->source().toString().endsWith(QString::fromLatin1(c.page)));
+        const QString text = help->browser()->toPlainText();
+        for (const char* section : c.sections)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(section))) << c.page << " " << section;
+        EXPECT_EQ(rig.services.box.texts.size(), 0u);   // no "help file missing" box
+        vuka::test::saveShot(help, QStringLiteral("help_%1").arg(c.language));
+    }
 }
 
 TEST(MainFrame, ARepeatedNetworkStateStartsNoSecondReconnectTimer)

@@ -2,6 +2,8 @@
 #include "frame/CommandButton.h"
 #include "frame/PaneDialogEx.h"
 #include "frame/VisualStyle.h"
+
+#include "GlentaCtrl/ReadableText.h"
 #include "frame/tests/FrameRig.h"
 
 #include <QTest>
@@ -128,6 +130,22 @@ TEST(CommandButton, NoteInACallersBuffer)
     EXPECT_EQ(size, 14);
     EXPECT_TRUE(button.getNote(size, buffer));
     EXPECT_EQ(buffer, u"to the broker");
+}
+
+// Every visual style's own pairs of colours read: text on the base and on the window,
+// button text on buttons, links and selected text.
+TEST(VisualStyles, EveryStyleReads)
+{
+    for (int command = 211; command <= 222; ++command) {
+        const QPalette p = VisualStyle::paletteOf(command);
+        const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
+            {QPalette::Text, QPalette::Base},          {QPalette::WindowText, QPalette::Window},
+            {QPalette::ButtonText, QPalette::Button},  {QPalette::Link, QPalette::Base},
+            {QPalette::HighlightedText, QPalette::Highlight}, {QPalette::ToolTipText, QPalette::ToolTipBase}};
+        for (const auto& [fore, back] : pairs)
+            EXPECT_GE(glenta::ContrastRatio(p.color(fore), p.color(back)), 3.0)
+                << command << " roles " << fore << " on " << back;
+    }
 }
 
 TEST(StyleAzure, CaptionColours)

@@ -18,12 +18,16 @@
 #include "platform/base/Text.h"
 
 #include <QComboBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -52,6 +56,7 @@ struct Terminal
     std::unique_ptr<CMainFrame> frame;
     QString lastDisclaimerText;
     QString lastDisclaimerTitle;
+    int prints = 0;
 
     Terminal()
     {
@@ -93,11 +98,24 @@ struct Terminal
                 EXPECT_TRUE(loaded);
                 lastDisclaimerText = d->browser()->toPlainText();
                 lastDisclaimerTitle = d->windowTitle();
-                // An "app:" link is handed to the application, not followed.
+                // An "app:" link is handed to the application, not followed; the page's
+                // Print link asks for a printer and prints the page (here into a file).
                 const QString url = d->browser()->currentUrl();
+                const auto printed = dir.path() / ("disclaimer" + std::to_string(++prints) + ".pdf");
+                bool asked = false;
+                whenModal<QPrintDialog>([&asked, printed](QPrintDialog* p) {
+                    asked = true;
+                    if (auto* name = p->findChild<QLineEdit*>(QStringLiteral("filename")))
+                        name->setText(QString::fromStdString(printed.string()));
+                    p->printer()->setOutputFileName(QString::fromStdString(printed.string()));
+                    p->accept();
+                });
                 emit d->browser()->anchorClicked(QUrl("app:print"));
+                EXPECT_TRUE(asked);
                 EXPECT_EQ(d->browser()->lastAppCommand(), "print");
                 EXPECT_EQ(d->browser()->currentUrl(), url);
+                std::error_code ec;
+                EXPECT_GT(std::filesystem::file_size(printed, ec), 1000u) << printed << " " << ec.message();
                 if (!grabName.isEmpty())
                     vuka::test::saveShot(d, grabName);
                 d->acceptButton()->click();

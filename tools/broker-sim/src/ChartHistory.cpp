@@ -60,26 +60,6 @@ std::string timeText(std::int64_t t)
     return buf;
 }
 
-// A small repeatable hash of the contract and a step, in [-1, 1].
-double noise(std::uint64_t seed, std::int64_t step)
-{
-    std::uint64_t x = seed ^ (static_cast<std::uint64_t>(step) * 0x9E3779B97F4A7C15ull);
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdull;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ull;
-    x ^= x >> 33;
-    return static_cast<double>(x % 2000001) / 1000000.0 - 1.0;
-}
-
-double wave(std::uint64_t seed, double base, std::int64_t step, double scale)
-{
-    const double s = static_cast<double>(step);
-    const double phase = static_cast<double>(seed % 1000);
-    return base * (1.0 + scale * (0.6 * std::sin((s + phase) / 97.0) + 0.3 * std::sin((s + phase) / 13.7)
-                                  + 0.1 * noise(seed, step)));
-}
-
 } // namespace
 
 std::optional<std::int64_t> parseChartTime(std::string_view text)
@@ -101,49 +81,54 @@ std::optional<std::int64_t> parseChartTime(std::string_view text)
         + *h * 3600 + *mi * 60 + *s;
 }
 
-std::int64_t chartClockNow()
+namespace {
+
+std::int64_t chartClockAt(std::time_t when)
 {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm tm{};
-    localtime_r(&now, &tm);
+    localtime_r(&when, &tm);
     return daysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
                          static_cast<unsigned>(tm.tm_mday)) * 86400
         + tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
 }
 
-std::string generateChartHistory(const std::string& contract, double basePrice, int decimals,
-                                  std::int64_t from, std::int64_t to, int chartType)
+} // namespace
+
+std::int64_t chartClockNow()
+{
+    return chartClockAt(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+}
+
+double chartClockNowExact()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t whole = std::chrono::system_clock::to_time_t(now);
+    const double fraction = std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(whole)).count();
+    return static_cast<double>(chartClockAt(whole)) + std::clamp(fraction, 0.0, 0.999999);
+}
+
+std::string generateChartHistory(const PricePath& path, int decimals, std::int64_t from, std::int64_t to,
+                                 int chartType, std::int64_t now)
 {
     std::int64_t unit = 0;
-    double scale = 0.0;
-    if (chartType == kChartMinute) {
+    if (chartType == kChartMinute)
         unit = 60;
-        scale = 0.002;
-    } else if (chartType == kChartDaily) {
+    else if (chartType == kChartDaily)
         unit = 86400;
-        scale = 0.05;
-    } else {
+    else
         return {};
-    }
-    if (to < from || basePrice <= 0.0)
+    if (to < from)
         return {};
-    std::uint64_t seed = 1469598103934665603ull;
-    for (unsigned char c : contract)
-        seed = (seed ^ c) * 1099511628211ull;
-
     std::int64_t first = (from + unit - 1) / unit;
-    const std::int64_t last = to / unit;
+    const std::int64_t last = std::min(to, now) / unit;
     first = std::max(first, last - kMaxChartRecords + 1);
     std::string out;
     for (std::int64_t step = first; step <= last; ++step) {
-        const double open = wave(seed, basePrice, step, scale);
-        const double close = wave(seed, basePrice, step + 1, scale);
-        const double spread = basePrice * scale * 0.05;
-        const double high = std::max(open, close) + spread * (1.0 + noise(seed + 1, step)) * 0.5;
-        const double low = std::min(open, close) - spread * (1.0 + noise(seed + 2, step)) * 0.5;
-        out += platform::formatFixed(open, decimals) + "~" + platform::formatFixed(high, decimals) + "~"
-            + platform::formatFixed(low, decimals) + "~" + platform::formatFixed(close, decimals) + "~0~"
-            + timeText(step * unit) + "#";
+        // The running bar ends at the price of now.
+        const PathBar bar = path.bar(step * unit, std::min(unit, now - step * unit));
+        out += platform::formatFixed(bar.open, decimals) + "~" + platform::formatFixed(bar.high, decimals) + "~"
+            + platform::formatFixed(bar.low, decimals) + "~" + platform::formatFixed(bar.close, decimals) + "~"
+            + std::to_string(bar.volume) + "~" + timeText(step * unit) + "#";
     }
     return out;
 }

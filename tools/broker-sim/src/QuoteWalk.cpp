@@ -1,5 +1,7 @@
 #include "brokersim/QuoteWalk.h"
 
+#include "brokersim/ChartHistory.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,8 +21,7 @@ double roundTo(double value, int decimals)
 
 } // namespace
 
-QuoteWalk::QuoteWalk(std::shared_ptr<State> state, std::uint32_t seed)
-    : m_state(std::move(state)), m_random(seed ? seed : 1u)
+QuoteWalk::QuoteWalk(std::shared_ptr<State> state) : m_state(std::move(state))
 {
 }
 
@@ -116,27 +117,21 @@ void QuoteWalk::run()
     m_cv.notify_all();
 }
 
-// One update of the next contract in turn.
+// One update of the next contract in turn: its quote moves to where its price path is
+// now, keeping its spread, so the live quotes carry on the chart history.
 void QuoteWalk::step()
 {
     const auto contracts = m_state->contracts();
     if (contracts.empty())
         return;
     const Contract& c = contracts[m_next++ % contracts.size()];
-    // xorshift32: a cheap, repeatable sequence.
-    m_random ^= m_random << 13;
-    m_random ^= m_random >> 17;
-    m_random ^= m_random << 5;
-    int pips = static_cast<int>(m_random % 3) + 1;
-    if (m_random & 0x100u)
-        pips = -pips;
-    const double step = c.pips > 0.0 ? c.pips : 0.0001;
+    const auto path = m_state->pricePath(c.code);
+    if (!path)
+        return;
     const int decimals = priceDecimals(c.code);
+    const double step = c.pips > 0.0 ? c.pips : 0.0001;
     const double spread = std::max(0.0, c.offer - c.bid);
-    double bid = c.bid + pips * step;
-    if (bid < 10 * step)
-        bid = c.bid + std::abs(pips) * step;   // never walk down to nothing
-    bid = roundTo(bid, decimals);
+    const double bid = std::max(roundTo(path->at(chartClockNowExact()) - spread / 2, decimals), step);
     m_state->setQuote(c.code, bid, roundTo(bid + spread, decimals));
 }
 

@@ -68,14 +68,16 @@ std::string Order::recordText() const
     return text.endRecord().text();
 }
 
-State::State(Seed seed)
+State::State(Seed seed) : m_pathEpoch(chartClockNow())
 {
     for (auto& u : seed.users)
         m_users[u.id] = std::move(u);
     for (auto& a : seed.accounts)
         m_accounts[a.code] = std::move(a);
-    for (auto& c : seed.contracts)
+    for (auto& c : seed.contracts) {
+        m_paths.insert_or_assign(c.code, PricePath(c.code, (c.bid + c.offer) / 2, m_pathEpoch));
         m_contracts[c.code] = std::move(c);
+    }
     m_rates = std::move(seed.rates);
     m_marginXag = seed.marginXag;
     m_marginXau = seed.marginXau;
@@ -105,6 +107,8 @@ void State::addAccount(const Account& account)
 void State::addContract(const Contract& contract)
 {
     std::lock_guard lock(m_mutex);
+    m_paths.insert_or_assign(contract.code,
+                             PricePath(contract.code, (contract.bid + contract.offer) / 2, m_pathEpoch));
     m_contracts[contract.code] = contract;
 }
 
@@ -181,6 +185,13 @@ std::optional<Contract> State::contract(const std::string& code) const
     std::lock_guard lock(m_mutex);
     const Contract* c = findContract(code);
     return c ? std::optional<Contract>(*c) : std::nullopt;
+}
+
+std::optional<PricePath> State::pricePath(const std::string& code) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_paths.find(code);
+    return it == m_paths.end() ? std::nullopt : std::optional<PricePath>(it->second);
 }
 
 std::optional<Contract> State::contractByFeedCode(const std::string& lastFive) const
@@ -810,10 +821,10 @@ std::string State::getChartData(int rows, const std::string& code, int, int char
     auto over = m_chartOverrides.find({code, chartType});
     if (over != m_chartOverrides.end())
         return over->second;
-    const Contract* c = findContract(code);
-    if (!c)
+    const auto path = m_paths.find(code);
+    if (path == m_paths.end())
         return {};
-    return generateChartHistory(code, (c->bid + c->offer) / 2, priceDecimals(code), from, now, chartType);
+    return generateChartHistory(path->second, priceDecimals(code), from, now, chartType, now);
 }
 
 std::string State::getChartDataByInterval(const std::string& fromText, const std::string& toText,
@@ -821,14 +832,15 @@ std::string State::getChartDataByInterval(const std::string& fromText, const std
 {
     const auto from = parseChartTime(fromText);
     const auto to = parseChartTime(toText);
+    const std::int64_t now = chartClockNow();
     std::lock_guard lock(m_mutex);
     auto over = m_chartOverrides.find({code, chartType});
     if (over != m_chartOverrides.end())
         return over->second;
-    const Contract* c = findContract(code);
-    if (!c || !from || !to)
+    const auto path = m_paths.find(code);
+    if (path == m_paths.end() || !from || !to)
         return {};
-    return generateChartHistory(code, (c->bid + c->offer) / 2, priceDecimals(code), *from, *to, chartType);
+    return generateChartHistory(path->second, priceDecimals(code), *from, *to, chartType, now);
 }
 
 std::string State::getMarginReqPerContract() const

@@ -277,3 +277,19 @@ TEST(PMarketProfile, BarsWithoutUsablePricesComputeNothing)
     EXPECT_EQ(ComputeMarketProfile(b.Count(), b.Source(), Input(false, "2", "0", "1")).status,
               PMarketProfile::Status::NoData);
 }
+
+// A bar whose low lies above its high (the broker can send one) stays within the ladder.
+TEST(PMarketProfile, ABarWithItsLowAboveItsHighStaysOnTheLadder)
+{
+    for (const double low : {1e10, 1.5, -1e10}) {
+        SCOPED_TRACE(low);
+        Bars b = Rising(6);
+        b.bars[2] = {1.02, 1.0, low};
+        const PMarketProfile p = ComputeMarketProfile(b.Count(), b.Source(), Input(false, "6", "0.01", "1"));
+        if (p.status != PMarketProfile::Status::Computed)
+            continue;
+        ASSERT_FALSE(p.letters.empty());
+        EXPECT_LE(p.letters.size(), static_cast<std::size_t>(kMaxProfileLevels));
+        EXPECT_EQ(LettersUsed(p), Range('A', 'F'));
+    }
+}

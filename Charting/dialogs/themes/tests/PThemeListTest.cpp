@@ -11,6 +11,7 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
+using platform::gdi::COLORREF;
 
 namespace {
 
@@ -76,3 +77,32 @@ TEST_F(ThemeList, SaveWritesEveryThemeInOrderAndNeedsASelection)
 }
 
 } // namespace
+
+// Colours come back as their red, green and blue, whatever integer form the file holds,
+// and what is saved loads again unchanged (the live table reads the same values).
+TEST_F(ThemeList, ColoursReadAsTwentyFourBitsAndSurviveASaveAndLoad)
+{
+    const auto def = PUtilData::DefaultColors()[0];
+    struct Case {
+        const char* text;
+        COLORREF colour;
+    } cases[] = {
+        {"-7", 0xFFFFF9}, {"4294967289", 0xFFFFF9}, {"$FF00FF", 0xFF00FF}, {"255", 255},
+        {"16777216", 0}, {"x", def}, {"", def}, {"99999999999999999999", def},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PUtilData::Instance()->RestoreDefaults();
+        write(std::string("[themes]\ncount=1\ncurrent=0\n[themes.0]\nname=T\ncolor0=") + c.text + "\n");
+        PThemeList list;
+        list.Load(m_path.string(), "default");
+        EXPECT_EQ(list.Themes().front().colors[0], c.colour);
+        PUtilData::Instance()->RestoreDefaults();
+        PUtilData::Instance()->Load(m_path.string());
+        EXPECT_EQ(PUtilData::Instance()->GetColor(0), c.colour);
+        ASSERT_TRUE(list.Save(m_path.string()));
+        PThemeList again;
+        again.Load(m_path.string(), "default");
+        EXPECT_EQ(again.Themes().front().colors[0], c.colour);
+    }
+}

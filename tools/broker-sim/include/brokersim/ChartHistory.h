@@ -1,5 +1,7 @@
 #pragma once
 
+#include "brokersim/PricePath.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,13 +19,15 @@ std::optional<std::int64_t> parseChartTime(std::string_view text);
 
 // Chart history in the "#"/"~" text: records "open~high~low~close~volume~Y-M-D H:M#",
 // prices in the given decimals, one record per minute (type 1) or per day (type 11)
-// from `from` to `to` inclusive, at most kMaxChartRecords (the newest ones). The prices
-// follow a fixed, repeatable wave around `basePrice`, so the same request always gives
-// the same text. Other chart types give an empty text.
-std::string generateChartHistory(const std::string& contract, double basePrice, int decimals,
-                                 std::int64_t from, std::int64_t to, int chartType);
+// from `from` to `to` inclusive, at most kMaxChartRecords (the newest ones), the bars of
+// the contract's price path (the one its live quotes follow). Nothing after `now`: the
+// bar that holds `now` is the running one and closes at the price of now. Other chart
+// types give an empty text.
+std::string generateChartHistory(const PricePath& path, int decimals, std::int64_t from, std::int64_t to,
+                                 int chartType, std::int64_t now = INT64_MAX);
 
-// Local time now on the same clock as parseChartTime.
+// Local time now on the same clock as parseChartTime, in whole seconds and exactly.
 std::int64_t chartClockNow();
+double chartClockNowExact();
 
 } // namespace brokersim

@@ -20,13 +20,14 @@ struct QuoteWalkStatus
     std::uint64_t limit = 0;          // the run stops by itself after this many; 0: no limit
 };
 
-// Random-walk quotes on a thread of its own: at the set rate it takes the contracts in
-// turn and moves each one's bid by up to three pips, keeping its spread, writing the new
-// quote into the State (which publishes it to the streams and prices the web service).
+// Live quotes on a thread of its own: at the set rate it takes the contracts in turn and
+// moves each one's quote to where its price path (the one its chart history follows) is
+// now, keeping its spread, writing the new quote into the State (which publishes it to
+// the streams and prices the web service).
 class QuoteWalk
 {
 public:
-    explicit QuoteWalk(std::shared_ptr<State> state, std::uint32_t seed = 20240601u);
+    explicit QuoteWalk(std::shared_ptr<State> state);
     ~QuoteWalk();   // stop()
     QuoteWalk(const QuoteWalk&) = delete;
     QuoteWalk& operator=(const QuoteWalk&) = delete;
@@ -57,7 +58,6 @@ private:
     std::uint64_t m_generation = 0;   // bumped on every rate change: the pacing starts over
 
     // Used by the walk's thread only.
-    std::uint32_t m_random;
     std::size_t m_next = 0;
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "brokersim/PricePath.h"
+
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -158,6 +161,9 @@ public:
 
     std::optional<User> user(const std::string& id) const;
     std::optional<Contract> contract(const std::string& code) const;
+    // The price path of a contract: through its first quote when the State was made (or
+    // when it was added), the source of its chart history and of the random walk.
+    std::optional<PricePath> pricePath(const std::string& code) const;
     std::optional<Contract> contractByFeedCode(const std::string& lastFive) const;
     std::vector<Contract> contracts() const;
     std::vector<Account> accounts() const;
@@ -237,6 +243,8 @@ private:
     std::map<std::string, User> m_users;
     std::map<std::string, Account> m_accounts;
     std::map<std::string, Contract> m_contracts;
+    std::int64_t m_pathEpoch = 0;                    // chart-clock time the paths start from
+    std::map<std::string, PricePath> m_paths;
     std::map<std::string, double> m_rates;
     double m_marginXag = 0.0;
     double m_marginXau = 0.0;

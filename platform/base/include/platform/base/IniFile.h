@@ -10,7 +10,8 @@ namespace platform {
 
 // An ini file with the semantics of the classic Windows profile API:
 // - section and key names compare case-insensitively (ASCII); keys may contain blanks
-//   and section names dots; nothing is escaped;
+//   and section names dots; nothing is escaped, but a value that a read would change
+//   is written in quotes;
 // - values are trimmed and one pair of surrounding double quotes is stripped on read;
 // - a read takes the first matching section and the first matching key in it;
 // - a write updates the first matching line in place and keeps comments, unknown lines,
@@ -47,7 +48,8 @@ public:
 
     // Writes return false when the name cannot be stored (a key with '=' or a line
     // break, a section with ']' or a line break) or the file cannot be written.
-    // Line breaks inside a value are stored as blanks.
+    // Line breaks inside a value are stored as blanks; a value with outer blanks or
+    // outer quotes is stored in one more pair of quotes, so that it reads back as given.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
     bool writeInt(std::string_view section, std::string_view key, long long value);
     bool writeBool(std::string_view section, std::string_view key, bool value); // "1"/"0"

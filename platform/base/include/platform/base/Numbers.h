@@ -10,7 +10,9 @@
 namespace platform {
 
 // Shortest general form with up to 15 significant digits ("%.15g"):
-// 1.3521f -> "1.35210001468658", 0.5 -> "0.5", 100 -> "100".
+// 1.3521f -> "1.35210001468658", 0.5 -> "0.5", 100 -> "100". A finite value whose
+// 15 digits would round past the largest double gets 17, so every finite value reads
+// back through parseDouble.
 std::string formatNumber(double value);
 // "%.*g" with the given significant digits (default 6): 1234.567 -> "1234.57",
 // -1.0 -> "-1", 1e-5 -> "1e-05".
