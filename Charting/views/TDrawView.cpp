@@ -193,6 +193,7 @@ void TDrawView::FormDestroy()
 
 void TDrawView::showEvent(QShowEvent* e)
 {
+    m_shownOnce = true;
     TChildView::showEvent(e);
     Guard("FormShow", [&] { FormShow(); });
 }
@@ -318,8 +319,27 @@ QRegion TDrawView::CrosshairRegion() const
     return region;
 }
 
+void TDrawView::flushRender()
+{
+    if (!m_renderPending)
+        return;
+    m_forceRender = true;
+    RenderView(true);
+    m_forceRender = false;
+}
+
 void TDrawView::RenderView(bool full)
 {
+    // Loading a view (layout, period, contract, size) asks for a render after each
+    // step; before the view is first shown they come down to one, when it is first
+    // painted or shown.
+    if (!m_shownOnce && !m_forceRender && !isVisible()) {
+        m_renderPending = true;
+        return;
+    }
+    if (m_renderPending)
+        full = true;
+    m_renderPending = false;
     const QSize size(std::max(1, m_chartRect.Width()), std::max(1, m_chartRect.Height()));
     if (m_bitmap.size() != size || m_plain.size() != size) {
         m_bitmap = QImage(size, QImage::Format_RGB32);
@@ -328,6 +348,7 @@ void TDrawView::RenderView(bool full)
     }
     if (full) {
         // The chart without anything that follows the cursor.
+        ++m_fullRenders;
         QtDC dc(m_plain);
         dc.FillSolidRect(TRect{0, 0, size.width(), size.height()}, PUtilData::Instance()->GetColor(CLR_BACKGROUND));
         if (ClientArea) {
@@ -403,6 +424,7 @@ void TDrawView::RenderView(bool full)
 void TDrawView::paintEvent(QPaintEvent* e)
 {
     Guard("FormPaint", [&] {
+        flushRender();
         QPainter p(this);
         const QRect picture(m_chartRect.Left, m_chartRect.Top, m_bitmap.width(), m_bitmap.height());
         // Every pixel of the picture is opaque, so its bytes read the same as 32-bit RGB or

@@ -64,6 +64,8 @@ public:
     // Draws the chart; a full render shows the whole picture, a partial one only what
     // changes with the crosshair.
     virtual void RenderView(bool full);
+    // Full renders since construction (each paints the whole chart).
+    int FullRenderCount() const { return m_fullRenders; }
     // The contract now shown (its symbol); nothing here.
     virtual void SetContractMenu(const std::string& symbol);
     // Runs a chart command; ids it does not know are ignored.
@@ -194,7 +196,12 @@ public:
     const std::optional<PTDateTime>& GetSelectedTime() const { return m_selectedTime; }
     const std::optional<float>& GetSelectedValue() const { return m_selectedValue; }
     const std::optional<PTDateTime>& GetFirstBarTime() const { return m_firstBarTime; }
-    const QImage& Bitmap() const { return m_bitmap; }
+    // The picture shown, rendered first when a render is still pending.
+    const QImage& Bitmap()
+    {
+        flushRender();
+        return m_bitmap;
+    }
     const PCrossLine& CrossLine() const { return m_crossLine; }
     TMainFrame& Frame() const { return m_frame; }
 
@@ -335,6 +342,12 @@ protected:
     int m_priceLineY = -1;
     bool m_created = false;
     bool m_shownOnce = false;
+    // A full render asked for before the view was first shown, done when it is first
+    // painted or shown (nothing of it can be seen before).
+    bool m_renderPending = false;
+    bool m_forceRender = false;
+    void flushRender();
     bool m_refreshQueued = false;
+    int m_fullRenders = 0;
     std::vector<std::string> m_contractItems;
 };

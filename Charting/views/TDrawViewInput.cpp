@@ -885,6 +885,7 @@ void TDrawView::RequestOverlayHistory()
 
 QImage TDrawView::CapturePicture()
 {
+    flushRender();
     if (m_bitmap.isNull())
         RenderView(true);
     // The window as it shows: the chart, the crosshair over it and the child panels.

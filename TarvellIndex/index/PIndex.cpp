@@ -107,6 +107,8 @@ void PIndex::ChangeType(int typeId)
 
 void PIndex::reload(bool resetRange)
 {
+    if (m_data != nullptr)
+        ++m_reloads;
     LoadAidShapes();
     LoadReferenceLines();
     if (resetRange)
@@ -435,6 +437,7 @@ void PIndex::evaluateLines()
     ctx["VOL"] = data.GetVolSeries();
     if (m_lineShapes.size() != m_params.GetLines().size())
         return;
+    ++m_evaluations;
     const bool isRsi = m_params.GetName() == "RSI";
     size_t li = 0;
     for (PIndexParameter& line : m_params.GetLines()) {

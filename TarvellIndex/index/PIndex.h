@@ -109,6 +109,11 @@ public:
     // Screen point of the bar (-1: the last bar): centre x, y of its close.
     bool GetBarPoint(int selectedBar, TPoint& point) const;
     void Recalculate() { Refresh(true); }
+    // How often the lines were evaluated over the data, and how often the indicator
+    // was reloaded with data (its tools and reference lines read again and its lines
+    // evaluated), since construction: what callers cost in full calculations.
+    int EvaluationCount() const { return m_evaluations; }
+    int ReloadCount() const { return m_reloads; }
 
     void SetPaletteSequence(bool on) { m_sharedColors = on; }
     void SetRSIsignal(PRSIsignal* signal) { m_signal = signal; }
@@ -170,4 +175,6 @@ protected:
     bool m_sharedColors = false;
     PRSIsignal* m_signal = nullptr;
     PAutoTradeEngine m_autoTrade;
+    int m_evaluations = 0;
+    int m_reloads = 0;
 };

@@ -18,6 +18,7 @@ void PKLine::calculatePoints()
 {
     if (m_data == nullptr || m_shapes.empty())
         return;
+    ++m_evaluations;
     PIdxShape& shape = *m_shapes.front();
     const int n = m_data->GetBarCount();
     shape.ReservePoints(static_cast<size_t>(std::max(0, n)) * 4);
@@ -44,6 +45,7 @@ void PTLine::calculatePoints()
     const int n = m_data->GetBarCount();
     if (n <= 0)
         return;
+    ++m_evaluations;
     PIdxShape& shape = *m_shapes.front();
     shape.ReservePoints(static_cast<size_t>(n) * 3);
     float a = static_cast<float>(m_data->GetBar(0).open);
@@ -97,6 +99,7 @@ void PTimeLine::calculatePoints()
     auto* shape = dynamic_cast<PTimeLineShape*>(m_shapes.front().get());
     if (shape == nullptr)
         return;
+    ++m_evaluations;
     const int type = m_periodType.Get();
     shape->SetPeriodType(type);
     PTDateTime today = m_data->GetCurrentDate();

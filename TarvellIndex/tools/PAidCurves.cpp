@@ -32,6 +32,49 @@ int SineWave::YAt(long long x) const
     return Trunc(R(m_p1.y) + std::trunc(std::sin(phase) * a));
 }
 
+std::vector<int> SineWave::YAcross(long long from, long long to) const
+{
+    std::vector<int> ys;
+    if (to <= from)
+        return ys;
+    ys.reserve(static_cast<size_t>(to - from));
+    const double ad = static_cast<double>(R(m_p2.y) - m_p1.y);
+    const double span = static_cast<double>(2 * R(m_p2.x) - 2 * R(m_p1.x));
+    const double step = 3.14159 / span;
+    const double sinStep = std::sin(step), cosStep = std::cos(step);
+    // The sine and cosine are turned by one column's phase at a time and taken afresh
+    // every kAnchor columns: between anchors they drift from the library's values by
+    // far less than 1e-9 of the amplitude. A value within 2e-5 of a whole number, where
+    // that drift could decide the truncation, and any phase or amplitude beyond the
+    // double fast path of YAt, come from YAt itself.
+    constexpr int kAnchor = 32;
+    double sinV = 0, cosV = 0;
+    int sinceAnchor = kAnchor;
+    for (long long x = from; x < to; ++x) {
+        const double phase = (static_cast<double>(x) - m_p1.x) * 3.14159 / span;
+        if (!(std::fabs(phase) < 1e4 && std::fabs(ad) < 1e5)) {
+            ys.push_back(YAt(x));
+            sinceAnchor = kAnchor;
+            continue;
+        }
+        if (sinceAnchor >= kAnchor) {
+            sinV = std::sin(phase);
+            cosV = std::cos(phase);
+            sinceAnchor = 0;
+        }
+        const double v = sinV * ad;
+        if (std::fabs(v - std::nearbyint(v)) > 2e-5)
+            ys.push_back(Trunc(R(m_p1.y) + std::trunc(v)));
+        else
+            ys.push_back(YAt(x));
+        const double nextSin = sinV * cosStep + cosV * sinStep;
+        cosV = cosV * cosStep - sinV * sinStep;
+        sinV = nextSin;
+        ++sinceAnchor;
+    }
+    return ys;
+}
+
 TPoint SineWave::SpanLow() const
 {
     return TPoint{m_p1.x, Trunc(R(m_p1.y) + std::fabs(R(m_p2.y) - m_p1.y))};

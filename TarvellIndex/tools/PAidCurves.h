@@ -3,6 +3,7 @@
 #include "PTPoint.h"
 
 #include <optional>
+#include <vector>
 
 // Geometry of the curve tools on screen points, apart from drawing.
 
@@ -16,6 +17,9 @@ public:
     bool IsVertical() const { return m_p1.x == m_p2.x; }
     // The wave's y at a screen x (not vertical), saturated to the screen range.
     int YAt(long long x) const;
+    // YAt of every x in [from, to), in order, for drawing: the same values, found by
+    // turning the sine from one column to the next instead of one sine per column.
+    std::vector<int> YAcross(long long from, long long to) const;
     // The vertical span's ends, (x1, y1 + |A|) and (x1, y1 - |A|), saturated.
     TPoint SpanLow() const;
     TPoint SpanHigh() const;

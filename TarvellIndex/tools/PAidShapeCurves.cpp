@@ -37,9 +37,10 @@ bool PAidShapeSinLine::Draw(DeviceContext& dc)
         run.clear();
     };
     auto inside = [&](int y) { return y >= r.Top && y < r.Bottom; };
-    int prevY = wave.YAt(r.Left);
+    const std::vector<int> ys = wave.YAcross(r.Left, r.Right);
+    int prevY = ys.empty() ? 0 : ys[0];
     for (long long x = r.Left + 1LL; x < r.Right; ++x) {
-        const int y = wave.YAt(x);
+        const int y = ys[static_cast<size_t>(x - r.Left)];
         if (inside(prevY) && inside(y)) {
             if (run.empty())
                 run.push_back(TPoint{static_cast<int>(x - 1), prevY});

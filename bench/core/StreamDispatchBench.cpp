@@ -99,7 +99,9 @@ void BM_QuoteDispatch(benchmark::State& state)
         if (c.count.load() != expected)
             state.SkipWithError("a field was lost");
     state.SetItemsProcessed(expected - warmUp);
-    state.counters["fields_per_listener"] = static_cast<double>(expected - warmUp);
+    // Fields each listener received per second of the measured rounds.
+    state.counters["fields_per_listener"] =
+        benchmark::Counter(static_cast<double>(expected - warmUp), benchmark::Counter::kIsRate);
     subscriber.Stop();
     for (auto& c : counters)
         subscriber.RemoveAdapter(&c);

@@ -11,6 +11,7 @@
 #include "OrderFixtures.h"
 
 #include <GlentaCtrl/GlentaListCtrl.h>
+#include <GlentaCtrl/SymbolViewCtrl.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -110,9 +111,12 @@ void BM_PaneAppliedQuote(benchmark::State& state)
     const int panes = static_cast<int>(state.range(0));
     for (auto _ : state) {
         scene.deliver(tick++, panes);
-        // Applied now rather than at the next batch tick, then painted.
+        // Applied now rather than at the next batch or flash tick, then painted: the
+        // tiles too, which otherwise show their quotes only on their 800 ms timer.
         static_cast<QuoteInbox*>(scene.board->QuoteListener())->Flush();
         static_cast<QuoteInbox*>(scene.working->QuoteListener())->Flush();
+        if (panes & 2)
+            scene.tiles->board().OnFlashTimer();
         Scene::pump();
     }
     state.SetItemsProcessed(state.iterations());

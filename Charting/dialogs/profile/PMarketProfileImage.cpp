@@ -3,10 +3,13 @@
 #include <platform/base/Numbers.h>
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 PMarketProfileImage::PMarketProfileImage(const QFont& font)
     : m_font(font), m_lineHeight(std::max(1, QFontMetrics(font).height()))
@@ -28,8 +31,18 @@ PMarketProfileImage::PMarketProfileImage(const QFont& font)
         g.setPen(Qt::black);
         g.drawText(0, fm.ascent(), letter);
         g.end();
-        m_glyphs[std::size_t(i)] = std::move(glyph);
         m_offsets[std::size_t(i)] = (kLetterColumn - w) / 2;
+        if (fits) {
+            // The whole column as it ends up: white, the letter at its offset.
+            std::vector<QRgb>& cell = m_cells[std::size_t(i)];
+            cell.assign(std::size_t(kLetterColumn * m_lineHeight), qRgb(255, 255, 255));
+            for (int y = 0; y < m_lineHeight; ++y)
+                std::memcpy(cell.data() + y * kLetterColumn + m_offsets[std::size_t(i)],
+                            glyph.constScanLine(y), std::size_t(w) * sizeof(QRgb));
+        }
+        m_glyphs[std::size_t(i)] = std::move(glyph);
+        // A letter wider than its column starts left of it: label margins must stay clear of it.
+        m_stripsFit = m_stripsFit && kLetterColumn + m_offsets[std::size_t(i)] > kMargin;
     }
 }
 
@@ -38,39 +51,140 @@ std::string PMarketProfileImage::Label(double price, int decimals)
     return platform::formatFixed(price, std::clamp(decimals, 0, 10));
 }
 
+const PMarketProfileImage::Caption& PMarketProfileImage::caption(const std::string& text) const
+{
+    // A label is laid out once, the first time it is drawn: its width places it and its
+    // glyphs draw it. Redrawing a profile meets the same prices again; the table is
+    // emptied (by Draw, between pictures) when it grows large, so new prices cannot
+    // make it grow without end.
+    if (auto it = m_captions.find(text); it != m_captions.end())
+        return it->second;
+    QTextLayout layout(QString::fromStdString(text), m_font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    Caption c;
+    c.width = qRound(line.horizontalAdvance());
+    c.ascent = line.ascent();
+    c.runs = layout.glyphRuns();
+
+    // The label as it lands on the white picture, kMargin pixels of white around it,
+    // drawn at the same fraction of a pixel. It is kept (its line's rows, margins
+    // included) when its ink stays inside: every pixel of the outermost columns and of
+    // the rows above and below its line white. Otherwise it is drawn from its glyphs.
+    const int w = c.width + 2 * kMargin;
+    QImage strip(w, m_lineHeight + 2 * kMargin, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    {
+        QPainter p(&strip);
+        p.setPen(Qt::black);
+        const QPointF origin(kMargin, kMargin + QFontMetrics(m_font).ascent() - c.ascent);
+        for (const QGlyphRun& run : c.runs)
+            p.drawGlyphRun(origin, run);
+    }
+    const QRgb white = qRgb(255, 255, 255);
+    bool inside = true;
+    for (int y = 0; y < strip.height() && inside; ++y) {
+        const QRgb* pixels = reinterpret_cast<const QRgb*>(strip.constScanLine(y));
+        if (y < kMargin || y >= kMargin + m_lineHeight) {
+            inside = std::all_of(pixels, pixels + w, [&](QRgb px) { return px == white; });
+        } else {
+            inside = pixels[0] == white && pixels[w - 1] == white;
+        }
+    }
+    if (inside) {
+        c.strip.resize(std::size_t(w) * std::size_t(m_lineHeight));
+        for (int y = 0; y < m_lineHeight; ++y)
+            std::memcpy(c.strip.data() + std::size_t(y) * std::size_t(w), strip.constScanLine(kMargin + y),
+                        std::size_t(w) * sizeof(QRgb));
+    }
+    return m_captions.emplace(text, std::move(c)).first->second;
+}
+
 QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) const
 {
     if (profile.status != PMarketProfile::Status::Computed || profile.LevelCount() == 0) return QImage();
     const QFontMetrics fm(m_font);
     const int levels = profile.LevelCount();
 
-    std::vector<QString> labels(static_cast<std::size_t>(levels));
-    std::vector<int> labelWidths(static_cast<std::size_t>(levels));
+    constexpr std::size_t kMaxCaptions = 4096;
+    if (m_captions.size() + std::size_t(levels) > kMaxCaptions)
+        m_captions.clear();
+    std::vector<const Caption*> labels(static_cast<std::size_t>(levels));
     int labelWidth = 0;
     for (int i = 0; i < levels; ++i) {
-        labels[std::size_t(i)] = QString::fromStdString(Label(profile.LevelPrice(i), decimals));
-        labelWidths[std::size_t(i)] = fm.horizontalAdvance(labels[std::size_t(i)]);
-        labelWidth = std::max(labelWidth, labelWidths[std::size_t(i)]);
+        labels[std::size_t(i)] = &caption(Label(profile.LevelPrice(i), decimals));
+        labelWidth = std::max(labelWidth, labels[std::size_t(i)]->width);
     }
     const int width = profile.MaxLetterCount() * kLetterColumn + labelWidth + kLetterColumn;
     const int height = levels * m_lineHeight;
 
+    // Every pixel is written once: white, or a letter column copied whole, then the
+    // label and the letters that are drawn rather than copied.
     QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    uchar* const bits = image.bits(); // written here directly, beside the painter
+    const qsizetype stride = image.bytesPerLine();
     QPainter painter(&image);
-    painter.setFont(m_font);
     painter.setPen(Qt::black);
+    const QRgb white = qRgb(255, 255, 255);
+    const int columns = profile.MaxLetterCount();
+    std::vector<char> copied(std::size_t(columns) + 1);
 
     const int ascent = fm.ascent();
     for (int row = 0; row < levels; ++row) {
         const int level = levels - 1 - row; // the highest price at the top
         const int top = row * m_lineHeight;
-        painter.drawText(labelWidth - labelWidths[std::size_t(level)], top + ascent, labels[std::size_t(level)]);
         const std::string& letters = profile.letters[std::size_t(level)];
+        auto letterIndex = [&](std::size_t j) { return std::size_t(std::clamp(letters[j] - 'A', 0, 25)); };
+        // A letter that fits is its whole white column, copied; one after a letter wider
+        // than its column is drawn over what that one left.
+        bool afterWide = false;
+        for (std::size_t j = 0; j < std::size_t(columns); ++j) {
+            const bool present = j < letters.size();
+            const bool wide = present && m_cells[letterIndex(j)].empty();
+            copied[j] = present && !wide && !afterWide;
+            afterWide = wide;
+        }
+        // White everywhere else: the label's area and the gap, then runs of columns.
+        for (int y = 0; y < m_lineHeight; ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(bits + qsizetype(top + y) * stride);
+            int from = 0; // start of the white run
+            for (int j = 0; j <= columns; ++j) {
+                const int column = labelWidth + kLetterColumn + kLetterColumn * j;
+                if (j == columns || copied[std::size_t(j)]) {
+                    std::fill(line + from, line + column, white);
+                    from = column + kLetterColumn;
+                }
+            }
+        }
+        const Caption& l = *labels[std::size_t(level)];
+        if (!l.strip.empty() && m_stripsFit) {
+            // The label's rows copied in; the picture is white where its margins land
+            // (no letter reaches back that far), and what falls left of it is cut off
+            // as the painter's clip would.
+            const int w = l.width + 2 * kMargin;
+            const int left = labelWidth - l.width - kMargin;
+            const int skip = std::max(0, -left);
+            const QRgb* src = l.strip.data() + skip;
+            uchar* dst = bits + qsizetype(top) * stride + qsizetype(left + skip) * qsizetype(sizeof(QRgb));
+            for (int y = 0; y < m_lineHeight; ++y, src += w, dst += stride)
+                std::memcpy(dst, src, std::size_t(w - skip) * sizeof(QRgb));
+        } else {
+            const QPointF origin(labelWidth - l.width, top + ascent - l.ascent);
+            for (const QGlyphRun& run : l.runs)
+                painter.drawGlyphRun(origin, run);
+        }
         for (std::size_t j = 0; j < letters.size(); ++j) {
-            const int index = std::clamp(letters[j] - 'A', 0, 25);
-            const int x = labelWidth + kLetterColumn + kLetterColumn * int(j) + m_offsets[std::size_t(index)];
-            painter.drawImage(x, top, m_glyphs[std::size_t(index)]);
+            const std::size_t index = letterIndex(j);
+            const int column = labelWidth + kLetterColumn + kLetterColumn * int(j);
+            if (copied[j]) {
+                const QRgb* src = m_cells[index].data();
+                uchar* dst = bits + qsizetype(top) * stride + qsizetype(column) * qsizetype(sizeof(QRgb));
+                for (int y = 0; y < m_lineHeight; ++y, src += kLetterColumn, dst += stride)
+                    std::memcpy(dst, src, kLetterColumn * sizeof(QRgb));
+            } else {
+                painter.drawImage(column + m_offsets[index], top, m_glyphs[index]);
+            }
         }
     }
     return image;

@@ -3,14 +3,19 @@
 #include "PMarketProfile.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
+#include <QList>
 
 #include <array>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 // The drawn market profile: one text line per level, the highest price at the top; the
 // price label right-aligned so that it ends at the label width, then the letters in
-// 10-pixel columns, each centred in its column. White background, black text.
+// 10-pixel columns, each centred in its column. White background, black text. Used
+// from the thread that owns the window (it keeps the labels it has laid out).
 class PMarketProfileImage {
 public:
     static constexpr int kLetterColumn = 10;
@@ -26,8 +31,22 @@ public:
     int LineHeight() const { return m_lineHeight; }
 
 private:
+    // A price label laid out in the font: its width, its glyphs and, when its ink keeps
+    // within kMargin of its box, the rows of its line as drawn on white (else empty).
+    static constexpr int kMargin = 4;
+    struct Caption {
+        QList<QGlyphRun> runs;
+        qreal ascent = 0;
+        int width = 0;
+        std::vector<QRgb> strip; // (width + 2 kMargin) x line height
+    };
+    const Caption& caption(const std::string& text) const;
+
     QFont m_font;
     int m_lineHeight;
     std::array<QImage, 26> m_glyphs;
     std::array<int, 26> m_offsets{};
+    std::array<std::vector<QRgb>, 26> m_cells; // letters that fit: their whole column (else empty)
+    bool m_stripsFit = true; // no letter reaches back into a label's right margin
+    mutable std::unordered_map<std::string, Caption> m_captions;
 };

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 #include "testsupport/Shots.h"
 
 namespace fs = std::filesystem;
@@ -179,6 +180,54 @@ TEST_F(TechForm, APriceChangeOfFrameOrContractDropsThePlacedTool)
     Frame().SetCycle(5);
     EXPECT_EQ(5, Form()->GetPeriodType());
     EXPECT_FALSE(Form()->Chart().IsPlacing());
+}
+
+TEST_F(TechForm, LoadingEvaluatesAndReloadsEachIndicatorOnceAndRendersOnce)
+{
+    // The frame's way of opening a chart: the form made and its layout restored while
+    // hidden, the period and the contract chosen, then shown; 7,200 minutes of bars are
+    // in the cache before. Each step used to evaluate, reload and render on its own.
+    auto holder = chartfixture::MakeChart(TRect{0, 0, 800, 400}, 100, chartfixture::MakeTicks(7200, 2));
+    TMainFrame frame(nullptr);
+    frame.OpenContract("EURUSD", "Tarvell", "EURUSD", "EUR/USD", "");
+    TTechForm form(frame);
+    form.resize(1100, 640);
+    form.FormResize();
+    form.LoadChartLayout();
+    form.ExecuteCommand(37);
+    form.SelectStock(0, frame.Contracts().front());
+    EXPECT_EQ(0, form.FullRenderCount()); // nothing is seen yet
+    const QImage picture = form.grab().toImage();
+    EXPECT_EQ(1, form.FullRenderCount());
+    EXPECT_GT(form.GetClientArea()->GetDataCount(), 7000);
+
+    std::vector<PIndex*> indicators{form.GetClientArea()->GetTimeArea().TimeLine()};
+    for (PIdxDrawArea* pane : form.GetClientArea()->GetDrawAreas())
+        for (PIndex* index : pane->GetIndexes())
+            indicators.push_back(index);
+    ASSERT_EQ(6u, indicators.size()); // time line, candles, MA, VOL, MACD, RSI
+    for (PIndex* index : indicators) {
+        ASSERT_NE(nullptr, index);
+        EXPECT_EQ(1, index->EvaluationCount()) << index->GetType();
+        EXPECT_EQ(1, index->ReloadCount()) << index->GetType();
+    }
+    // The picture is the chart: the candles' pane holds more than its background.
+    const QRect plot = form.PlotClip().intersected(picture.rect());
+    std::set<QRgb> colours;
+    for (int y = plot.top(); y < plot.top() + plot.height() / 3; ++y)
+        for (int x = plot.left(); x < plot.right(); x += 3)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u);
+
+    // Shown, it renders as before; later changes render at once.
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(2, form.FullRenderCount());
+    form.RenderView(true);
+    const int shown = form.FullRenderCount();
+    form.hide();
+    form.RenderView(true);
+    EXPECT_EQ(shown + 1, form.FullRenderCount()); // once shown, a hidden form still renders
 }
 
 // A contract with one quote and no history: the price pane's scale lies around the

@@ -51,6 +51,34 @@ TEST(PAidShapeCurvesTest, SineWaveMatchesTheExtendedPrecisionFormula)
     }
 }
 
+TEST(PAidShapeCurvesTest, SineWaveAcrossColumnsEqualsEachColumn)
+{
+    // Waves of every size, including ones whose values land on whole numbers (a
+    // quarter period of whole columns) and ones past the double fast path.
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> small(-3000, 3000);
+    std::uniform_int_distribution<int> huge(-2000000000, 2000000000);
+    for (int n = 0; n < 300; ++n) {
+        TPoint p1{small(rng), small(rng)}, p2{small(rng), small(rng)};
+        if (n % 5 == 0)
+            p2 = {p1.x + 50 * (1 + n % 7), p1.y + 100}; // y = p1.y + 100 sin(...) meets whole numbers
+        if (n % 11 == 0)
+            p2.y = huge(rng);
+        if (n % 13 == 0)
+            p2.x = p1.x + 1; // a phase that grows past the fast path
+        if (p1.x == p2.x)
+            continue;
+        const SineWave w(p1, p2);
+        const long long from = -2000 + n, to = 2000 + n;
+        const std::vector<int> ys = w.YAcross(from, to);
+        ASSERT_EQ(ys.size(), static_cast<size_t>(to - from));
+        for (long long x = from; x < to; ++x)
+            ASSERT_EQ(ys[static_cast<size_t>(x - from)], w.YAt(x))
+                << p1.x << "," << p1.y << " " << p2.x << "," << p2.y << " x " << x;
+    }
+    EXPECT_TRUE(SineWave({0, 0}, {10, 10}).YAcross(5, 5).empty());
+}
+
 TEST(PAidShapeCurvesTest, SineLineJoinsEveryColumnInsideThePane)
 {
     PAidShapeSinLine t;

@@ -3,10 +3,11 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
+#include <QTextLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace platform::gdi {
@@ -32,13 +33,43 @@ __extension__ typedef __int128 Int128;
 // Dotted pens: 3 pixels on, 3 off, restarting with every line.
 constexpr int kDotRun = 3;
 
-} // namespace
-
-unsigned QtDC::ToRgb(COLORREF c)
+// n pixels from p, each `stride` pixels after the last, in the raster mode. Only the
+// pixels' own addresses are formed, never one past the run (which may lie off the image).
+inline void applyRun(unsigned* p, qsizetype stride, long long n, unsigned rgb, int rop)
 {
-    return kOpaque | (static_cast<unsigned>(GetRValue(c)) << 16) | (static_cast<unsigned>(GetGValue(c)) << 8) |
-           static_cast<unsigned>(GetBValue(c));
+    switch (rop) {
+    case R2_XORPEN:
+        for (long long i = 0; i < n; ++i) {
+            unsigned& px = p[i * stride];
+            px = ((px ^ rgb) & 0x00FFFFFFu) | kOpaque;
+        }
+        return;
+    case R2_NOTXORPEN:
+        for (long long i = 0; i < n; ++i) {
+            unsigned& px = p[i * stride];
+            px = (~(px ^ rgb) & 0x00FFFFFFu) | kOpaque;
+        }
+        return;
+    case R2_NOP:
+        return;
+    case R2_BLACK:
+        rgb = kOpaque;
+        break;
+    case R2_WHITE:
+        rgb = 0xFFFFFFFFu;
+        break;
+    default:
+        break;
+    }
+    if (stride == 1) {
+        std::fill_n(p, n, rgb);
+        return;
+    }
+    for (long long i = 0; i < n; ++i)
+        p[i * stride] = rgb;
 }
+
+} // namespace
 
 QtDC::QtDC(QImage& image) : m_image(image)
 {
@@ -77,31 +108,82 @@ QPainter& QtDC::painter()
     return *m_painter;
 }
 
-const QFont& QtDC::qfont()
+QtDC::FontEntry& QtDC::fontEntry()
 {
-    if (!m_qfontValid) {
-        QFont f(m_font.faceName.empty() ? QStringLiteral("DejaVu Sans") : QString::fromStdString(m_font.faceName));
-        int points = std::abs(m_font.size);
-        if (points == 0)
-            points = 9;
-        f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))));
-        f.setBold(m_font.bold);
-        f.setItalic(m_font.italic);
-        f.setUnderline(m_font.underline);
-        f.setStrikeOut(m_font.strikeOut);
-        f.setHintingPreference(QFont::PreferFullHinting);
-        m_qfont = f;
-        m_qfontValid = true;
-    }
-    return m_qfont;
+    if (m_fontEntry != nullptr)
+        return *m_fontEntry;
+    for (const auto& e : m_fonts)
+        if (e->font == m_font)
+            return *(m_fontEntry = e.get());
+    QFont f(m_font.faceName.empty() ? QStringLiteral("DejaVu Sans")
+                                    : QString::fromStdString(m_font.faceName));
+    int points = std::abs(m_font.size);
+    if (points == 0)
+        points = 9;
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))));
+    f.setBold(m_font.bold);
+    f.setItalic(m_font.italic);
+    f.setUnderline(m_font.underline);
+    f.setStrikeOut(m_font.strikeOut);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    m_fonts.push_back(std::make_unique<FontEntry>(m_font, f));
+    return *(m_fontEntry = m_fonts.back().get());
+}
+
+QtDC::TextEntry& QtDC::textEntry(FontEntry& font, std::string_view text)
+{
+    // Labels repeat (axis prices and times, tool captions): each is converted and
+    // measured once per font. The table is emptied when it grows large, so a stream of
+    // new prices cannot make it grow without end.
+    constexpr std::size_t kMaxTexts = 4096;
+    auto it = font.texts.find(text);
+    if (it != font.texts.end())
+        return it->second;
+    if (font.texts.size() >= kMaxTexts)
+        font.texts.clear();
+    TextEntry e;
+    e.text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    e.width = font.metrics.horizontalAdvance(e.text);
+    return font.texts.emplace(std::string(text), std::move(e)).first->second;
+}
+
+void QtDC::shape(const FontEntry& font, TextEntry& text)
+{
+    // One line laid out once; its glyphs are then drawn as they stand. Control
+    // characters and underlined or struck-out fonts keep the painter's own text
+    // drawing, whose handling of them the glyphs would not repeat.
+    text.shaped = true;
+    if (font.qfont.underline() || font.qfont.strikeOut() || font.qfont.overline())
+        return;
+    for (QChar c : text.text)
+        if (c.unicode() < 0x20 || c.category() == QChar::Other_Control)
+            return;
+    QTextLayout layout(text.text, font.qfont);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return;
+    text.runs = layout.glyphRuns();
+    text.runAscent = line.ascent();
+    text.useRuns = true;
 }
 
 void QtDC::preparePainter(bool forText)
 {
     QPainter& p = painter();
-    TRect c = effectiveClip();
-    p.setClipRect(QRect(c.Left, c.Top, std::max(0, c.Width()), std::max(0, c.Height())));
-    p.setCompositionMode(forText ? QPainter::CompositionMode_SourceOver : compositionFor(m_rop2));
+    const TRect& c = m_effectiveClip;
+    // The painter's state changes only when the clip or the mode does: setting it
+    // again for every shape costs more than many shapes.
+    if (!m_painterClipSet || !(m_painterClip == c)) {
+        p.setClipRect(QRect(c.Left, c.Top, std::max(0, c.Width()), std::max(0, c.Height())));
+        m_painterClip = c;
+        m_painterClipSet = true;
+    }
+    const QPainter::CompositionMode mode =
+        forText ? QPainter::CompositionMode_SourceOver : compositionFor(m_rop2);
+    if (p.compositionMode() != mode)
+        p.setCompositionMode(mode);
 }
 
 TRect QtDC::effectiveClip() const
@@ -115,26 +197,7 @@ void QtDC::plot(int x, int y, unsigned rgb, int rop)
     if (x < c.Left || x >= c.Right || y < c.Top || y >= c.Bottom)
         return;
     auto* line = reinterpret_cast<unsigned*>(m_bits + static_cast<qsizetype>(y) * m_bytesPerLine);
-    unsigned& px = line[x];
-    switch (rop) {
-    case R2_XORPEN:
-        px = ((px ^ rgb) & 0x00FFFFFFu) | kOpaque;
-        break;
-    case R2_NOTXORPEN:
-        px = (~(px ^ rgb) & 0x00FFFFFFu) | kOpaque;
-        break;
-    case R2_NOP:
-        break;
-    case R2_BLACK:
-        px = kOpaque;
-        break;
-    case R2_WHITE:
-        px = 0xFFFFFFFFu;
-        break;
-    default:
-        px = rgb;
-        break;
-    }
+    applyRun(line + x, 1, 1, rgb, rop);
 }
 
 void QtDC::hSpan(int x0, int x1, int y, unsigned rgb, int rop)
@@ -147,12 +210,7 @@ void QtDC::hSpan(int x0, int x1, int y, unsigned rgb, int rop)
     if (x0 >= x1)
         return;
     auto* line = reinterpret_cast<unsigned*>(m_bits + static_cast<qsizetype>(y) * m_bytesPerLine);
-    if (rop == R2_COPYPEN) {
-        std::fill(line + x0, line + x1, rgb);
-        return;
-    }
-    for (int x = x0; x < x1; ++x)
-        plot(x, y, rgb, rop);
+    applyRun(line + x0, 1, x1 - x0, rgb, rop);
 }
 
 GdiObject QtDC::SelectObject(const GdiObject& object)
@@ -167,7 +225,7 @@ GdiObject QtDC::SelectObject(const GdiObject& object)
     } else if (const Font* f = std::get_if<Font>(&object)) {
         previous = m_font;
         if (!(m_font == *f))
-            m_qfontValid = false;
+            m_fontEntry = nullptr;
         m_font = *f;
     }
     return previous;
@@ -214,58 +272,145 @@ void QtDC::thinLine(int x0, int y0, int x1, int y1)
 {
     // Walks the dominant axis from (x0, y0) up to but not including (x1, y1); the
     // minor coordinate of step i is the nearest whole pixel of the exact line (ties
-    // toward the end point), computed in 128 bits so any two int endpoints work. Only
-    // the steps inside the clip on the dominant axis are visited, so a line far larger
-    // than the surface costs no more than one across it.
-    const unsigned fg = ToRgb(m_pen.color);
-    const unsigned bg = ToRgb(m_bkColor);
-    const bool dotted = m_pen.style == PS_DOT;
+    // toward the end point): minorStart +- floor((2 i a + s) / 2s) for the extents a
+    // (minor) and s (steps, dominant). The line is clipped once, on both axes, to the
+    // steps whose pixels lie inside the clip; the pixels are then written as runs of
+    // one minor coordinate, the next change found by one division per run. Any two int
+    // endpoints work: the clip arithmetic goes through 128 bits where it must.
     const long long dx = static_cast<long long>(x1) - x0;
     const long long dy = static_cast<long long>(y1) - y0;
     const long long adx = dx < 0 ? -dx : dx;
     const long long ady = dy < 0 ? -dy : dy;
     if (adx == 0 && ady == 0)
         return;
+    const TRect& c = m_effectiveClip;
+    if (c.Left >= c.Right || c.Top >= c.Bottom)
+        return;
     const bool xMajor = adx >= ady;
-    const long long steps = xMajor ? adx : ady;
+    const long long s = xMajor ? adx : ady;
+    const long long a = xMajor ? ady : adx;
     const long long majorStart = xMajor ? x0 : y0;
-    const int majorDir = (xMajor ? dx : dy) < 0 ? -1 : 1;
     const long long minorStart = xMajor ? y0 : x0;
-    const long long minorDelta = xMajor ? dy : dx;
-    const TRect c = effectiveClip();
+    const int majorDir = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const int minorDir = (xMajor ? dy : dx) < 0 ? -1 : 1;
     const long long lo = xMajor ? c.Left : c.Top;
     const long long hi = xMajor ? c.Right : c.Bottom; // exclusive
-    long long iFrom = 0, iTo = steps; // steps i in [iFrom, iTo)
-    if (majorDir > 0) {
-        iFrom = std::max(iFrom, lo - majorStart);
-        iTo = std::min(iTo, hi - majorStart);
-    } else {
-        iFrom = std::max(iFrom, majorStart - (hi - 1));
-        iTo = std::min(iTo, majorStart - lo + 1);
-    }
-    // Products fit 64 bits whenever both extents are below 2^30 (every line on a surface).
-    const bool narrow = steps < (1LL << 30) && (minorDelta < 0 ? -minorDelta : minorDelta) < (1LL << 30);
-    for (long long i = iFrom; i < iTo; ++i) {
-        const long long major = majorStart + majorDir * i;
-        // minor = minorStart + round(i * minorDelta / steps), halves away from the start
-        long long q;
-        if (narrow) {
-            const long long num = i * minorDelta;
-            q = (num * 2 + (num >= 0 ? steps : -steps)) / (2 * steps);
+    const long long minorLo = xMajor ? c.Top : c.Left;
+    const long long minorHi = xMajor ? c.Bottom : c.Right; // exclusive
+
+    const long long twoS = 2 * s;
+    const long long twoA = 2 * a;
+    long long iFrom = 0, iTo = s; // the visible steps
+    long long m = 0, rem = s;     // the first one's minor offset and error term (2 i a + s) mod 2s
+    const auto contains = [&c](int x, int y) {
+        return x >= c.Left && x < c.Right && y >= c.Top && y < c.Bottom;
+    };
+    if (!contains(x0, y0) || !contains(x1, y1)) {
+        // Steps whose dominant coordinate lies inside the clip.
+        if (majorDir > 0) {
+            iFrom = std::max(iFrom, lo - majorStart);
+            iTo = std::min(iTo, hi - majorStart);
         } else {
-            const Int128 num = static_cast<Int128>(i) * minorDelta;
-            q = static_cast<long long>((num * 2 + (num >= 0 ? steps : -steps)) / (2 * static_cast<Int128>(steps)));
+            iFrom = std::max(iFrom, majorStart - (hi - 1));
+            iTo = std::min(iTo, majorStart - lo + 1);
         }
-        const long long minor = minorStart + q;
-        const int x = static_cast<int>(xMajor ? major : minor);
-        const long long yy = xMajor ? minor : major;
-        if (yy < INT_MIN || yy > INT_MAX || (!xMajor && (minor < INT_MIN || minor > INT_MAX)))
-            continue;
-        const int y = static_cast<int>(yy);
-        if (!dotted || (i / kDotRun) % 2 == 0)
-            plot(x, y, fg, m_rop2);
-        else if (m_bkMode == OPAQUE)
-            plot(x, y, bg, m_rop2);
+        // Minor offsets m (0..a, growing with i) whose coordinate lies inside the clip,
+        // and the steps that have them: m(i) >= k from i = ceil((2k - 1) s / 2a) on.
+        long long mLo = minorDir > 0 ? minorLo - minorStart : minorStart - (minorHi - 1);
+        long long mHi = minorDir > 0 ? minorHi - 1 - minorStart : minorStart - minorLo;
+        mLo = std::max(mLo, 0LL);
+        mHi = std::min(mHi, a);
+        if (mLo > mHi)
+            return;
+        // Products fit 64 bits whenever both extents are below 2^30 (every line near a surface).
+        const bool narrow = s < (1LL << 30) && a < (1LL << 30);
+        auto firstStep = [&](long long k) -> long long {
+            if (k <= 0)
+                return 0;
+            if (a == 0)
+                return s;
+            if (narrow)
+                return ((2 * k - 1) * s + twoA - 1) / twoA;
+            const Int128 num = static_cast<Int128>(2 * k - 1) * s;
+            return static_cast<long long>((num + twoA - 1) / twoA);
+        };
+        iFrom = std::max(iFrom, firstStep(mLo));
+        iTo = std::min(iTo, firstStep(mHi + 1));
+        if (iFrom >= iTo)
+            return;
+        if (narrow) {
+            const long long num = 2 * iFrom * a + s;
+            m = num / twoS;
+            rem = num % twoS;
+        } else {
+            const Int128 num = static_cast<Int128>(2) * iFrom * a + s;
+            m = static_cast<long long>(num / twoS);
+            rem = static_cast<long long>(num % twoS);
+        }
+    }
+    const long long major = majorStart + majorDir * iFrom;
+    const long long minor = minorStart + minorDir * m;
+    const int x = static_cast<int>(xMajor ? major : minor);
+    const int y = static_cast<int>(xMajor ? minor : major);
+    const qsizetype line = m_bytesPerLine / static_cast<qsizetype>(sizeof(unsigned));
+    const qsizetype majorStride = xMajor ? majorDir : majorDir * line;
+    const qsizetype minorStride = xMajor ? minorDir * line : minorDir;
+    unsigned* p =
+        reinterpret_cast<unsigned*>(m_bits + static_cast<qsizetype>(y) * m_bytesPerLine) + x;
+
+    const unsigned fg = ToRgb(m_pen.color);
+    const unsigned bg = ToRgb(m_bkColor);
+    const int rop = m_rop2;
+    const bool dotted = m_pen.style == PS_DOT;
+    const bool opaqueGaps = m_bkMode == OPAQUE;
+    // n pixels along the dominant axis from q; a leftward run is written from its left end.
+    auto put = [&](unsigned* q, long long n, unsigned rgb) {
+        if (majorStride == -1)
+            applyRun(q - (n - 1), 1, n, rgb, rop);
+        else
+            applyRun(q, majorStride, n, rgb, rop);
+    };
+    int phase = static_cast<int>(iFrom % (2 * kDotRun)); // dots restart with every line
+    for (long long i = iFrom;;) {
+        // Steps until the minor coordinate moves on: the least t with rem + t 2a >= 2s.
+        long long run;
+        if (a == 0)
+            run = iTo - i;
+        else if (twoS < (1LL << 31)) // the common case, in 32 bits (a shorter division)
+            run = static_cast<unsigned>(twoS - rem + twoA - 1) / static_cast<unsigned>(twoA);
+        else
+            run = (twoS - rem + twoA - 1) / twoA;
+        run = std::min(run, iTo - i);
+        if (!dotted) {
+            put(p, run, fg);
+        } else {
+            // The run in pieces of one dot or one gap: step i is on when i mod 6 < 3.
+            unsigned* q = p;
+            for (long long left = run;;) {
+                const int seg = static_cast<int>(std::min<long long>(
+                    left, kDotRun - (phase < kDotRun ? phase : phase - kDotRun)));
+                if (phase < kDotRun)
+                    put(q, seg, fg);
+                else if (opaqueGaps)
+                    put(q, seg, bg);
+                phase += seg;
+                if (phase == 2 * kDotRun)
+                    phase = 0;
+                left -= seg;
+                if (left == 0)
+                    break;
+                q += majorStride * seg;
+            }
+        }
+        i += run;
+        if (i >= iTo)
+            break; // the pointer never steps off the surface
+        p += majorStride * run;
+        rem += run * twoA;
+        if (rem >= twoS) {
+            rem -= twoS;
+            p += minorStride;
+        }
     }
 }
 
@@ -283,6 +428,7 @@ void QtDC::LineTo(int x, int y)
             if (m_pen.style == PS_DOT)
                 pen.setStyle(Qt::DotLine);
             painter().setPen(pen);
+            m_painterPen = 0;
             painter().drawLine(m_pos.x, m_pos.y, x, y);
         }
     }
@@ -358,12 +504,14 @@ void QtDC::Ellipse(int left, int top, int right, int bottom)
     QPainter& p = painter();
     if (m_pen.style == PS_NULL) {
         p.setPen(Qt::NoPen);
+        m_painterPen = 0;
     } else {
         QPen pen(QColor::fromRgb(ToRgb(m_pen.color)));
         pen.setWidth(std::max(1, m_pen.width));
         if (m_pen.style == PS_DOT)
             pen.setStyle(Qt::DotLine);
         p.setPen(pen);
+        m_painterPen = 0;
     }
     if (m_brush.null)
         p.setBrush(Qt::NoBrush);
@@ -400,6 +548,7 @@ void QtDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart,
     if (m_pen.style == PS_DOT)
         pen.setStyle(Qt::DotLine);
     p.setPen(pen);
+    m_painterPen = 0;
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRect(left, top, right - left - 1, bottom - top - 1), static_cast<int>(std::lround(a0 * 16)),
               static_cast<int>(std::lround(span * 16)));
@@ -424,23 +573,36 @@ void QtDC::TextOut(int x, int y, std::string_view text)
 {
     if (text.empty())
         return;
-    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    const QFont& f = qfont();
-    QFontMetrics fm(f);
+    FontEntry& f = fontEntry();
+    TextEntry& t = textEntry(f, text);
     if (m_bkMode == OPAQUE)
-        FillSolidRect({x, y, x + fm.horizontalAdvance(s), y + fm.height()}, m_bkColor);
+        FillSolidRect({x, y, x + t.width, y + f.metrics.height()}, m_bkColor);
+    if (!t.shaped)
+        shape(f, t);
     preparePainter(true);
     QPainter& p = painter();
-    p.setFont(f);
-    p.setPen(QColor::fromRgb(ToRgb(m_textColor)));
-    p.drawText(x, y + fm.ascent(), s);
+    const unsigned rgb = ToRgb(m_textColor);
+    if (m_painterPen != rgb) {
+        p.setPen(QColor::fromRgb(rgb));
+        m_painterPen = rgb;
+    }
+    if (t.useRuns) {
+        const QPointF origin(x, y + f.metrics.ascent() - t.runAscent);
+        for (const QGlyphRun& run : t.runs)
+            p.drawGlyphRun(origin, run);
+        return;
+    }
+    if (m_painterFont != &f) {
+        p.setFont(f.qfont);
+        m_painterFont = &f;
+    }
+    p.drawText(x, y + f.metrics.ascent(), t.text);
 }
 
 TSize QtDC::GetTextExtent(std::string_view text)
 {
-    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    QFontMetrics fm(qfont());
-    return {fm.horizontalAdvance(s), fm.height()};
+    FontEntry& f = fontEntry();
+    return {textEntry(f, text).width, f.metrics.height()};
 }
 
 int QtDC::GetClipRgn(TRect& out) const

@@ -1,6 +1,13 @@
 #include "platform/gdi/QtDC.h"
 
+#include <QFontMetrics>
+#include <QPainter>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
 
 using namespace platform::gdi;
 
@@ -18,7 +25,94 @@ unsigned px(const QImage& img, int x, int y)
     return img.pixel(x, y) & 0xFFFFFFu;
 }
 
+// The pixels of a thin line by its definition, one step of the dominant axis at a time:
+// step i (0 <= i < steps) sits at the nearest whole pixel of the exact line, halves
+// rounded toward the end point; the end pixel is left out; dotted pens draw steps with
+// i mod 6 < 3 and the others in the background colour when the background is opaque.
+// Only the steps whose dominant coordinate lies on the image are walked.
+void referenceLine(QImage& img, const TRect& clip, int x0, int y0, int x1, int y1, unsigned fg, unsigned bg, bool dotted,
+                   bool opaqueGaps, int rop)
+{
+    const long long dx = static_cast<long long>(x1) - x0, dy = static_cast<long long>(y1) - y0;
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const long long steps = xMajor ? std::llabs(dx) : std::llabs(dy);
+    if (steps == 0)
+        return;
+    const long long start = xMajor ? x0 : y0;
+    const long long dir = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const long long delta = xMajor ? dy : dx;
+    const int extent = xMajor ? img.width() : img.height();
+    for (int major = 0; major < extent; ++major) {
+        const long long i = (major - start) * dir;
+        if (i < 0 || i >= steps)
+            continue;
+        // i * delta / steps rounded half away from zero, exactly
+        __extension__ typedef __int128 Wide;
+        const Wide twice = static_cast<Wide>(2) * i * delta;
+        const long long offset = static_cast<long long>((twice + (twice >= 0 ? steps : -steps)) / (2 * static_cast<Wide>(steps)));
+        const long long minor = (xMajor ? y0 : x0) + offset;
+        const long long x = xMajor ? major : minor, y = xMajor ? minor : major;
+        if (x < clip.Left || x >= clip.Right || y < clip.Top || y >= clip.Bottom)
+            continue;
+        const bool on = !dotted || i % 6 < 3;
+        if (!on && !opaqueGaps)
+            continue;
+        const unsigned rgb = 0xFF000000u | (on ? fg : bg);
+        QRgb& pixel = reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y)))[x];
+        pixel = rop == R2_XORPEN ? (((pixel ^ rgb) & 0xFFFFFFu) | 0xFF000000u) : rgb;
+    }
+}
+
 } // namespace
+
+TEST(QtDC, ThinLinesMatchTheirDefinitionPixelForPixel)
+{
+    // Random lines of every slope, on and off the surface, with and without a clip,
+    // solid and dotted, copied and XORed over a patterned background, against the
+    // step-by-step definition.
+    struct Style { int penStyle; int bkMode; int rop; };
+    const Style styles[] = {{PS_SOLID, OPAQUE, R2_COPYPEN},
+                            {PS_DOT, TRANSPARENT, R2_COPYPEN},
+                            {PS_DOT, OPAQUE, R2_COPYPEN},
+                            {PS_SOLID, OPAQUE, R2_XORPEN},
+                            {PS_DOT, OPAQUE, R2_XORPEN}};
+    const std::optional<TRect> clips[] = {std::nullopt, TRect{7, 5, 53, 31}, TRect{-10, 20, 30, 200}};
+    std::mt19937 rng(20261217);
+    auto coord = [&](int kind) {
+        switch (kind) {
+        case 0: return std::uniform_int_distribution<int>(-5, 65)(rng);          // near the surface
+        case 1: return std::uniform_int_distribution<int>(-3000, 3000)(rng);      // well beyond it
+        default: return std::uniform_int_distribution<int>(INT32_MIN, INT32_MAX)(rng); // anywhere
+        }
+    };
+    for (int n = 0; n < 600; ++n) {
+        const Style st = styles[n % std::size(styles)];
+        const std::optional<TRect> clip = clips[(n / 5) % std::size(clips)];
+        const int kind = n % 7 < 4 ? 0 : (n % 7 < 6 ? 1 : 2);
+        const int x0 = coord(kind), y0 = coord(kind), x1 = coord(kind), y1 = coord(kind);
+        QImage got(60, 40, QImage::Format_RGB32);
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x)
+                got.setPixel(x, y, 0xFF000000u | static_cast<unsigned>((x * 37 + y * 101) * 2654435761u >> 8));
+        QImage want = got.copy();
+        {
+            QtDC dc(got);
+            dc.SelectClipRgn(clip);
+            dc.SetROP2(st.rop);
+            dc.SetBkMode(st.bkMode);
+            dc.SetBkColor(RGB(200, 10, 90));
+            dc.SelectPen({st.penStyle, 1, RGB(20, 160, 240)});
+            dc.MoveTo(x0, y0);
+            dc.LineTo(x1, y1);
+        }
+        const TRect bounds = clip ? TRect{std::max(0, clip->Left), std::max(0, clip->Top), std::min(60, clip->Right),
+                                          std::min(40, clip->Bottom)}
+                                  : TRect{0, 0, 60, 40};
+        referenceLine(want, bounds, x0, y0, x1, y1, QtDC::ToRgb(RGB(20, 160, 240)) & 0xFFFFFFu,
+                          QtDC::ToRgb(RGB(200, 10, 90)) & 0xFFFFFFu, st.penStyle == PS_DOT, st.bkMode == OPAQUE, st.rop);
+        ASSERT_EQ(got, want) << "line " << n << ": (" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ")";
+    }
+}
 
 TEST(QtDC, ColorrefIsBlueGreenRed)
 {
@@ -105,6 +199,52 @@ TEST(QtDC, TextIgnoresXorMode)
     const TSize ext = dc.GetTextExtent("Hi 42");
     EXPECT_GT(ext.cx, 10);
     EXPECT_GT(ext.cy, 8);
+}
+
+TEST(QtDC, TextDrawnTwiceEqualsThePaintersTextAndWidth)
+{
+    // Texts are measured and laid out once per font and drawn again from that; the
+    // picture and the width stay those of the painter's own text, in every font,
+    // background mode and clip, the second time as the first.
+    const Font plain{"DejaVu Sans", 0, 9, false, false, false, false};
+    const Font bold{"DejaVu Sans", 0, 12, true, true, false, false};
+    const Font underlined{"", 0, 10, false, false, true, false};
+    const char* texts[] = {"1.23456", "38.2% ", "note 17", "价格 1.2345", "a\tb", "W"};
+    for (const Font& font : {plain, bold, underlined})
+        for (int bk : {TRANSPARENT, OPAQUE})
+            for (const char* text : texts) {
+                QImage got = whiteImage(160, 40), want = whiteImage(160, 40);
+                QtDC dc(got);
+                dc.SelectObject(font);
+                dc.SetBkMode(bk);
+                dc.SetBkColor(RGB(250, 230, 120));
+                dc.SetTextColor(RGB(30, 60, 200));
+                dc.SelectClipRgn(TRect{0, 0, 150, 30});
+                for (int pass = 0; pass < 2; ++pass)
+                    dc.TextOut(5 + 60 * pass, 7, text);
+                QFont qf(QString::fromStdString(font.faceName.empty() ? "DejaVu Sans" : font.faceName));
+                qf.setPixelSize(static_cast<int>(std::lround(font.size * 96.0 / 72.0)));
+                qf.setBold(font.bold);
+                qf.setItalic(font.italic);
+                qf.setUnderline(font.underline);
+                qf.setHintingPreference(QFont::PreferFullHinting);
+                const QFontMetrics fm(qf);
+                const QString s = QString::fromUtf8(text);
+                {
+                    QPainter p(&want);
+                    p.setClipRect(QRect(0, 0, 150, 30));
+                    for (int pass = 0; pass < 2; ++pass) {
+                        const int x = 5 + 60 * pass;
+                        if (bk == OPAQUE)
+                            p.fillRect(QRect(x, 7, fm.horizontalAdvance(s), fm.height()), QColor(250, 230, 120));
+                        p.setFont(qf);
+                        p.setPen(QColor(30, 60, 200));
+                        p.drawText(x, 7 + fm.ascent(), s);
+                    }
+                }
+                EXPECT_EQ(got, want) << text << " bold " << font.bold << " bk " << bk;
+                EXPECT_EQ(dc.GetTextExtent(text), (TSize{fm.horizontalAdvance(s), fm.height()})) << text;
+            }
 }
 
 TEST(QtDC, ClipReplacesAndBoundsDrawing)

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -101,6 +102,67 @@ protected:
 };
 
 } // namespace
+
+// The picture as the painter draws it from text and images: each label measured and
+// drawn from its text, each letter drawn once into a picture of its own and painted
+// into its cell (white behind a letter that fits its column, transparent behind a wider one).
+static QImage PaintedProfile(const PMarketProfile& p, const QFont& font, int decimals)
+{
+    const QFontMetrics fm(font);
+    const int col = PMarketProfileImage::kLetterColumn;
+    int labelWidth = 0;
+    for (int i = 0; i < p.LevelCount(); ++i)
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(QString::fromStdString(PMarketProfileImage::Label(p.LevelPrice(i), decimals))));
+    QImage image(p.MaxLetterCount() * col + labelWidth + col, p.LevelCount() * fm.height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int row = 0; row < p.LevelCount(); ++row) {
+        const int level = p.LevelCount() - 1 - row, top = row * fm.height();
+        const QString label = QString::fromStdString(PMarketProfileImage::Label(p.LevelPrice(level), decimals));
+        painter.drawText(labelWidth - fm.horizontalAdvance(label), top + fm.ascent(), label);
+        const std::string& letters = p.letters[std::size_t(level)];
+        for (std::size_t j = 0; j < letters.size(); ++j) {
+            const QString letter(QChar(letters[j]));
+            const int w = std::max(1, fm.horizontalAdvance(letter));
+            QImage glyph(w, fm.height(), w <= col ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+            glyph.fill(w <= col ? QColor(Qt::white) : QColor(Qt::transparent));
+            QPainter g(&glyph);
+            g.setFont(font);
+            g.setPen(Qt::black);
+            g.drawText(0, fm.ascent(), letter);
+            g.end();
+            painter.drawImage(labelWidth + col + col * int(j) + (col - w) / 2, top, glyph);
+        }
+    }
+    return image;
+}
+
+TEST(PMarketProfileImageTest, PictureEqualsThePaintersOwnTextAndImages)
+{
+    PMarketProfile p;
+    p.status = PMarketProfile::Status::Computed;
+    p.minPrice = 1346.37;
+    p.tick = 0.01;
+    for (int i = 0; i < 60; ++i) {
+        std::string letters;
+        for (int k = 0; k < (i * 7) % 27; ++k)
+            letters += char('A' + (i + k * 3) % 26); // every letter, the wide W and M among them
+        p.letters.push_back(letters);
+    }
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    QFont bold(QStringLiteral("DejaVu Sans"));
+    bold.setPixelSize(15);
+    bold.setBold(true);
+    for (const QFont& font : {tahoma, bold})
+        for (int decimals : {0, 2, 5}) {
+            const QImage drawn = PMarketProfileImage(font).Draw(p, decimals);
+            ASSERT_FALSE(drawn.isNull());
+            EXPECT_EQ(drawn, PaintedProfile(p, font, decimals)) << font.family().toStdString() << " " << decimals;
+        }
+}
 
 TEST_F(TFormTPOTest, ShowingResetsTheSettingsAndDraws)
 {

@@ -3,9 +3,16 @@
 #include "platform/gdi/DeviceContext.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
+#include <QList>
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -16,7 +23,7 @@ namespace platform::gdi {
 // image so end pixels, exclusive edges and XOR are exact; wide lines, ellipses, arcs
 // and text go through a QPainter with aliasing off, flat caps and the raster mode
 // mapped to a Qt raster operation.
-class QtDC : public DeviceContext {
+class QtDC final : public DeviceContext {
 public:
     // Draws on the given image, which must outlive the context (converted to RGB32 if
     // it is in another format).
@@ -54,7 +61,11 @@ public:
     bool SelectClipRgn(const std::optional<TRect>& rect) override;
     TSize GetSurfaceSize() const override;
 
-    static unsigned ToRgb(COLORREF c); // 0xFFRRGGBB
+    static unsigned ToRgb(COLORREF c) // 0xFFRRGGBB
+    {
+        return 0xFF000000u | (static_cast<unsigned>(GetRValue(c)) << 16) | (static_cast<unsigned>(GetGValue(c)) << 8) |
+               static_cast<unsigned>(GetBValue(c));
+    }
 
 private:
     TRect effectiveClip() const;
@@ -63,7 +74,31 @@ private:
     void thinLine(int x0, int y0, int x1, int y1);
     QPainter& painter();
     void preparePainter(bool forText);
-    const QFont& qfont();
+
+    // A text as drawn in one font: its width and, once drawn, its laid-out glyphs.
+    struct TextEntry {
+        QString text;
+        int width = 0;
+        bool shaped = false;
+        bool useRuns = false; // false: drawn by the painter from the text
+        QList<QGlyphRun> runs;
+        qreal runAscent = 0;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // A selected font with its Qt font, metrics and the texts measured in it.
+    struct FontEntry {
+        FontEntry(const Font& f, const QFont& q) : font(f), qfont(q), metrics(q) {}
+        Font font;
+        QFont qfont;
+        QFontMetrics metrics;
+        std::unordered_map<std::string, TextEntry, TextHash, std::equal_to<>> texts;
+    };
+    FontEntry& fontEntry();
+    static TextEntry& textEntry(FontEntry& font, std::string_view text);
+    static void shape(const FontEntry& font, TextEntry& text);
 
     void updateClip();
 
@@ -75,8 +110,13 @@ private:
     Pen m_pen;
     Brush m_brush;
     Font m_font;
-    QFont m_qfont;
-    bool m_qfontValid = false;
+    std::vector<std::unique_ptr<FontEntry>> m_fonts; // every font selected so far
+    FontEntry* m_fontEntry = nullptr;                // the selected one, once looked up
+    // What the painter was last given, so that it is set again only on a change.
+    TRect m_painterClip;
+    bool m_painterClipSet = false;
+    const FontEntry* m_painterFont = nullptr;
+    unsigned m_painterPen = 0; // 0: not a text colour (those are opaque)
     int m_rop2 = R2_COPYPEN;
     int m_bkMode = OPAQUE;
     COLORREF m_textColor = 0;
