@@ -146,6 +146,43 @@ void BM_BaselineCellWrite(benchmark::State& state)
 }
 BENCHMARK(BM_BaselineCellWrite)->Unit(benchmark::kMicrosecond);
 
+// The same two paths interleaved in one run, so the ratio does not drift with the load of
+// the machine: each iteration applies one quote field through the board, the tiles and
+// the working pane, and writes one plain cell. The counter ratio is the quote path's time
+// over the plain cell write's; it is to stay within 2.5.
+void BM_QuotePathOverPlainCell(benchmark::State& state)
+{
+    Scene scene;
+    CGlentaListCtrl list;
+    for (int c = 0; c < 9; ++c)
+        list.InsertColumn(c, QStringLiteral("c"), 0, 100);
+    for (int r = 0; r < 50; ++r)
+        list.InsertItem(r, QString::fromStdWString(contractName(r)));
+    list.resize(1000, 700);
+    list.show();
+    Scene::pump();
+    QElapsedTimer clock;
+    qint64 quoteNs = 0, cellNs = 0;
+    int tick = 1;
+    for (auto _ : state) {
+        clock.start();
+        scene.deliver(tick);
+        static_cast<QuoteInbox*>(scene.board->QuoteListener())->Flush();
+        static_cast<QuoteInbox*>(scene.working->QuoteListener())->Flush();
+        Scene::pump();
+        quoteNs += clock.nsecsElapsed();
+        clock.start();
+        list.SetItemText(tick % 50, 1 + tick % 2, QString::fromStdWString(priceText(tick)));
+        Scene::pump();
+        cellNs += clock.nsecsElapsed();
+        ++tick;
+    }
+    state.counters["quote_us"] = static_cast<double>(quoteNs) / 1e3 / static_cast<double>(state.iterations());
+    state.counters["cell_us"] = static_cast<double>(cellNs) / 1e3 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = cellNs > 0 ? static_cast<double>(quoteNs) / static_cast<double>(cellNs) : 0.0;
+}
+BENCHMARK(BM_QuotePathOverPlainCell)->Unit(benchmark::kMicrosecond);
+
 double threadCpuSeconds()
 {
     timespec ts{};

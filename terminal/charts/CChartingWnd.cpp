@@ -127,12 +127,13 @@ void CChartingWnd::OnControlEvent(int dispid, DispParams& p)
         break;
     }
     case Zendra::DISPID_OnInputOrder: {
-        // A click on the chart's price panel opens the order dialog at that price.
+        // A click on the chart's price panel opens the order dialog at that price, with the
+        // amount of an order from a quote.
         const std::wstring symbol = EventText(p, 0), price = EventText(p, 1), side = EventText(p, 2);
         QMetaObject::invokeMethod(
             this,
             [this, symbol, price, side] {
-                hub().ShowOrderDialog(symbol, OrderType::Limit, side == L"A" ? 0 : 1, price, 0,
+                hub().ShowOrderDialog(symbol, OrderType::Limit, side == L"A" ? 0 : 1, price, kQuoteOrderLots,
                                       OrderDialogMode::New);
             },
             Qt::QueuedConnection);

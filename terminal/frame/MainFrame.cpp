@@ -16,6 +16,8 @@
 
 #include "GlentaCtrl/GlentaListCtrl.h"
 
+#include <vuka/VukaVersion.h>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -449,7 +451,7 @@ void CMainFrame::showAbout()
     auto* row = new QHBoxLayout;
     auto* icon = new QLabel(&about);
     icon->setPixmap(Pictures::appIcon().pixmap(48, 48));
-    auto* text = new QLabel(QStringLiteral("VUKA %1.%2.%3.%4 beta 2").arg(1).arg(0).arg(0).arg(1), &about);
+    auto* text = new QLabel(QStringLiteral("VUKA " VUKA_VERSION_TEXT), &about);
     text->setObjectName(QStringLiteral("ctl_1001"));
     row->addWidget(icon);
     row->addWidget(text, 1);

@@ -680,7 +680,12 @@ int CTaskManager::ShowOrderDialog(const std::wstring& contract, int kind, int si
                        (kind == OrderRequestKind::AtClickedSide && m_settings.TradeMode != 0);
     if (quick) {
         COrder order;
-        order.accode = m_core->GetCurAccount();
+        // The account the panes show is the one a quick order trades: a supervisor's or an
+        // account executive's choice in the frame ("ALL" until one is chosen), a client's
+        // own account otherwise. The core's current account is not it: the core sets it to
+        // the first account at login, and "All Accounts" never resets it.
+        const int userType = m_core->GetUserType();
+        order.accode = userType == UserType::Client ? m_core->GetCurAccount() : GetCurrentAccountText();
         order.contract = contract;
         order.order_type = OrderType::Market;
         order.buy = side;
@@ -688,8 +693,9 @@ int CTaskManager::ShowOrderDialog(const std::wstring& contract, int kind, int si
         order.qty = 10000;
         order.order_pips = m_settings.MaxPips;
         order.AE = m_core->GetAECode(order.accode);
-        // A quick order passes the order dialog's account checks: never trade on a
-        // hidden "ALL" selection or an account that may not trade the contract.
+        // A quick order passes the order dialog's account checks: never trade on "ALL",
+        // on an account an account executive may not trade, or on one that may not
+        // trade the contract.
         QString refusal;
         if (m_orderDialogs)
             refusal = m_orderDialogs->CheckQuickOrder(order);

@@ -22,6 +22,10 @@ inline constexpr int ClosePosition = 2;
 inline constexpr int ProtectPosition = 3;
 } // namespace OrderDialogMode
 
+// The amount, in lots, that an order dialog opened from a quote starts with: a click on
+// the price board, a quote tile or the chart's price panel.
+inline constexpr int kQuoteOrderLots = 1;
+
 // The terminal's hub: the one service interface through which the main frame, the
 // dialogs and the panes reach the core, the settings and each other. Implemented by
 // CTaskManager. Call it on the user-interface thread, except where an operation says

@@ -393,6 +393,12 @@ void CCreateOrder::Initialize()
     }
     // 10. Side.
     SetSide(m_order.buy);
+    // An order asked for at a price (a click on the chart's price panel) opens at that
+    // price: the rate and the legs start there, as they start at the market otherwise.
+    if (m_mode == OrderDialogMode::New && finance_edit::ValueOf(m_order.price) > 0.0) {
+        writePrices(q(m_order.price));
+        recomputeLimits();
+    }
     // 11. A working order fills the controls.
     if (m_mode == OrderDialogMode::Modify)
         loadWorkingOrder();
@@ -552,13 +558,17 @@ void CCreateOrder::SetSide(int buy)
 
 void CCreateOrder::refreshPrices()
 {
-    const QString market = q(MarketPriceText(m_order.buy, m_bidText, m_offerText));
+    writePrices(q(MarketPriceText(m_order.buy, m_bidText, m_offerText)));
+    // The small chart follows the contract (it is given the contract when it is shown).
+}
+
+void CCreateOrder::writePrices(const QString& price)
+{
     for (QLineEdit* box : {static_cast<QLineEdit*>(m_rate), static_cast<QLineEdit*>(m_stop),
                            static_cast<QLineEdit*>(m_limit)})
-        box->setText(market);
-    static_cast<QLabel*>(control(1047))->setText(market);
-    static_cast<QLabel*>(control(1048))->setText(market);
-    // The small chart follows the contract (it is given the contract when it is shown).
+        box->setText(price);
+    static_cast<QLabel*>(control(1047))->setText(price);
+    static_cast<QLabel*>(control(1048))->setText(price);
 }
 
 void CCreateOrder::recomputeLimits()
@@ -570,8 +580,10 @@ void CCreateOrder::recomputeLimits()
         static_cast<QLabel*>(control(1048))->setText(q(*out.labelText));
     }
     if (out.limits) {
-        m_stop->SetRange(out.limits->stop.low, out.limits->stop.high);
-        m_limit->SetRange(out.limits->limit.low, out.limits->limit.high);
+        // The legs step within their side of the reference; a typed leg is checked at
+        // submission and never clamped when the reference moves.
+        m_stop->SetStepRange(out.limits->stop.low, out.limits->stop.high);
+        m_limit->SetStepRange(out.limits->limit.low, out.limits->limit.high);
     }
 }
 

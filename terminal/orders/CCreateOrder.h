@@ -103,6 +103,7 @@ private:
     void createControls();
     void applyLayout(int orderType);
     void refreshPrices();
+    void writePrices(const QString& price);
     void recomputeLimits();
     void showPrices();
     void loadContract();

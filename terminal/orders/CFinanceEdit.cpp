@@ -85,6 +85,15 @@ bool CFinanceEdit::SetRange(double minimum, double maximum)
     return true;
 }
 
+bool CFinanceEdit::SetStepRange(double minimum, double maximum)
+{
+    const auto range = finance_edit::Range::make(minimum, maximum);
+    if (!range)
+        return false;
+    m_range = *range;
+    return true;
+}
+
 QString CFinanceEdit::StepValue(int delta, double step)
 {
     const QString t = fromWide(finance_edit::StepText(toWide(text()), delta, step, m_range));

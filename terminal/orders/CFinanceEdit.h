@@ -17,6 +17,10 @@ public:
     // Stores the range and, when the edit holds text, clamps its value into it. A low
     // bound above the high one is refused (false) and changes nothing.
     bool SetRange(double minimum, double maximum);
+    // Stores the range for stepping only; the text stays as it is. For boxes whose range
+    // follows the market (the legs of an order): what the user typed is judged when the
+    // order is submitted, never rewritten behind the user's back.
+    bool SetStepRange(double minimum, double maximum);
     // The value stepped down (delta < 0) or up by `step` within the range; shown and
     // returned.
     QString StepValue(int delta, double step);

@@ -101,7 +101,8 @@ QString COrderDialogs::CheckQuickOrder(const COrder& order)
         return QStringLiteral("Please select user account.");
     std::map<std::wstring, CAccount> accounts;
     core->GetAccountCache(accounts);
-    const auto refusal = order_entry::CheckAccount(core->GetUserType(), order.accode, accounts, order.contract);
+    const auto refusal = order_entry::CheckQuickOrderAccount(core->GetUserType(), core->GetUserID(), order.accode,
+                                                             accounts, order.contract);
     return refusal ? QString::fromStdWString(*refusal) : QString();
 }
 

@@ -64,6 +64,9 @@ CTradeOption::CTradeOption(QWidget* parent) : QDialog(parent)
     m_pips = place(new CFinanceEdit(this), 1010, dluToPx(109, 110, 40, 14));
     m_spin = place(new CSpinButton(this), 1012, dluToPx(150, 110, 10, 14));
     connect(m_spin, &CSpinButton::deltaPos, this, [this](int delta) { m_pips->StepValue(delta, 1.0); });
+    // Typed or pasted pips are held within the box's range as soon as the typing ends,
+    // so the box shows what OK stores.
+    connect(m_pips, &QLineEdit::editingFinished, this, [this] { m_pips->SetRange(m_pips->minimum(), m_pips->maximum()); });
 
     auto* ok = place(new QPushButton(QStringLiteral("OK"), this), 1, dluToPx(30, 138, 50, 14));
     auto* cancel = place(new QPushButton(QStringLiteral("Cancel"), this), 2, dluToPx(87, 138, 50, 14));
@@ -167,7 +170,7 @@ void CTradeOption::selectorChanged()
 void CTradeOption::accept()
 {
     if (m_tradeMode != 0 && m_selector->currentText() == kMarketRange)
-        m_maxPips = m_pips->value();
+        m_maxPips = std::clamp(m_pips->value(), m_pips->minimum(), m_pips->maximum());
     else
         m_maxPips = -1.0;
     QDialog::accept();

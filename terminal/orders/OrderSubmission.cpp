@@ -1,6 +1,7 @@
 #include "OrderSubmission.h"
 
 #include "FinanceEditRule.h"
+#include "OrderPrices.h"
 
 #include "platform/base/Numbers.h"
 
@@ -97,6 +98,18 @@ std::optional<std::wstring> CheckAccount(int userType, const std::wstring& accou
     return std::nullopt;
 }
 
+std::optional<std::wstring> CheckQuickOrderAccount(int userType, const std::wstring& userId,
+                                                   const std::wstring& account,
+                                                   const std::map<std::wstring, CAccount>& accounts,
+                                                   const std::wstring& contract)
+{
+    if (account.empty() || account == L"ALL")
+        return kSelectAccount;
+    if (const auto enabled = BuySellEnabledFor(userType, userId, account); enabled && !*enabled)
+        return kOwnAccountOnly;
+    return CheckAccount(userType, account, accounts, contract);
+}
+
 int RefineOrderType(int type, bool stopLeg, bool limitLeg)
 {
     const int legs = (stopLeg ? 1 : 0) + (limitLeg ? 2 : 0); // 0 none, 1 stop, 2 limit, 3 both
@@ -130,6 +143,43 @@ std::optional<bool> BuySellEnabledFor(int userType, const std::wstring& userId, 
     if (userType != 2)
         return std::nullopt;
     return accountText == userId;
+}
+
+std::optional<std::wstring> CheckLegPrices(const COrder& order, int orderType, bool stopLeg, bool limitLeg,
+                                           bool stopTriggerOffer, const std::wstring& bidText,
+                                           const std::wstring& offerText, const std::wstring& rateText)
+{
+    if (!stopLeg && !limitLeg)
+        return std::nullopt;
+    const ReferenceOutcome reference =
+        ReferenceLimits(orderType, order.buy != 0, stopTriggerOffer, bidText, offerText, rateText);
+    if (!reference.limits)
+        return std::nullopt; // no reference to judge by (another type, no quote, no rate)
+    const auto outside = [&](const wchar_t* leg, const std::wstring& price,
+                             const finance_edit::Range& range) -> std::optional<std::wstring> {
+        // Both sides as they would be sent, so that digits beyond the contract's
+        // precision neither refuse nor let through what the broker would see.
+        const auto sent = [&](double value) {
+            std::wstring text;
+            order.SetPrice(text, value);
+            return text;
+        };
+        const double value = finance_edit::ValueOf(sent(finance_edit::ValueOf(price)));
+        if (value > finance_edit::ValueOf(sent(range.high)))
+            return std::wstring(L"The ") + leg + L" price must not be above " + sent(range.high) +
+                   L". The order was not sent.";
+        if (value < finance_edit::ValueOf(sent(range.low)))
+            return std::wstring(L"The ") + leg + L" price must not be below " + sent(range.low) +
+                   L". The order was not sent.";
+        return std::nullopt;
+    };
+    if (stopLeg)
+        if (auto refusal = outside(L"stop", order.stop_loss_price, reference.limits->stop))
+            return refusal;
+    if (limitLeg)
+        if (auto refusal = outside(L"limit", order.stop_earn_price, reference.limits->limit))
+            return refusal;
+    return std::nullopt;
 }
 
 SubmitResult BuildOrder(const OrderEntryForm& form, const COrder& base)
@@ -196,6 +246,11 @@ SubmitResult BuildOrder(const OrderEntryForm& form, const COrder& base)
         o.stop_pips = -1.0;
     }
     o.stop_earn_price = limitLeg ? priceText(o, form.limitText) : L"0.0";
+    if (auto refusal = CheckLegPrices(o, base.order_type, stopLeg, limitLeg, form.stopTriggerOffer, form.bidText,
+                                      form.offerText, form.rateText)) {
+        result.message = *refusal;
+        return result;
+    }
 
     if (form.trailingVisible && form.trailingDynamic) {
         o.trailing_market_move = finance_edit::ValueOf(form.marketMoveText);

@@ -21,6 +21,7 @@ inline const std::wstring kLotSizeUnknown =
 inline const std::wstring kNoQuantity =
     L"The amount gives no quantity to trade. Please enter a larger amount; the order was not sent.";
 inline const std::wstring kAmountTooLarge = L"The amount is too large. The order was not sent.";
+inline const std::wstring kOwnAccountOnly = L"An account executive can trade only on his own account.";
 
 // "X<digit>..." accounts trade everything but the metals, "B<digit>..." only the metals,
 // any other account everything. Case-sensitive.
@@ -33,6 +34,14 @@ bool AccountMatchesContract(const std::wstring& account, const std::wstring& con
 std::optional<std::wstring> CheckAccount(int userType, const std::wstring& accountText,
                                          const std::map<std::wstring, CAccount>& accounts,
                                          const std::wstring& contract);
+
+// The account checks of a quick order, which the hub sends without the dialog, on the
+// account the panes show: "ALL" or no account asks for one; an account executive trades
+// only on his own id, as the dialog's Buy/Sell rule lets him; then CheckAccount.
+std::optional<std::wstring> CheckQuickOrderAccount(int userType, const std::wstring& userId,
+                                                   const std::wstring& account,
+                                                   const std::map<std::wstring, CAccount>& accounts,
+                                                   const std::wstring& contract);
 
 // Upper case of ASCII letters (the account box shows its text in upper case).
 std::wstring UpperAscii(const std::wstring& text);
@@ -96,6 +105,16 @@ struct SubmitResult
     std::wstring message;                 // the refusal, when not ok
     COrder order;                         // the order to send, when ok
 };
+
+// The legs on their side of the reference price (the rate of a limit or stop order, the
+// bid or offer that the stop leg's trigger names for an OCO order): buying a limit or
+// stop order the stop leg lies at or below the rate and the limit leg at or above it;
+// selling, the other way round; an OCO order the mirror of that. Prices are compared as
+// they are sent (in the contract's precision). The refusal names the leg and its bound;
+// nothing when the legs may go. Other types, and legs that are off, are not checked.
+std::optional<std::wstring> CheckLegPrices(const COrder& order, int orderType, bool stopLeg, bool limitLeg,
+                                           bool stopTriggerOffer, const std::wstring& bidText,
+                                           const std::wstring& offerText, const std::wstring& rateText);
 
 // Runs the checks and fills the order. `base` is the order the dialog was opened with
 // (a new order's contract, type, side, price and amount, or the whole working order);

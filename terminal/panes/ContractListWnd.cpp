@@ -32,7 +32,7 @@ void runMenuCommand(ITraderManager& hub, const QString& contract, int command)
     const panes::MenuCommand c = panes::ContextMenuCommand(command);
     switch (c.action) {
     case panes::MenuAction::OrderDialog:
-        hub.ShowOrderDialog(contract.toStdWString(), c.kind, 1, std::nullopt, 1, 0);
+        hub.ShowOrderDialog(contract.toStdWString(), c.kind, 1, std::nullopt, kQuoteOrderLots, 0);
         break;
     case panes::MenuAction::TradeOption: hub.ShowTradeOption(); break;
     case panes::MenuAction::Chart: hub.OpenChart(contract.toStdWString(), 0); break;
@@ -159,7 +159,7 @@ void CContractListWnd::OnCellClick(int row, int column, bool doubleClick)
     const QString contract = m_model.ContractAt(row);
     if (!request || contract.isEmpty())
         return;
-    hub().ShowOrderDialog(contract.toStdWString(), request->kind, request->side, std::nullopt, 1, 0);
+    hub().ShowOrderDialog(contract.toStdWString(), request->kind, request->side, std::nullopt, kQuoteOrderLots, 0);
 }
 
 bool CContractListWnd::OpenContextMenu(const QPoint& viewportPoint, bool show)
@@ -271,7 +271,7 @@ void CContractViewWnd::OnBlockClick(const QString& key, int block, bool doubleCl
     const auto request = panes::TileClickAction(hub().GetSettings().TradeMode, doubleClick, block);
     if (!request || key.isEmpty())
         return;
-    hub().ShowOrderDialog(key.toStdWString(), request->kind, request->side, std::nullopt, 1, 0);
+    hub().ShowOrderDialog(key.toStdWString(), request->kind, request->side, std::nullopt, kQuoteOrderLots, 0);
 }
 
 void CContractViewWnd::OnMenuCommand(int command)

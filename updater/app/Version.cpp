@@ -1,4 +1,6 @@
 #include "EmbeddedVersion.h"
 
-// The updater's own file version, compared with the update index.
-VUKA_EMBED_FILE_VERSION(1, 0, 2, 3);
+#include <vuka/VukaVersion.h>
+
+// The updater's own file version, compared with the update index: the build's version.
+VUKA_EMBED_FILE_VERSION(VUKA_VERSION_MAJOR, VUKA_VERSION_MINOR, VUKA_VERSION_PATCH, VUKA_VERSION_TWEAK);

@@ -32,20 +32,37 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Creates the missing folders of a path, each with the given mode (less the umask).
+void createFolders(const fs::path& folder, mode_t mode)
+{
+    std::error_code ec;
+    if (folder.empty() || fs::exists(folder, ec))
+        return;
+    createFolders(folder.parent_path(), mode);
+    ::mkdir(folder.c_str(), mode);
+}
+
 } // namespace
 
-bool writeFileAtomically(const fs::path& path, std::string_view bytes)
+bool writeFileAtomically(const fs::path& path, std::string_view bytes, FileAccess access)
 {
     static std::atomic<unsigned> counter{0};
-    std::error_code ec;
+    const bool ownerOnly = access == FileAccess::OwnerOnly;
     fs::path folder = path.parent_path();
-    if (!folder.empty())
+    if (ownerOnly) {
+        createFolders(folder, 0700);
+    } else if (!folder.empty()) {
+        std::error_code ec;
         fs::create_directories(folder, ec);
+    }
 
-    // Keep the mode of the file being replaced; new files get 0644 minus the umask.
+    // Keep the mode of the file being replaced; new files get 0644 minus the umask. A
+    // file for its owner only is 0600 whatever it had before.
     mode_t mode = 0644;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
+    if (ownerOnly)
+        mode = 0600;
+    else if (::stat(path.c_str(), &st) == 0)
         mode = st.st_mode & 07777;
 
     fs::path temp = path;

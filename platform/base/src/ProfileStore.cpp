@@ -223,7 +223,7 @@ template <typename F> auto ProfileStore::withData(bool write, F&& f) const
     if constexpr (std::is_same_v<decltype(f(d)), bool>) {
         bool r = f(d);
         if (write && r)
-            return writeFileAtomically(m_file, d.serialise());
+            return writeFileAtomically(m_file, d.serialise(), FileAccess::OwnerOnly); // the user's alone
         return r;
     } else {
         return f(d);

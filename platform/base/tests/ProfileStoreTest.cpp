@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <thread>
 
 using platform::ProfileStore;
@@ -23,6 +26,34 @@ TEST(ProfileStore, ValuesOfEachTypeRoundTrip)
     EXPECT_EQ(again.getBinary("Workspace\\u1\\Layout", "Bars"), blob);
     EXPECT_FALSE(again.getString("Settings\\Default", "Language")) << "type is kept";
     EXPECT_TRUE(again.keyExists("Workspace\\u1")) << "parents are created";
+}
+
+mode_t modeOf(const std::filesystem::path& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(ProfileStore, OnlyItsOwnerMayReadIt)
+{
+    // Whatever the umask lets through, and whatever an older profile allowed.
+    const mode_t saved = ::umask(0);
+    TempDir dir;
+    ProfileStore fresh(dir / "config" / "TarvelSecurities" / "profile");
+    ASSERT_TRUE(fresh.setString("Settings\Default", "LastUserID", "CLIENT1"));
+    EXPECT_EQ(modeOf(fresh.file()), 0600u);
+    EXPECT_EQ(modeOf(dir / "config" / "TarvelSecurities"), 0700u) << "a folder it creates";
+    EXPECT_EQ(modeOf(dir / "config"), 0700u);
+
+    const auto older = dir / "older" / "profile";
+    std::filesystem::create_directories(older.parent_path());
+    std::ofstream(older) << "";
+    ::chmod(older.c_str(), 0644);
+    ProfileStore rewritten(older);
+    ASSERT_TRUE(rewritten.setInt("Settings\Default", "Language", 1));
+    EXPECT_EQ(modeOf(older), 0600u) << "a readable profile is closed at its next write";
+    ::umask(saved);
 }
 
 TEST(ProfileStore, SubkeysAndDelete)

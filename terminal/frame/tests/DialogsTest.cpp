@@ -7,12 +7,15 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QLabel>
+#include <QDialog>
 #include <QProgressBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <vuka/VukaVersion.h>
 
 namespace {
 
@@ -228,6 +231,20 @@ struct PasswordRig : FrameRig
         dialog->confirmEdit()->setText(c);
     }
 };
+
+TEST(AboutBox, ShowsTheBuildsVersion)
+{
+    FrameRig rig;
+    QString text;
+    whenModal<QDialog>([&text](QDialog* about) {
+        if (auto* label = about->findChild<QLabel*>(QStringLiteral("ctl_1001")))
+            text = label->text();
+        vuka::test::saveShot(about, "about_box");
+        about->accept();
+    });
+    rig.frame->onCommand(Cmd::About);
+    EXPECT_EQ(text, QStringLiteral("VUKA " VUKA_VERSION_TEXT));
+}
 
 TEST(PasswordDialog, ChecksInOrder)
 {

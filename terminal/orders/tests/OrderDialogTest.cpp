@@ -139,9 +139,12 @@ TEST_F(OrderDialogTest, LegLimitsFollowTheRate)
     EXPECT_EQ(ctl<CFinanceEdit>(d, 720)->text(), QStringLiteral("1.1999"));
     EXPECT_DOUBLE_EQ(ctl<CFinanceEdit>(d, 1015)->maximum(), 1.1999);
     EXPECT_DOUBLE_EQ(ctl<CFinanceEdit>(d, 1016)->minimum(), 1.1999);
-    // The legs were clamped to the new reference: the stop leg at most, the limit leg at least.
-    EXPECT_LE(ctl<CFinanceEdit>(d, 1015)->value(), 1.1999);
-    EXPECT_GE(ctl<CFinanceEdit>(d, 1016)->value(), 1.1999);
+    // The legs step within their sides but keep what they hold: a leg is judged when the
+    // order is submitted.
+    EXPECT_EQ(ctl<CFinanceEdit>(d, 1015)->text(), QStringLiteral("1.08532"));
+    ctl<QCheckBox>(d, 1014)->click();
+    ctl<CSpinButton>(d, 1063)->click(1);
+    EXPECT_DOUBLE_EQ(ctl<CFinanceEdit>(d, 1016)->value(), 1.1999); // stepped up onto its side
 
     // Selling an OCO order: the stop leg is bounded above by the bid.
     ctl<QRadioButton>(d, 1033)->click();
@@ -150,6 +153,76 @@ TEST_F(OrderDialogTest, LegLimitsFollowTheRate)
     EXPECT_EQ(ctl<QLabel>(d, 1056)->text(), QStringLiteral(">"));
     EXPECT_DOUBLE_EQ(ctl<CFinanceEdit>(d, 1015)->maximum(), 1.08512);
     EXPECT_DOUBLE_EQ(ctl<CFinanceEdit>(d, 1016)->minimum(), 1.08512);
+}
+
+TEST_F(OrderDialogTest, TypedLegsAreJudgedAtSubmissionAndNeverRewrittenByQuotes)
+{
+    // A buy limit at 1.2 with the legs the wrong way round.
+    CCreateOrder* d = open(L"EUR/USD", 1, 1);
+    typeInto(d, 720, QStringLiteral("1.2"));
+    ctl<QCheckBox>(d, 1013)->click();
+    ctl<QCheckBox>(d, 1014)->click();
+    typeInto(d, 1015, QStringLiteral("1.3"));
+    typeInto(d, 1016, QStringLiteral("1.1"));
+    core.pushQuote(L"EUR/USD", 6, L"1.08540"); // the side's own price: the limits are recomputed
+    QCoreApplication::sendPostedEvents(d, QuoteUpdateEvent::eventType());
+    EXPECT_EQ(ctl<CFinanceEdit>(d, 1015)->text(), QStringLiteral("1.3"));
+    EXPECT_EQ(ctl<CFinanceEdit>(d, 1016)->text(), QStringLiteral("1.1"));
+
+    const std::pair<int, const char*> fixes[] = {{1015, "1.19"}, {1016, "1.21"}};
+    const QString refusals[] = {QStringLiteral("The stop price must not be above 1.20000. The order was not sent."),
+                                QStringLiteral("The limit price must not be below 1.20000. The order was not sent.")};
+    for (int i = 0; i < 2; ++i) {
+        ctl<QPushButton>(d, 1)->click();
+        ASSERT_EQ(env.messages.texts.size(), i + 1);
+        EXPECT_EQ(env.messages.texts.back(), refusals[i]);
+        EXPECT_TRUE(core.inputs.empty());
+        EXPECT_TRUE(d->isVisible());
+        typeInto(d, fixes[i].first, QString::fromUtf8(fixes[i].second));
+    }
+    ctl<QPushButton>(d, 1)->click();
+    ASSERT_EQ(core.inputs.size(), 1u);
+    EXPECT_EQ(core.inputs[0].order_type, 6);
+    EXPECT_EQ(core.inputs[0].price, L"1.20000");
+    EXPECT_EQ(core.inputs[0].stop_loss_price, L"1.19000");
+    EXPECT_EQ(core.inputs[0].stop_earn_price, L"1.21000");
+
+    // An OCO order's reference is the market: a quote that moves it past a typed leg
+    // leaves the leg as typed, and the submission refuses it.
+    d = open(L"EUR/USD", 10, 1);
+    ctl<QCheckBox>(d, 1013)->click();
+    ctl<QCheckBox>(d, 1014)->click();
+    typeInto(d, 1015, QStringLiteral("1.0855"));
+    typeInto(d, 1016, QStringLiteral("1.08"));
+    core.pushQuote(L"EUR/USD", 5, L"1.08600");
+    QCoreApplication::sendPostedEvents(d, QuoteUpdateEvent::eventType());
+    EXPECT_EQ(ctl<CFinanceEdit>(d, 1015)->text(), QStringLiteral("1.0855"));
+    ctl<QPushButton>(d, 1)->click();
+    EXPECT_EQ(env.messages.texts.back(),
+              QStringLiteral("The stop price must not be below 1.08600. The order was not sent."));
+    EXPECT_EQ(core.inputs.size(), 1u);
+}
+
+TEST_F(OrderDialogTest, OpenedAtAPriceItSendsThatPrice)
+{
+    // As the chart's price panel asks for it: a limit order at the clicked price.
+    env.hub->ShowOrderDialog(L"EUR/USD", OrderType::Limit, 0, std::wstring(L"1.09000"), kQuoteOrderLots,
+                             OrderDialogMode::New);
+    ASSERT_FALSE(CCreateOrder::OpenOrderDialogs().empty());
+    CCreateOrder* d = CCreateOrder::OpenOrderDialogs().back();
+    EXPECT_EQ(ctl<CFinanceEdit>(d, 720)->text(), QStringLiteral("1.09000"));
+    EXPECT_EQ(ctl<QLabel>(d, 1047)->text(), QStringLiteral("1.09000"));
+    EXPECT_EQ(ctl<QComboBox>(d, 721)->currentText(), QStringLiteral("1"));
+    core.pushQuote(L"EUR/USD", 5, L"1.08600"); // the side's own price
+    QCoreApplication::sendPostedEvents(d, QuoteUpdateEvent::eventType());
+    EXPECT_EQ(ctl<CFinanceEdit>(d, 720)->text(), QStringLiteral("1.09000"));
+    ctl<QPushButton>(d, 1)->click();
+    ASSERT_TRUE(env.messages.texts.isEmpty()) << env.messages.texts.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(core.inputs.size(), 1u);
+    EXPECT_EQ(core.inputs[0].order_type, 1);
+    EXPECT_EQ(core.inputs[0].buy, 0);
+    EXPECT_EQ(core.inputs[0].price, L"1.09000");
+    EXPECT_EQ(core.inputs[0].qty, 100000);
 }
 
 TEST_F(OrderDialogTest, QuotesArriveFromAnotherThread)
@@ -399,22 +472,43 @@ TEST_F(OrderDialogTest, UnknownLotSizeNeverSends)
     EXPECT_EQ(env.messages.texts.front(), QString::fromStdWString(order_entry::kLotSizeUnknown));
 }
 
-TEST_F(OrderDialogTest, QuickOrdersPassTheAccountChecks)
+TEST_F(OrderDialogTest, QuickOrdersTradeTheAccountThePanesShow)
 {
     env.hub->GetSettings().TradeMode = 1;
-    core.userType = UserType::Supervisor;
-    core.curAccount = L"ALL";
-    env.hub->ShowOrderDialog(L"EUR/USD", OrderRequestKind::AtClickedSide, 1, std::nullopt, 1, 0);
-    EXPECT_TRUE(core.inputs.empty());
-    ASSERT_EQ(env.messages.texts.size(), 1);
-    EXPECT_EQ(env.messages.texts.front(), QString::fromStdWString(order_entry::kSelectAccount));
-    core.curAccount = L"B1234";
-    env.hub->ShowOrderDialog(L"EUR/USD", OrderRequestKind::Quick, 1, std::nullopt, 1, 0);
-    EXPECT_TRUE(core.inputs.empty());
+    // The core's current account is the first one at login; the panes show "ALL".
     core.curAccount = L"A1001";
-    env.hub->ShowOrderDialog(L"EUR/USD", OrderRequestKind::Quick, 1, std::nullopt, 1, 0);
-    ASSERT_EQ(core.inputs.size(), 1u);
-    EXPECT_EQ(core.inputs.front().price, L"1.08532");
+    core.addAccount(L"AE7"); // the account executive's own account
+    struct Case
+    {
+        int userType;
+        std::wstring userId, shown;
+        QString refusal; // empty: sent on the shown account
+    };
+    const Case cases[] = {
+        {UserType::Supervisor, L"SUPER1", L"ALL", QString::fromStdWString(order_entry::kSelectAccount)},
+        {UserType::Supervisor, L"SUPER1", L"B1234", QString::fromStdWString(order_entry::kAccountContractMismatch)},
+        {UserType::Supervisor, L"SUPER1", L"A1001", {}},
+        {UserType::AccountExecutive, L"AE7", L"ALL", QString::fromStdWString(order_entry::kSelectAccount)},
+        {UserType::AccountExecutive, L"AE7", L"A1001", QString::fromStdWString(order_entry::kOwnAccountOnly)},
+        {UserType::AccountExecutive, L"AE7", L"AE7", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromStdWString(c.userId + L" on " + c.shown).toStdString());
+        core.userType = c.userType;
+        core.userId = c.userId;
+        core.inputs.clear();
+        env.messages.texts.clear();
+        env.hub->setCurrentAccountCode(c.shown);
+        env.hub->ShowOrderDialog(L"EUR/USD", OrderRequestKind::AtClickedSide, 1, std::nullopt, 1, 0);
+        if (!c.refusal.isEmpty()) {
+            EXPECT_TRUE(core.inputs.empty());
+            EXPECT_EQ(env.messages.texts, QStringList{c.refusal});
+            continue;
+        }
+        ASSERT_EQ(core.inputs.size(), 1u);
+        EXPECT_EQ(core.inputs.front().accode, c.shown);
+        EXPECT_EQ(core.inputs.front().price, L"1.08532");
+    }
 }
 
 // Runs the modal change of a working order; `act` runs on the open dialog, which then

@@ -53,6 +53,8 @@ const std::map<std::wstring, CAccount>& cachedAccounts()
     return accounts;
 }
 
+bool stopBelow(int type, int buy) { return (type != 10) == (buy == 1); }
+
 // The form as the dialog fills it for an order type: the layout decides what is visible.
 OrderEntryForm formFor(int type, bool stopLeg, bool limitLeg, int buy, const std::wstring& account,
                        const ContractCase& c)
@@ -80,8 +82,10 @@ OrderEntryForm formFor(int type, bool stopLeg, bool limitLeg, int buy, const std
     f.stopVisible = f.limitVisible = layout.legs;
     f.stopChecked = stopLeg;
     f.limitChecked = limitLeg;
-    f.stopText = c.stop;
-    f.limitText = c.limit;
+    // Each leg on its side of the reference: the stop leg below and the limit leg above
+    // when buying a limit or stop order or selling an OCO order, else the other way round.
+    f.stopText = stopBelow(type, buy) ? c.stop : c.limit;
+    f.limitText = stopBelow(type, buy) ? c.limit : c.stop;
     f.stopTriggerOffer = false;
     f.stopPipsText = L"0";
     f.trailingVisible = layout.trailing;
@@ -161,10 +165,11 @@ TEST(OrderSubmissionTest, EveryTypeSideAccountAndContract)
                         EXPECT_EQ(o.trailing_order_price, L"0.0"); // the record's default, untouched
                     }
                     EXPECT_EQ(o.order_pips, -1.0);
-                    EXPECT_EQ(o.stop_loss_price, t.stop ? c.stopPrice : L"0.0");
+                    const bool below = stopBelow(t.type, buy);
+                    EXPECT_EQ(o.stop_loss_price, t.stop ? (below ? c.stopPrice : c.limitPrice) : L"0.0");
                     EXPECT_EQ(o.stop_trigger_side, t.stop ? L"B" : L"");
                     EXPECT_EQ(o.stop_pips, -1.0);
-                    EXPECT_EQ(o.stop_earn_price, t.limit ? c.limitPrice : L"0.0");
+                    EXPECT_EQ(o.stop_earn_price, t.limit ? (below ? c.limitPrice : c.stopPrice) : L"0.0");
                     EXPECT_EQ(o.trailing_market_move, -1.0);
                     EXPECT_EQ(o.trailing_order_move, -1.0);
                     EXPECT_EQ(o.info4, L"17/12/2026 09:30:00");
@@ -310,6 +315,90 @@ TEST(OrderSubmissionTest, ChangedCombinedOrderKeepsItsType)
     EXPECT_EQ(RefineOrderType(0, true, true), 0);
     EXPECT_EQ(RefineOrderType(3, true, false), 3);
     EXPECT_EQ(RefineOrderType(10, true, true), 10);
+}
+
+TEST(OrderSubmissionTest, LegsStayOnTheirSideOfTheReference)
+{
+    // EUR/USD: bid 1.08512, offer 1.08532.
+    const std::wstring above = L"The stop price must not be above ";
+    const std::wstring sent = L". The order was not sent.";
+    struct Case
+    {
+        const char* name;
+        int type;
+        int buy;
+        std::wstring rate, stop, limit; // an empty leg is off
+        bool stopTriggerOffer;
+        std::wstring message;           // empty: goes through
+    };
+    const std::vector<Case> cases = {
+        {"buy limit, both legs wrong: the stop leg first", 1, 1, L"1.2", L"1.3", L"1.1", false,
+         L"The stop price must not be above 1.20000" + sent},
+        {"buy limit, limit leg below the rate", 1, 1, L"1.2", L"", L"1.1", false,
+         L"The limit price must not be below 1.20000" + sent},
+        {"buy limit, legs at the rate", 1, 1, L"1.2", L"1.2", L"1.2", false, L""},
+        {"buy limit, legs on their sides", 1, 1, L"1.2", L"1.1999", L"1.2001", false, L""},
+        {"buy limit, digits past the precision round to the rate", 1, 1, L"1.2", L"1.200004", L"", false, L""},
+        {"sell stop, stop leg below the rate", 2, 0, L"1.2", L"1.1", L"", false,
+         L"The stop price must not be below 1.20000" + sent},
+        {"sell stop, limit leg above the rate", 2, 0, L"1.2", L"", L"1.3", false,
+         L"The limit price must not be above 1.20000" + sent},
+        {"sell stop, legs on their sides", 2, 0, L"1.2", L"1.3", L"1.1", false, L""},
+        {"buy OCO, stop leg below the bid", 10, 1, L"", L"1.08", L"1.07", false,
+         L"The stop price must not be below 1.08512" + sent},
+        {"buy OCO, stop leg between bid and offer, triggered on the offer", 10, 1, L"", L"1.0852", L"1.07", true,
+         L"The stop price must not be below 1.08532" + sent},
+        {"buy OCO, legs on their sides", 10, 1, L"", L"1.09", L"1.08", false, L""},
+        {"sell OCO, stop leg above the bid", 10, 0, L"", L"1.09", L"1.08", false,
+         above + L"1.08512" + sent},
+        {"sell OCO, legs on their sides", 10, 0, L"", L"1.08", L"1.09", false, L""},
+        {"a stop leg beyond any bound", 1, 0, L"1.2", L"20000", L"", false,
+         above + L"10000.00000" + sent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = formFor(c.type, !c.stop.empty(), !c.limit.empty(), c.buy, L"A1001", contracts()[0]);
+        if (!c.rate.empty())
+            f.rateText = c.rate;
+        f.stopText = c.stop;
+        f.limitText = c.limit;
+        f.stopTriggerOffer = c.stopTriggerOffer;
+        const auto r = BuildOrder(f, baseOrder(c.type, L"EUR/USD", c.buy));
+        EXPECT_EQ(r.ok, c.message.empty());
+        EXPECT_EQ(r.message, c.message);
+    }
+    // A combined order loaded for a change has no reference to judge by: a stop loss
+    // moved above the fill of a bought limit order is the trader's to send.
+    auto f = formFor(4, true, false, 1, L"A1001", contracts()[0]);
+    f.rateText = L"1.2";
+    f.stopText = L"1.25";
+    EXPECT_TRUE(BuildOrder(f, baseOrder(4, L"EUR/USD", 1)).ok);
+}
+
+TEST(OrderSubmissionTest, QuickOrdersTakeTheDialogsAccountRules)
+{
+    struct Case
+    {
+        int userType;
+        std::wstring userId, account, contract;
+        std::wstring message; // empty: goes through
+    };
+    const std::vector<Case> cases = {
+        {0, L"SUPER1", L"ALL", L"EUR/USD", kSelectAccount},
+        {0, L"SUPER1", L"", L"EUR/USD", kSelectAccount},
+        {0, L"SUPER1", L"A1001", L"EUR/USD", L""},
+        {0, L"SUPER1", L"X1234", L"XAU/USD", kAccountContractMismatch},
+        {2, L"AE7", L"ALL", L"EUR/USD", kSelectAccount},
+        {2, L"AE7", L"A1001", L"EUR/USD", kOwnAccountOnly},
+        {2, L"AE7", L"AE7", L"EUR/USD", L""},
+        {2, L"AE9", L"AE9", L"EUR/USD", kWrongAccount}, // his id, but no account the broker listed
+        {1, L"C1", L"A1001", L"EUR/USD", L""},
+        {1, L"C1", L"Z999", L"EUR/USD", kWrongAccount},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckQuickOrderAccount(c.userType, c.userId, c.account, cachedAccounts(), c.contract).value_or(L""),
+                  c.message)
+            << c.userType << " " << std::string(c.account.begin(), c.account.end());
 }
 
 TEST(OrderSubmissionTest, AccountExecutiveTradesOnlyTheOwnId)

@@ -88,6 +88,10 @@ TEST(TradeOptionTest, ChoicesAndTheirResult)
         {0, -1.0, 1005, QStringLiteral("Market Range"), QStringLiteral("12"), true, 2, 12.0},
         // Cancel after changes: nothing changes.
         {1, 5.0, 1005, QStringLiteral("At Best"), QString(), false, 1, 5.0},
+        // Typed pips are held within 0 to 100, like stepped ones.
+        {1, 5.0, 0, QString(), QStringLiteral("5000"), true, 1, 100.0},
+        {1, 5.0, 0, QString(), QStringLiteral("-3"), true, 1, 0.0},
+        {1, 5.0, 0, QString(), QStringLiteral("99.5"), true, 1, 99.5},
     };
     for (const auto& c : cases) {
         std::unique_ptr<CTradeOption> d(openOption(c.startMode, c.startPips));
@@ -112,6 +116,16 @@ TEST(TradeOptionTest, ChoicesAndTheirResult)
         EXPECT_EQ(storedMode, c.mode);
         EXPECT_DOUBLE_EQ(storedPips, c.pips);
     }
+}
+
+TEST(TradeOptionTest, TypedPipsShowTheHeldValueWhenTheTypingEnds)
+{
+    std::unique_ptr<CTradeOption> d(openOption(1, 5.0));
+    auto* pips = control<CFinanceEdit>(d.get(), 1010);
+    pips->selectAll();
+    QTest::keyClicks(pips, QStringLiteral("250"));
+    emit pips->editingFinished(); // focus moves on, or Enter
+    EXPECT_EQ(pips->text(), QStringLiteral("100"));
 }
 
 TEST(WarnMessageTest, TwoHalvesAndOnlyOkConfirms)

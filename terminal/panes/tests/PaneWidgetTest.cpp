@@ -12,13 +12,16 @@
 #include "OrderFixtures.h"
 
 #include "app/StringTable.h"
+#include "frame/CommandButton.h"
 #include "hub/UiServices.h"
 
 #include <GlentaCtrl/GlentaListCtrl.h>
 #include <GlentaCtrl/GlentaTreeListCtrl.h>
 #include <GlentaCtrl/SymbolViewCtrl.h>
 
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -191,6 +194,40 @@ TEST(OrderMessageWindow, PagesAndReopens)
     EXPECT_FALSE(popup.isVisible());
     popup.AddOrder(MakeOrder(L"3", 0, 1), 5);
     EXPECT_EQ(popup.windowTitle(), "Message 1/1");
+}
+
+TEST(OrderMessageWindow, StandsWhollyOnTheScreen)
+{
+    struct Case
+    {
+        const char* name;
+        QRect available;
+        QMargins frame;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"no frame", QRect(0, 0, 1920, 1040), QMargins(), QRect(1620, 690, 300, 350)},
+        {"title bar and borders above a bottom task bar", QRect(0, 0, 1920, 1040), QMargins(4, 30, 4, 4),
+         QRect(1612, 656, 308, 384)},
+        {"task bar on the left", QRect(60, 0, 1860, 1080), QMargins(1, 24, 1, 1), QRect(1618, 705, 302, 375)},
+        {"a screen lower than the window", QRect(0, 0, 800, 300), QMargins(2, 28, 2, 2), QRect(496, 0, 304, 300)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PopupFrameRect(c.available, QSize(300, 350), c.frame), c.expected) << c.name;
+
+    // The real window: its frame and the buttons at its bottom are inside the screen.
+    COrderMessage popup;
+    popup.AddOrder(MakeOrder(L"1", 0, 1), 7);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Under a window manager the frame comes a moment after the window is shown.
+    QTest::qWaitFor([&] { return area.contains(popup.frameGeometry()) && popup.frameGeometry() != popup.geometry(); },
+                    1000);
+    EXPECT_TRUE(area.contains(popup.frameGeometry())) << popup.frameGeometry().bottom() << " " << area.bottom();
+    for (auto* button : popup.findChildren<CCommandButton*>()) {
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_TRUE(area.contains(onScreen)) << button->text().toStdString();
+    }
+    EXPECT_EQ(popup.frameGeometry().bottomRight(), area.bottomRight());
 }
 
 TEST(TradeHistoryPane, TabsNewestFirstAndDoneTakenBack)

@@ -69,6 +69,9 @@ Seed defaultSeed()
         Account{"A1001", "Chan Tai Man", "AE01", "HKD", false, balances},
         Account{"A1002", "Lee Siu Ming", "AE01", "HKD", true, balances},
         Account{"A2001", "Wong Ka Fai", "AE02", "HKD", false, balances},
+        // The account executive's own account: its code is his user id. The broker lists
+        // it among his accounts, and it is the one account he may trade on.
+        Account{"AE01", "Ho Wing Kei", "AE01", "HKD", false, balances},
     };
 
     seed.contracts = {

@@ -83,8 +83,13 @@ TEST(StateLists, UserTypesAndAccountsByUser)
     const auto client = records(state.getAcct("client1"));
     ASSERT_EQ(client.size(), 1u);
     EXPECT_EQ(client[0], (std::vector<std::string>{"A1001", "Chan Tai Man", "AE01", "HKD"}));
-    EXPECT_EQ(fields(state.getAcct("ae01")).size(), 8u);     // the two accounts of AE01
-    EXPECT_EQ(fields(state.getAcct("super1")).size(), 12u);  // every account
+    // The clients' accounts of AE01 and his own account.
+    const auto ae = records(state.getAcct("ae01"));
+    ASSERT_EQ(ae.size(), 3u);
+    EXPECT_EQ(ae[0][0], "A1001");
+    EXPECT_EQ(ae[1][0], "A1002");
+    EXPECT_EQ(ae[2], (std::vector<std::string>{"AE01", "Ho Wing Kei", "AE01", "HKD"}));
+    EXPECT_EQ(records(state.getAcct("super1")).size(), 4u); // every account
     EXPECT_EQ(state.getAcct("nobody"), "");
 }
 

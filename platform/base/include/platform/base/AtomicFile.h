@@ -9,11 +9,18 @@
 
 namespace platform {
 
+// Who may read a file that writeFileAtomically writes.
+enum class FileAccess {
+    KeepMode,  // the mode of the file it replaces; a new file 0644 less the umask
+    OwnerOnly, // 0600 whatever the file had; parent folders it creates 0700
+};
+
 // Writes a whole file so that a crash leaves either the old or the new content:
 // the bytes go to a temporary file in the same folder, are synced, then renamed over
 // the target. Missing parent folders are created. Returns false (with errno kept) on
 // any failure; the old file is then untouched.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         FileAccess access = FileAccess::KeepMode);
 
 // Reads a whole file; nullopt when it does not exist or cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);

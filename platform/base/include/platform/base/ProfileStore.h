@@ -12,7 +12,8 @@ namespace platform {
 // The per-user profile store that stands in for the registry hive: keys named by
 // backslash paths ("Settings\Default"), compared case-insensitively, each holding
 // named string, integer and binary values and subkeys. Everything lives in one file
-// that is rewritten atomically on each change; objects of the process that name the
+// that is rewritten atomically on each change, readable by its owner only (0600, in a
+// folder created 0700); objects of the process that name the
 // same file share one lock, and each call notices another writer's changes.
 // A segment built from outside data (a user id) goes through encodeSegment first, so it
 // stays one segment.
