@@ -175,12 +175,12 @@ PMarketProfile ComputeMarketProfile(int barCount, const PProfileBarSource& bar, 
         // to the high; then the first level above the high.
         // Levels are bounded as doubles before they become integers: a bar whose low lies
         // above its high reaches beyond the ladder.
-        const auto level = [levelCount](double v, double lowest) {
+        const auto toLevel = [levelCount](double v, double lowest) {
             return static_cast<int>(std::clamp(v, lowest, static_cast<double>(levelCount - 1)));
         };
-        int lo = level(std::ceil((period.low - minPrice) / tick - kLevelTolerance), 0.0);
+        int lo = toLevel(std::ceil((period.low - minPrice) / tick - kLevelTolerance), 0.0);
         if (lo > 0) --lo;
-        int hi = level(std::floor((period.high - minPrice) / tick + kLevelTolerance), -1.0);
+        int hi = toLevel(std::floor((period.high - minPrice) / tick + kLevelTolerance), -1.0);
         for (int level = lo; level <= hi; ++level) p.letters[static_cast<std::size_t>(level)] += letter;
         const int above = std::max(hi + 1, lo);
         if (above < levelCount) p.letters[static_cast<std::size_t>(above)] += letter;

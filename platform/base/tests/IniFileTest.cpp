@@ -372,22 +372,28 @@ TEST(IniFile, EveryValueReadsBackAsWritten)
         "plain", "", " leading", "trailing ", "  both  ", "\t tab", "\"quoted\"", "\"", "\"\"", "\" half",
         "half \"", " \"blank and quotes\" ", "a = b", "; not a comment", "[not a section]", "\"a\" and \"b\"",
     };
+    // Key names built without a temporary string (GCC 12 warns falsely about one in Release).
+    const auto key = [](int i) {
+        std::string name = "v";
+        name += std::to_string(i);
+        return name;
+    };
     TempDir dir;
     {
         IniFile ini(dir / "v.ini");
         int k = 0;
         for (const char* v : values)
-            ASSERT_TRUE(ini.writeString("Text", "v" + std::to_string(k++), v)) << v;
+            ASSERT_TRUE(ini.writeString("Text", key(k++), v)) << v;
         k = 0;
         for (const char* v : values)
-            EXPECT_EQ(ini.readString("Text", "v" + std::to_string(k++)), v);
+            EXPECT_EQ(ini.readString("Text", key(k++)), v);
     }
     IniFile again(dir / "v.ini");
     int k = 0;
     for (const char* v : values) {
-        EXPECT_EQ(again.readString("Text", "v" + std::to_string(k), "<none>"), v);
+        EXPECT_EQ(again.readString("Text", key(k), "<none>"), v);
         // Writing what was read changes nothing on disk.
-        EXPECT_TRUE(again.writeString("Text", "v" + std::to_string(k++), v));
+        EXPECT_TRUE(again.writeString("Text", key(k++), v));
     }
     // A value that reads back unchanged is stored as it is, without quotes.
     const std::string text = TempDir::read(dir / "v.ini");
