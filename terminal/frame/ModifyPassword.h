@@ -19,7 +19,8 @@ public:
     CModifyPassword(CTaskManager& hub, QWidget* parent);
     ~CModifyPassword() override;
 
-    // Shows the dialog for a user id (command 2304).
+    // Shows the dialog for a user id (command 2304); QDialog's own open() stays callable.
+    using QDialog::open;
     void open(const std::wstring& userId);
     void relabel();
     void onOk();

@@ -13,6 +13,7 @@
 #include "platform/base/ModulePath.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QThread>

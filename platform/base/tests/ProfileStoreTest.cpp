@@ -41,7 +41,7 @@ TEST(ProfileStore, OnlyItsOwnerMayReadIt)
     const mode_t saved = ::umask(0);
     TempDir dir;
     ProfileStore fresh(dir / "config" / "TarvelSecurities" / "profile");
-    ASSERT_TRUE(fresh.setString("Settings\Default", "LastUserID", "CLIENT1"));
+    ASSERT_TRUE(fresh.setString("Settings\\Default", "LastUserID", "CLIENT1"));
     EXPECT_EQ(modeOf(fresh.file()), 0600u);
     EXPECT_EQ(modeOf(dir / "config" / "TarvelSecurities"), 0700u) << "a folder it creates";
     EXPECT_EQ(modeOf(dir / "config"), 0700u);
@@ -51,7 +51,7 @@ TEST(ProfileStore, OnlyItsOwnerMayReadIt)
     std::ofstream(older) << "";
     ::chmod(older.c_str(), 0644);
     ProfileStore rewritten(older);
-    ASSERT_TRUE(rewritten.setInt("Settings\Default", "Language", 1));
+    ASSERT_TRUE(rewritten.setInt("Settings\\Default", "Language", 1));
     EXPECT_EQ(modeOf(older), 0600u) << "a readable profile is closed at its next write";
     ::umask(saved);
 }

@@ -219,8 +219,9 @@ TEST(OrderMessageWindow, StandsWhollyOnTheScreen)
     COrderMessage popup;
     popup.AddOrder(MakeOrder(L"1", 0, 1), 7);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    // Under a window manager the frame comes a moment after the window is shown.
-    QTest::qWaitFor([&] { return area.contains(popup.frameGeometry()) && popup.frameGeometry() != popup.geometry(); },
+    // Under a window manager the frame comes a moment after the window is shown; offscreen
+    // there is no frame, so the wait ends by time and its answer is not needed.
+    (void)QTest::qWaitFor([&] { return area.contains(popup.frameGeometry()) && popup.frameGeometry() != popup.geometry(); },
                     1000);
     EXPECT_TRUE(area.contains(popup.frameGeometry())) << popup.frameGeometry().bottom() << " " << area.bottom();
     for (auto* button : popup.findChildren<CCommandButton*>()) {

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -123,7 +124,7 @@ static QImage PaintedProfile(const PMarketProfile& p, const QFont& font, int dec
         painter.drawText(labelWidth - fm.horizontalAdvance(label), top + fm.ascent(), label);
         const std::string& letters = p.letters[std::size_t(level)];
         for (std::size_t j = 0; j < letters.size(); ++j) {
-            const QString letter(QChar(letters[j]));
+            const QString letter = QString(QChar(letters[j]));
             const int w = std::max(1, fm.horizontalAdvance(letter));
             QImage glyph(w, fm.height(), w <= col ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
             glyph.fill(w <= col ? QColor(Qt::white) : QColor(Qt::transparent));
