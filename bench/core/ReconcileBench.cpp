@@ -3,6 +3,7 @@
 // TLS on loopback to the broker simulator, made by the same core's web-service client.
 #include "core/VukaCore.h"
 
+#include "brokersim/ClientSettings.h"
 #include "brokersim/Simulator.h"
 
 #include "platform/base/Text.h"
@@ -62,14 +63,7 @@ struct Desk
             in.password = "pw";
             state.inputOrder(in);
         }
-        CoreSettings s;
-        s.endpointUrl = platform::utf8ToWide(sim.baseUrl());
-        s.soapNamespace = platform::utf8ToWide(sim.serviceNamespace());
-        s.http.caFile = sim.caFile().string();
-        s.stream.server = sim.streamAddress();
-        s.stream.user = "feeduser";
-        s.stream.password = "feed-pw";
-        s.stream.caFile = sim.caFile().string();
+        CoreSettings s = brokersim::coreSettingsFor(sim, "feeduser", "feed-pw");
         core = new CVukaCore(s);
         ready = core->Initialize(&gui) && core->Login(L"bench", L"pw", nullptr) == LoginResult::Ok;
     }

@@ -12,6 +12,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TestServices.h"
 
+#include "brokersim/ClientSettings.h"
 #include "brokersim/Simulator.h"
 #include "core/CoreSettings.h"
 #include "platform/base/Text.h"
@@ -57,15 +58,7 @@ struct Broker
     Broker() { sim.start(); }
     CoreSettings settings() const
     {
-        CoreSettings s;
-        s.endpointUrl = platform::utf8ToWide(sim.baseUrl());
-        s.soapNamespace = platform::utf8ToWide(sim.serviceNamespace());
-        s.http.caFile = sim.caFile().string();
-        s.stream.server = sim.streamAddress();
-        s.stream.user = "feeduser";
-        s.stream.password = "feed-pw";
-        s.stream.caFile = sim.caFile().string();
-        return s;
+        return brokersim::coreSettingsFor(sim, "feeduser", "feed-pw");
     }
 };
 

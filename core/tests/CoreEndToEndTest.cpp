@@ -5,6 +5,7 @@
 
 #include "core/VukaCore.h"
 
+#include "brokersim/ClientSettings.h"
 #include "brokersim/Simulator.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@ using namespace core_test;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::wstring wide(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
 
 brokersim::SimulatorOptions brokerOptions()
 {
@@ -40,15 +36,7 @@ public:
 
     CoreSettings settings() const
     {
-        CoreSettings s;
-        s.endpointUrl = wide(sim.baseUrl());
-        s.soapNamespace = wide(sim.serviceNamespace());
-        s.http.caFile = sim.caFile().string();
-        s.stream.server = sim.streamAddress();
-        s.stream.user = "feeduser";
-        s.stream.password = "feed-pw";
-        s.stream.caFile = sim.caFile().string();
-        return s;
+        return brokersim::coreSettingsFor(sim, "feeduser", "feed-pw");
     }
 
     brokersim::Simulator sim;

@@ -11,6 +11,7 @@
 
 #include "core/VukaCore.h"
 
+#include "brokersim/ClientSettings.h"
 #include "brokersim/Simulator.h"
 
 #include <Zendra_tlb.h>
@@ -35,8 +36,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 class RecordingOrderDialogs : public IOrderDialogs {
 public:
@@ -95,14 +94,7 @@ protected:
         o.streamPassword = "feed-pw";
         m_sim = std::make_unique<brokersim::Simulator>(o);
         m_sim->start();
-        CoreSettings s;
-        s.endpointUrl = wide(m_sim->baseUrl());
-        s.soapNamespace = wide(m_sim->serviceNamespace());
-        s.http.caFile = m_sim->caFile().string();
-        s.stream.server = m_sim->streamAddress();
-        s.stream.user = "feeduser";
-        s.stream.password = "feed-pw";
-        s.stream.caFile = m_sim->caFile().string();
+        CoreSettings s = brokersim::coreSettingsFor(*m_sim, "feeduser", "feed-pw");
         CoreDependencies deps;
         deps.computerName = L"chart-desk";
         m_core = new CVukaCore(s, std::move(deps));

@@ -3,6 +3,8 @@
 // against the broker simulator on loopback with its fault switches. Exit, logout and a
 // change of user with windows open; the order list after stream outages and after a
 // send whose reply was lost.
+#include "SimTerminal.h"
+
 #include "app/Profile.h"
 #include "app/TerminalParts.h"
 #include "frame/ActionWnd.h"
@@ -16,6 +18,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TestServices.h"
 
+#include "brokersim/ClientSettings.h"
 #include "brokersim/Simulator.h"
 #include "core/CoreSettings.h"
 #include "GlentaCtrl/GlentaListCtrl.h"
@@ -52,64 +55,17 @@ brokersim::SimulatorOptions brokerOptions()
 }
 
 // The simulator and one terminal with every part against it.
-struct Session
+struct Session : SimTerminal
 {
-    TempDir dir;
-    brokersim::Simulator sim{brokerOptions()};
-    Profile profile{dir.path() / "profile"};
-    ScopedTestServices services;
-    std::unique_ptr<CMainFrame> frame;
-
-    Session()
-    {
-        ::setenv("VUKA_COM_REGISTRY", (dir.path() / "classes").c_str(), 1);
-        EXPECT_EQ(platform::com::registerServer(ZENDRA_PLUGIN), platform::com::S_OK);
-        sim.start();
-        CoreSettings s;
-        s.endpointUrl = platform::utf8ToWide(sim.baseUrl());
-        s.soapNamespace = platform::utf8ToWide(sim.serviceNamespace());
-        s.http.caFile = sim.caFile().string();
-        s.stream.server = sim.streamAddress();
-        s.stream.user = "feeduser";
-        s.stream.password = "feed-pw";
-        s.stream.caFile = sim.caFile().string();
-        TerminalSettings t;
-        t.disclaimerSite = sim.disclaimerSite();
-        t.caFile = sim.caFile().string();
-        TerminalParts parts;
-        RegisterAllParts(parts);
-        frame = std::make_unique<CMainFrame>(profile, std::move(parts), t, [s] { return CreateTradeCore(s); });
-        EXPECT_TRUE(frame->create());
-        frame->resize(1280, 800);
-        frame->show();
-    }
-    ~Session()
-    {
-        if (frame)
-            frame->closeWithoutAsking();
-        frame.reset();
-        sim.stop();
-    }
+    Session() : SimTerminal(brokerOptions()) {}
 
     bool login(const QString& user, const QString& password)
     {
-        whenModal<CLogin>([=](CLogin* dialog) {
-            dialog->userBox()->setEditText(user);
-            dialog->passwordEdit()->setText(password);
-            whenModal<CDisclaimer>([](CDisclaimer* d) {
-                // The page of the simulator loads before it can be accepted.
-                EXPECT_TRUE(waitUntil([d] { return !d->browser()->loading(); }, 15000));
-                d->acceptButton()->click();
-            });
-            dialog->loginButton()->click();
-        });
-        if (!frame->runLoginCommand() || !core() || !core()->IsOnline())
+        if (!SimTerminal::login(user, password))
             return false;
         // The order dialog opens only on a contract with a known bid and offer.
         return waitUntil([this] { return !core()->GetFidValue(L"EUR/USD", 6).empty(); }, 15000);
     }
-
-    ITradeCore* core() { return frame->hub().GetTradeCore(); }
 
     // An order dialog and a further chart window, as the user opens them.
     std::pair<QPointer<CCreateOrder>, QPointer<CPaneDialogEx>> openDialogAndChart()

@@ -12,6 +12,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TestServices.h"
 
+#include "brokersim/ClientSettings.h"
 #include "brokersim/Simulator.h"
 #include "core/CoreSettings.h"
 #include "GlentaCtrl/GlentaListCtrl.h"
@@ -61,14 +62,7 @@ struct Terminal
     Terminal()
     {
         sim.start();
-        CoreSettings s;
-        s.endpointUrl = platform::utf8ToWide(sim.baseUrl());
-        s.soapNamespace = platform::utf8ToWide(sim.serviceNamespace());
-        s.http.caFile = sim.caFile().string();
-        s.stream.server = sim.streamAddress();
-        s.stream.user = "feeduser";
-        s.stream.password = "feed-pw";
-        s.stream.caFile = sim.caFile().string();
+        CoreSettings s = brokersim::coreSettingsFor(sim, "feeduser", "feed-pw");
         TerminalSettings t;
         t.disclaimerSite = sim.disclaimerSite();
         t.caFile = sim.caFile().string();

@@ -3,6 +3,8 @@
 // and the broker simulator on loopback. Quick orders trade the account the panes show and
 // nothing else; an account executive trades his own account; a click on the chart's
 // price panel opens the order dialog at that price and sends it.
+#include "SimTerminal.h"
+
 #include "app/Profile.h"
 #include "app/TerminalParts.h"
 #include "charts/CChartingWnd.h"
@@ -20,6 +22,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TestServices.h"
 
+#include "brokersim/ClientSettings.h"
 #include "brokersim/Simulator.h"
 #include "core/CoreSettings.h"
 #include "GlentaCtrl/GlentaListCtrl.h"
@@ -73,38 +76,9 @@ const QString kSelectAccount = QString::fromStdWString(order_entry::kSelectAccou
 const QString kOwnAccountOnly = QString::fromStdWString(order_entry::kOwnAccountOnly);
 
 // The broker simulator and the whole terminal against it.
-struct Terminal
+struct Terminal : SimTerminal
 {
-    TempDir dir;
-    brokersim::Simulator sim{brokerOptions()};
-    Profile profile{dir.path() / "profile"};
-    ScopedTestServices services;
-    std::unique_ptr<CMainFrame> frame;
-
-    Terminal()
-    {
-        // The chart control is created by class id, as the terminal creates it.
-        ::setenv("VUKA_COM_REGISTRY", (dir.path() / "classes").c_str(), 1);
-        EXPECT_EQ(platform::com::registerServer(ZENDRA_PLUGIN), platform::com::S_OK);
-        sim.start();
-        CoreSettings s;
-        s.endpointUrl = platform::utf8ToWide(sim.baseUrl());
-        s.soapNamespace = platform::utf8ToWide(sim.serviceNamespace());
-        s.http.caFile = sim.caFile().string();
-        s.stream.server = sim.streamAddress();
-        s.stream.user = "feeduser";
-        s.stream.password = "feed-pw";
-        s.stream.caFile = sim.caFile().string();
-        TerminalSettings t;
-        t.disclaimerSite = sim.disclaimerSite();
-        t.caFile = sim.caFile().string();
-        TerminalParts parts;
-        RegisterAllParts(parts);
-        frame = std::make_unique<CMainFrame>(profile, std::move(parts), t, [s] { return CreateTradeCore(s); });
-        EXPECT_TRUE(frame->create());
-        frame->resize(1280, 800);
-        frame->show();
-    }
+    Terminal() : SimTerminal(brokerOptions()) {}
     ~Terminal()
     {
         for (CCreateOrder* d : std::vector<CCreateOrder*>(CCreateOrder::OpenOrderDialogs()))
@@ -117,21 +91,6 @@ struct Terminal
                 delete pane;
         }
         frame.reset();
-        sim.stop();
-    }
-
-    bool login(const QString& user, const QString& password)
-    {
-        whenModal<CLogin>([=](CLogin* dialog) {
-            dialog->userBox()->setEditText(user);
-            dialog->passwordEdit()->setText(password);
-            whenModal<CDisclaimer>([](CDisclaimer* d) {
-                EXPECT_TRUE(waitUntil([d] { return !d->browser()->loading(); }, 15000));
-                d->acceptButton()->click();
-            });
-            dialog->loginButton()->click();
-        });
-        return frame->runLoginCommand() && frame->hub().GetTradeCore()->IsOnline();
     }
 
     // The ribbon's trade options: "One Click" (1004) or "Default (Click and Confirm)" (1002).

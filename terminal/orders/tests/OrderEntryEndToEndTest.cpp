@@ -8,6 +8,7 @@
 
 #include "core/CoreSettings.h"
 
+#include "brokersim/ClientSettings.h"
 #include "brokersim/Simulator.h"
 
 #include "platform/base/Numbers.h"
@@ -22,8 +23,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 brokersim::SimulatorOptions options()
 {
@@ -67,14 +66,7 @@ protected:
 
     void SetUp() override
     {
-        CoreSettings s;
-        s.endpointUrl = wide(sim->baseUrl());
-        s.soapNamespace = wide(sim->serviceNamespace());
-        s.http.caFile = sim->caFile().string();
-        s.stream.server = sim->streamAddress();
-        s.stream.user = "feeduser";
-        s.stream.password = "feed-pw";
-        s.stream.caFile = sim->caFile().string();
+        CoreSettings s = brokersim::coreSettingsFor(*sim, "feeduser", "feed-pw");
         core = CreateTradeCore(s);
         ASSERT_NE(core, nullptr);
         env = std::make_unique<HubWithOrders>(*core);

@@ -20,6 +20,7 @@
 #include "hub/IMainFrame.h"
 #include "core/CoreSettings.h"
 
+#include "brokersim/ClientSettings.h"
 #include "brokersim/Simulator.h"
 
 #include <GlentaCtrl/GlentaListCtrl.h>
@@ -42,11 +43,6 @@
 using namespace pane_test;
 
 namespace {
-
-std::wstring wide(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
 
 // Pumps the event loop until the condition holds or the time is up.
 bool waitUntil(const std::function<bool()>& condition, int ms = 15000)
@@ -115,14 +111,7 @@ struct Terminal
         o.streamPassword = "feed-pw";
         sim = std::make_unique<brokersim::Simulator>(o);
         sim->start();
-        CoreSettings s;
-        s.endpointUrl = wide(sim->baseUrl());
-        s.soapNamespace = wide(sim->serviceNamespace());
-        s.http.caFile = sim->caFile().string();
-        s.stream.server = sim->streamAddress();
-        s.stream.user = "feeduser";
-        s.stream.password = "feed-pw";
-        s.stream.caFile = sim->caFile().string();
+        CoreSettings s = brokersim::coreSettingsFor(*sim, "feeduser", "feed-pw");
         core = CreateTradeCore(s);
 
         TerminalParts parts;
