@@ -6,6 +6,8 @@
 #include "GlentaCtrl/GlentaListCtrl.h"
 #include "GlentaCtrl/NumberCompare.h"
 
+#include "OwnerDrawn.h"
+
 #include <QAbstractTableModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,11 +18,6 @@
 #include <algorithm>
 
 using namespace glenta;
-
-namespace {
-const QColor kEdgeShadow(160, 160, 160);
-QPoint eventPoint(const QMouseEvent* event) { return event->position().toPoint(); }
-} // namespace
 
 // ---------------------------------------------------------------------------------------
 // CColumnTreeCtrl

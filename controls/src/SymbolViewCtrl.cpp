@@ -6,6 +6,8 @@
 #include "GlentaCtrl/GlentaMessages.h"
 #include "GlentaCtrl/GlentaPictures.h"
 
+#include "OwnerDrawn.h"
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -40,8 +42,6 @@ const QRect kOfferLastBox = ltrb(214, 72, 240, 100);
 const QRect kOfferArrowBox = ltrb(220, 90, 230, 100);
 const QRect kBuyLabelBox = ltrb(160, 104, 198, 122);
 const QRect kSellLabelBox = ltrb(40, 104, 78, 122);
-
-QPoint eventPoint(const QMouseEvent* event) { return event->position().toPoint(); }
 
 } // namespace
 

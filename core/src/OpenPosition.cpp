@@ -2,24 +2,16 @@
 
 #include "core/BrokerText.h"
 
+#include "ListFields.h"
 #include "WideNumbers.h"
 
 #include <cmath>
 
+using core_detail::flatFields;
 using core_detail::leadingDouble;
 using core_detail::leadingInt32;
 
 namespace {
-
-// The fields of all records of a list as one flat sequence.
-std::vector<std::wstring> flatFields(const std::wstring& reply)
-{
-    std::vector<std::wstring> fields;
-    for (auto& record : SplitList(reply))
-        for (auto& field : record)
-            fields.push_back(std::move(field));
-    return fields;
-}
 
 std::wstring lastThree(const std::wstring& text)
 {
