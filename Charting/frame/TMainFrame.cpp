@@ -1,5 +1,6 @@
 #include "TMainFrame.h"
 
+#include "POrderConfigFile.h"
 #include "PPlainChartView.h"
 
 #include "../service/TFXPanel.h"
@@ -84,13 +85,7 @@ void TMainFrame::LoadSettings()
     platform::IniFile ini{std::filesystem::path(chartIni())};
     int language = ini.readIntLenient("TypeID", "LanguageType", 0);
     const int cursor = ini.readIntLenient("TypeID", "CursorType", 0);
-    m_orders.hotKeyBuy = ini.readIntLenient("OrderConfig", "HotKeyBuy", 0) & 0xFFFF;
-    m_orders.hotKeySell = ini.readIntLenient("OrderConfig", "HotKeySell", 0) & 0xFFFF;
-    m_orders.buySpread = ini.readIntLenient("OrderConfig", "BuySpread", 10) & 0xFFFF;
-    m_orders.sellSpread = ini.readIntLenient("OrderConfig", "SellSpread", 10) & 0xFFFF;
-    m_orders.leftToBuy = ini.readIntLenient("OrderConfig", "LeftToBuy", 1) != 0;
-    m_orders.rightToBuy = ini.readIntLenient("OrderConfig", "RightToBuy", 0) != 0;
-    m_orders.allShowThis = ini.readIntLenient("OrderConfig", "AllShowThis", 1) != 0;
+    m_orders = orderconfig::Read(ini);
     if (SystemLanguageId()() != 2052) {
         m_hideSimplified = true;
         if (language == 134) language = 0;

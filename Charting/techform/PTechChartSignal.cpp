@@ -15,7 +15,23 @@
 #include <platform/base/IniFile.h>
 #include <platform/base/Numbers.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace techchart;
+
+namespace {
+
+// A stored threshold as a float: a number beyond the float range becomes NaN, which
+// PRSIsignal::SetThresholds refuses like any other value outside 0 to 100.
+float thresholdOf(double value)
+{
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>(value);
+}
+
+} // namespace
 
 std::optional<std::pair<float, float>> PTechChart::storedThresholds() const
 {
@@ -25,11 +41,13 @@ std::optional<std::pair<float, float>> PTechChart::storedThresholds() const
     const std::string folder = *wkl::PSingletonHolder<PModulePath>::Instance();
     const auto file = InstrumentFilePath(folder, *contract);
     float upper = 70.0f, lower = 30.0f;
-    if (file) {
+    // A file the indicators leave alone (too large, a FIFO or a device) is not read here
+    // either: the thresholds are the defaults, as the RSI's own reference lines are.
+    if (file && InstrumentFileUsable(*file)) {
         platform::IniFile ini(*file);
         const std::string section = std::to_string(m_ops.PeriodType()) + ".31.RefLines";
-        upper = static_cast<float>(ini.readDouble(section, "RefLine0", 70.0));
-        lower = static_cast<float>(ini.readDouble(section, "RefLine1", 30.0));
+        upper = thresholdOf(ini.readDouble(section, "RefLine0", 70.0));
+        lower = thresholdOf(ini.readDouble(section, "RefLine1", 30.0));
     }
     return std::make_pair(upper, lower);
 }

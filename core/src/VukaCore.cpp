@@ -1,9 +1,9 @@
 #include "core/VukaCore.h"
 
 #include "core/CoreSettingsLoader.h"
+#include "core/LoginLists.h"
 #include "core/WinHttpClient.h"
 
-#include "ListFields.h"
 #include "VukaCoreWorkers.h"
 #include "WideNumbers.h"
 
@@ -11,10 +11,6 @@
 
 #include <thread>
 #include <unistd.h>
-
-using core_detail::flatFields;
-using core_detail::leadingDouble;
-using core_detail::leadingInt32;
 
 // The core's construction and its session (log-in, log-out, password). Its worker threads
 // are in VukaCoreWorkers.cpp, orders and their status in VukaCoreOrders.cpp, what it holds
@@ -167,39 +163,24 @@ int CVukaCore::Login(const std::wstring& userId, const std::wstring& password, I
     const int type = typeReply == L"0" ? UserType::Supervisor
                      : typeReply == L"2" ? UserType::AccountExecutive
                                          : UserType::Client;
-    const std::vector<std::wstring> accountFields = flatFields(m_soap->GetAcct(userId));
+    std::map<std::wstring, CAccount> accounts = ParseAccountList(m_soap->GetAcct(userId));
     {
         std::lock_guard<std::mutex> lock(m_cacheLock);
         m_userId = userId;
         m_password = password;
         m_userType = type;
-        m_accounts.clear();
-        for (std::size_t i = 0; i + 4 <= accountFields.size(); i += 4) {
-            CAccount a{accountFields[i], accountFields[i + 1], accountFields[i + 2], accountFields[i + 3]};
-            m_accounts.try_emplace(a.code, a);
-        }
+        m_accounts = std::move(accounts);
         if (!m_accounts.empty())
             m_curAccount = m_accounts.begin()->first;
     }
 
     progressStep(progress, 40);
-    const std::vector<std::wstring> contractFields = flatFields(m_soap->GetDefaultContracts());
-    const std::vector<std::wstring> rateFields = flatFields(m_soap->GetExchRate());
+    std::map<std::wstring, CContract> contracts = ParseContractList(m_soap->GetDefaultContracts());
+    std::map<std::wstring, double> rates = ParseRateList(m_soap->GetExchRate());
     {
         std::lock_guard<std::mutex> lock(m_cacheLock);
-        m_contracts.clear();
-        for (std::size_t i = 0; i + 5 <= contractFields.size(); i += 5) {
-            CContract c;
-            c.code = contractFields[i];
-            c.info = contractFields[i + 1];
-            c.pips = leadingDouble(contractFields[i + 2]);
-            c.feed_symbol = contractFields[i + 3];
-            c.lot_size = leadingInt32(contractFields[i + 4]);
-            m_contracts.try_emplace(c.code, c);
-        }
-        m_rates.clear();
-        for (std::size_t i = 0; i + 2 <= rateFields.size(); i += 2)
-            m_rates.try_emplace(rateFields[i], leadingDouble(rateFields[i + 1]));
+        m_contracts = std::move(contracts);
+        m_rates = std::move(rates);
     }
 
     progressStep(progress, 50);

@@ -1,5 +1,6 @@
 #include "TFormHotKey.h"
 
+#include "PHotKeysFile.h"
 #include "THotKeyEdit.h"
 #include "TFormSmartKB.h"
 #include "VirtualKeys.h"
@@ -8,8 +9,6 @@
 
 #include <PModulePath.h>
 #include <wkl/common/PSingletonHolder.h>
-
-#include <platform/base/IniFile.h>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -21,7 +20,6 @@
 #include <QPushButton>
 
 namespace {
-constexpr const char* kSection = "HotKeys";
 // Bits 8 to 12 of a key field's value are no part of a stored shortcut.
 constexpr int kStoredMask = 0xE0FF;
 
@@ -118,30 +116,12 @@ int TFormHotKey::AddHotKey(int commandIndex, int shortcut)
 
 void TFormHotKey::ReadHotKeys()
 {
-    platform::IniFile ini(m_iniPath);
-    auto& commands = m_wizard.Commands();
-    for (PHotKeyEntry& e : m_entries) {
-        if (e.command < 0 || std::size_t(e.command) >= commands.size()) continue;
-        tagCmdAttr& c = commands[std::size_t(e.command)];
-        const std::string id = std::to_string(c.id);
-        c.code = ini.readString(kSection, "Code" + id, c.code);
-        e.shortcut = std::uint16_t(ini.readInt(kSection, "HotKey" + id, e.shortcut) & 0xFFFF);
-    }
+    hotkeysfile::Read(m_iniPath, m_wizard.Commands(), m_entries);
 }
 
 bool TFormHotKey::WriteHotKeys()
 {
-    platform::IniFile ini(m_iniPath);
-    platform::IniFile::Batch batch(ini);
-    const auto& commands = m_wizard.Commands();
-    for (const PHotKeyEntry& e : m_entries) {
-        if (e.command < 0 || std::size_t(e.command) >= commands.size()) continue;
-        const tagCmdAttr& c = commands[std::size_t(e.command)];
-        const std::string id = std::to_string(c.id);
-        ini.writeString(kSection, "Code" + id, c.code);
-        ini.writeInt(kSection, "HotKey" + id, e.shortcut);
-    }
-    return batch.commit();
+    return hotkeysfile::Write(m_iniPath, m_wizard.Commands(), m_entries);
 }
 
 int TFormHotKey::FindCommand(int virtualKey, Qt::KeyboardModifiers shift)

@@ -2,6 +2,7 @@
 
 #include "THotKeyEdit.h"
 
+#include "frame/POrderConfigFile.h"
 
 #include <PModulePath.h>
 #include <wkl/common/PSingletonHolder.h>
@@ -22,7 +23,6 @@
 #include <optional>
 
 namespace {
-constexpr const char* kSection = "OrderConfig";
 constexpr const char* kCaptions = "ChartControlCaption";
 
 std::string modulePath() { return *wkl::PSingletonHolder<PModulePath>::Instance(); }
@@ -217,17 +217,8 @@ bool TOrderCfgForm::OKBtnClick()
     o.allShowThis = KnowThis->isChecked();
     m_orders.SetOrders(o);
 
-    platform::IniFile ini(m_iniPath);
-    platform::IniFile::Batch batch(ini);
-    ini.writeBool(kSection, "LeftToBuy", o.leftToBuy);
-    ini.writeBool(kSection, "RightToBuy", o.rightToBuy);
-    ini.writeInt(kSection, "HotKeyBuy", o.hotKeyBuy);
-    ini.writeInt(kSection, "HotKeySell", o.hotKeySell);
-    ini.writeInt(kSection, "BuySpread", o.buySpread);
-    ini.writeInt(kSection, "SellSpread", o.sellSpread);
-    ini.writeInt(kSection, "AllShowThis", o.allShowThis ? 1 : 0);
     // The settings hold from now on; a file that cannot be written is said, not hidden.
-    if (!batch.commit()) {
+    if (!orderconfig::Write(m_iniPath, o)) {
         m_lastError = translated("The settings could not be saved to Chart.ini.");
         if (!m_quiet) QMessageBox::warning(this, windowTitle(), m_lastError);
     }

@@ -3,8 +3,14 @@
 #include "PChartLayoutFile.h"
 
 #include <PAidShape.h>
+#include <PInstrumentFile.h>
+#include <PRSIsignal.h>
+
+#include <platform/base/IniFile.h>
 
 #include <fstream>
+
+#include <sys/stat.h>
 
 using Layout = std::vector<std::vector<int>>;
 
@@ -329,6 +335,41 @@ TEST_F(TechChartTest, IndicatorTypesBeyondAnyCommandInChartIniArePassedOver)
     }
     chart->LoadChartLayout();
     EXPECT_EQ(Layout({{9, 4}, {77}, {17}}), Types());
+}
+
+TEST_F(TechChartTest, RsiThresholdsComeFromTheInstrumentFileWhenUsable)
+{
+    ShowContract();
+    const auto file = InstrumentFilePath(folder, chartfixture::Stock());
+    ASSERT_TRUE(file);
+    std::filesystem::create_directories(file->parent_path());
+    struct Case {
+        const char* upper;
+        const char* lower;
+        float expectedUpper;
+        float expectedLower;
+    };
+    // A value beyond any float is refused like one outside 0 to 100: nothing changes.
+    const std::string huge = "1" + std::string(40, '0');
+    const std::string minusHuge = "-" + huge;
+    for (const Case& c : {Case{"80", "20", 80.0f, 20.0f}, Case{huge.c_str(), "25", 80.0f, 20.0f},
+                          Case{"75", minusHuge.c_str(), 80.0f, 20.0f}, Case{"150", "25", 80.0f, 20.0f},
+                          Case{"65", "35", 65.0f, 35.0f}}) {
+        std::filesystem::remove(*file);
+        platform::IniFile ini(*file);
+        ini.writeString("2.31.RefLines", "RefLine0", c.upper);
+        ini.writeString("2.31.RefLines", "RefLine1", c.lower);
+        chart->LoadSignalThresholds();
+        EXPECT_EQ(c.expectedUpper, ops->signal->GetUpper()) << c.upper << " " << c.lower;
+        EXPECT_EQ(c.expectedLower, ops->signal->GetLower()) << c.upper << " " << c.lower;
+    }
+
+    // A FIFO in the file's place is not opened (that would wait for a writer): defaults.
+    std::filesystem::remove(*file);
+    ASSERT_EQ(0, ::mkfifo(file->c_str(), 0600));
+    EXPECT_TRUE(chart->LoadSignalThresholds());
+    EXPECT_EQ(70.0f, ops->signal->GetUpper());
+    EXPECT_EQ(30.0f, ops->signal->GetLower());
 }
 
 TEST_F(TechChartTest, RsiSignalRaisesOneRequestPerBarAndContract)
