@@ -20,8 +20,10 @@ struct MulOp {
 };
 struct DivOp {
     // A divisor this close to zero has no quotient (the same bounds as the long double
-    // tolerance for every float divisor).
-    static bool Refuses(float b) { return (-1e-10 < b) & (b < 1e-10); }
+    // tolerance for every float divisor). The nearest float to 1e-10 lies above it, so
+    // for a float b, b < 1e-10 is b < 1e-10f: compared in float, a loop of quotients
+    // stays in packed float instructions.
+    static bool Refuses(float b) { return (-1e-10f < b) & (b < 1e-10f); }
     bool operator()(float a, float b, float& out) const
     {
         if (Refuses(b))

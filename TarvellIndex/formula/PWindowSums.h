@@ -3,6 +3,8 @@
 #include "PSeriesTail.h"
 #include "PTPoint.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +45,18 @@ public:
         else
             add(m_points[i].value);
     }
+
+    // How many positions from i on step() takes by sliding alone (the window full and no
+    // rebuild due): a walk takes them with slideRun() and slideAt(), without step()'s tests.
+    std::size_t plainSteps(std::size_t i) const
+    {
+        if (m_window == 0 || i < m_window)
+            return 0;
+        return static_cast<std::size_t>(m_untilRebuild - 1);
+    }
+    // Starts a run of k plain steps (k <= plainSteps(i)); slideAt(i) then takes each.
+    void slideRun(std::size_t k) { m_untilRebuild -= k; }
+    void slideAt(std::size_t i) { slide(m_points[i].value, m_points[i - m_window].value); }
 
     // Everything that step() carries from one position to the next.
     struct State {
@@ -160,9 +174,21 @@ void MapWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t wind
     std::size_t i = 0;
     for (; i < first && i < split; ++i)
         sums.step(i);
-    for (; i < split; ++i) {
-        sums.step(i);
-        *o++ = {in[i].index, value(sums, sums.count(i), i)};
+    while (i < split) {
+        const std::size_t run = std::min(split - i, sums.plainSteps(i));
+        if (run == 0) {
+            sums.step(i);
+            *o++ = {in[i].index, value(sums, sums.count(i), i)};
+            ++i;
+            continue;
+        }
+        // A stretch of full windows between rebuilds: one slide and one value a point.
+        sums.slideRun(run);
+        const std::size_t count = window;
+        for (const std::size_t end = i + run; i < end; ++i) {
+            sums.slideAt(i);
+            *o++ = {in[i].index, value(sums, count, i)};
+        }
     }
     for (; i < n; ++i) {
         sums.step(i);

@@ -2,6 +2,7 @@
 
 #include "PSeriesTail.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -58,6 +59,41 @@ void rescanExtreme(const F& f, const Points& in, std::uint32_t window, Points& o
     out.insert(out.end(), block, block + filled);
 }
 
+// Windows up to this many points are folded afresh at every position, a block of
+// positions at a time over a plain copy of their values: the fold of each window is
+// exactly the left fold above, no branch depends on the data, and the compiler works
+// several positions with one instruction (Keep(v, x) ? v : x is a packed max / min).
+// For a few points per window that beats following the extreme, whose rescans
+// mispredict on varied bars.
+constexpr std::uint32_t kFoldWindow = 32;
+
+template <class F>
+void foldExtreme(const F& f, const Points& in, std::uint32_t window, Points& out)
+{
+    const std::size_t n = in.size();
+    float x[kAppendBlock + kFoldWindow];
+    float acc[kAppendBlock];
+    PTPoint::PTIndexPoint block[kAppendBlock];
+    for (std::size_t first = window - 1; first < n; first += kAppendBlock) {
+        const std::size_t m = std::min(kAppendBlock, n - first);
+        const PTPoint::PTIndexPoint* p = in.data() + (first + 1 - window);
+        const std::size_t values = m + window - 1;
+        for (std::size_t k = 0; k < values; ++k)
+            x[k] = p[k].value;
+        for (std::size_t j = 0; j < m; ++j)
+            acc[j] = x[j];
+        for (std::size_t k = 1; k < window; ++k) {
+            const float* y = x + k;
+            for (std::size_t j = 0; j < m; ++j)
+                acc[j] = f.F::Keep(acc[j], y[j]) ? acc[j] : y[j];
+        }
+        const PTPoint::PTIndexPoint* at = in.data() + first;
+        for (std::size_t j = 0; j < m; ++j)
+            block[j] = {at[j].index, acc[j]};
+        out.insert(out.end(), block, block + m);
+    }
+}
+
 // The queue lives in one vector with a moving head: the front is queue[head].
 template <class F>
 void scanExtreme(const F& f, const Points& in, std::uint32_t window, Points& out)
@@ -65,6 +101,10 @@ void scanExtreme(const F& f, const Points& in, std::uint32_t window, Points& out
     if (window > in.size())
         return;
     ReserveAtLeast(out, in.size() - (window == 0 ? 0 : window - 1));
+    if (window != 0 && window <= kFoldWindow) {
+        foldExtreme(f, in, window, out);
+        return;
+    }
     if (window != 0 && window <= kRescanWindow) {
         rescanExtreme(f, in, window, out);
         return;

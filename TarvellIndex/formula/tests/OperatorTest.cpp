@@ -39,6 +39,11 @@ std::vector<OperatorCase> operatorCases()
         {"int div by zero fails", Div, {PValue(1), PValue(0)}, false, {}},
         {"float div by tiny fails", Div, {flt(1.0f), flt(1e-11f)}, false, {}},
         {"float div", Div, {flt(1.0f), flt(4.0f)}, true, flt(0.25f)},
+        // The nearest float to 1e-10 lies just above it: it divides; the float below and
+        // its negatives do not.
+        {"series div at the tiny bound", Div,
+         {series({1, 1, 1, 1}), series({1e-10f, std::nextafter(1e-10f, 0.0f), -std::nextafter(1e-10f, 0.0f), -1e-10f})},
+         true, seriesAt({{0, 1.0f / 1e-10f}, {3, 1.0f / -1e-10f}})},
         {"series div by zero drops points", Div, {series({1, 2}), PValue(0)}, true, series({})},
         {"number / series drops zero divisors", Div, {PValue(1), series({2, 0, 4})}, true,
          seriesAt({{0, 0.5f}, {2, 0.25f}})},

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -225,10 +227,12 @@ TEST(SeriesFunctions, WindowExtremesAreTheFoldOfEachWindow)
                                                                   : static_cast<float>((i * 37) % 11);
         if (i % 53 == 7)
             v = std::nanf("");
+        if (i % 41 == 5)
+            v = i % 2 == 0 ? 0.0f : -0.0f; // equal values of different bits
         values.push_back(v);
     }
     for (int id : {HHV, LLV}) {
-        for (int n : {1, 2, 9, 64, 65, 120}) {
+        for (int n : {1, 2, 9, 31, 32, 33, 64, 65, 120}) {
             SCOPED_TRACE(std::string(id == HHV ? "HHV" : "LLV") + " N=" + std::to_string(n));
             PValue out;
             ASSERT_TRUE(evaluate(call(id, {series(values), PValue(n)}), out));
@@ -246,7 +250,7 @@ TEST(SeriesFunctions, WindowExtremesAreTheFoldOfEachWindow)
                 if (std::isnan(v))
                     ASSERT_TRUE(std::isnan(p.value)) << "bar " << i;
                 else
-                    ASSERT_EQ(p.value, v) << "bar " << i;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(p.value), std::bit_cast<std::uint32_t>(v)) << "bar " << i;
             }
         }
     }
