@@ -217,16 +217,16 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
 
     bool resume = false;
     std::size_t k = 0;
-    if (withoutMarketData && m_builtWithoutMarketData && m_seenTickCount > 0 && !m_groupStart.empty() &&
+    if (withoutMarketData && m_builtWithoutMarketData && m_seenTickCount > 0 && !m_bars.empty() &&
         m_store->GetTickVersion() != m_seenTickVersion) {
         const std::size_t changed = m_store->FirstTickChangedSince(m_seenTickVersion);
         const std::size_t from = std::min(changed, m_seenTickCount - 1);
         if (from > 0 && from < ticks.size()) {
             PTDateTime minute = ticks[from].time;
             minute.second = minute.millisecond = 0;
-            auto it = std::upper_bound(m_groupStart.begin(), m_groupStart.end(), minute, PTimeFunc::Less());
-            if (it != m_groupStart.begin()) {
-                k = static_cast<std::size_t>(it - m_groupStart.begin()) - 1;
+            const std::size_t after = FirstGroupAfter(minute);
+            if (after > 0) {
+                k = after - 1;
                 resume = true;
             }
         }
@@ -243,9 +243,10 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
         return 0;
     }
 
-    const PTDateTime start = m_groupStart[k];
+    const PTDateTime start = GroupStart(k);
     m_bars.resize(k);
-    m_groupStart.resize(k);
+    if (m_count > 1)
+        m_groupStart.resize(k);
     const double previousClose = k > 0 ? m_bars[k - 1].close : 0.0;
     // Every tick before the group's first minute was consumed by the bars kept.
     const std::size_t pos = static_cast<std::size_t>(
@@ -302,7 +303,8 @@ void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, st
                 q = 1;
             if (q == 1) {
                 m_bars.push_back(record);
-                m_groupStart.push_back(t);
+                if (m_count > 1)
+                    m_groupStart.push_back(t);
             } else {
                 PTTeckData& bar = m_bars.back();
                 bar.time = t;
@@ -313,6 +315,26 @@ void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, st
             }
         }
     }
+}
+
+const PTDateTime& PIdxTeckDataSingle::GroupStart(std::size_t k) const
+{
+    return m_count > 1 ? m_groupStart[k] : m_bars[k].time;
+}
+
+std::size_t PIdxTeckDataSingle::FirstGroupAfter(const PTDateTime& minute) const
+{
+    const PTimeFunc::Less less;
+    std::size_t low = 0;
+    std::size_t high = m_bars.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (less(minute, GroupStart(middle)))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
 }
 
 // Day and longer bars from the stored daily bars, walked from the newest: a bar joins
@@ -428,27 +450,24 @@ void PIdxTeckDataMulti::RequestMore()
 
 int PIdxTeckDataMulti::GetCount()
 {
-    return static_cast<int>(m_axis->GetTimes().size());
+    return static_cast<int>(m_axis->GetCount());
 }
 
 PTDateTime PIdxTeckDataMulti::GetDate(int position)
 {
-    const std::vector<PTDateTime>& times = m_axis->GetTimes();
-    if (position < 0 || static_cast<std::size_t>(position) >= times.size())
-        return PTDateTime{};
-    return times[static_cast<std::size_t>(position)];
+    return position < 0 ? PTDateTime{} : m_axis->GetTime(static_cast<std::size_t>(position));
 }
 
 void PIdxTeckDataMulti::Rebuild()
 {
     m_dirty = false;
-    const std::vector<PTDateTime>& times = m_axis->GetTimes();
+    const std::size_t times = m_axis->GetCount();
     PIdxTeckDataSingle& main = *m_singles.front().Get();
     const std::vector<PTTeckData>& bars = main.GetBars();
     const bool minutes = main.GetPeriodType() == Minutes;
 
     m_date = PValue();
-    if (m_singles.size() == 1 && times.size() == bars.size()) {
+    if (m_singles.size() == 1 && times == bars.size()) {
         // One instrument whose bars each have their own axis time: bar k sits at
         // position k, so the series are the single's own (shared, never changed).
         m_open = main.GetOpenSeries();
@@ -477,10 +496,10 @@ void PIdxTeckDataMulti::Rebuild()
     std::size_t pos = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const PTTeckData& bar = minutes ? bars[k] : bars[n - 1 - k];
-        while (pos < times.size() && !(minutes ? PTimeFunc::IsSameMinute(times[pos], bar.time)
-                                               : PTimeFunc::IsSameDay(times[pos], bar.time)))
+        while (pos < times && !(minutes ? PTimeFunc::IsSameMinute(m_axis->GetTime(pos), bar.time)
+                                        : PTimeFunc::IsSameDay(m_axis->GetTime(pos), bar.time)))
             ++pos;
-        if (pos == times.size())
+        if (pos == times)
             break;
         const std::int32_t i = static_cast<std::int32_t>(pos);
         open.push_back({i, static_cast<float>(bar.open)});

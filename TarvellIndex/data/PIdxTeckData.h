@@ -104,6 +104,10 @@ private:
     void WalkMinutes(const std::vector<PTTickTime>& sessions, std::size_t pos, unsigned q, double previousClose);
     void RebuildSeries(std::size_t fromBar);
     void RequestHistory();
+    // The first minute of minute bar k's group, and the position of the first bar whose
+    // group starts after `minute`.
+    const PTDateTime& GroupStart(std::size_t k) const;
+    std::size_t FirstGroupAfter(const PTDateTime& minute) const;
 
     wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxOriginalData> m_store;
     unsigned m_type;
@@ -111,8 +115,9 @@ private:
     std::vector<PTTeckData> m_bars;
     bool m_moreRequested = false;
     std::string m_key;
-    // Minute bars: the first minute of each bar's group, and what the last build saw of
-    // the raw store, so that new ticks only rebuild from the group they fall into.
+    // Minute bars: the first minute of each bar's group (kept for groups of more than one
+    // minute; a one-minute bar's is its own time), and what the last build saw of the
+    // raw store, so that new ticks only rebuild from the group they fall into.
     std::vector<PTDateTime> m_groupStart;
     std::uint64_t m_seenTickVersion = 0;
     std::size_t m_seenTickCount = 0;

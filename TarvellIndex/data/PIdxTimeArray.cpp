@@ -19,35 +19,59 @@ PIdxTimeArray::~PIdxTimeArray()
     PIndexDataManager::Instance()->UnregisterTimeArray(m_members, this);
 }
 
-const std::vector<PTDateTime>& PIdxTimeArray::GetTimes()
+namespace {
+
+PTDateTime minuteOf(const PTDateTime& time)
+{
+    PTDateTime t = time;
+    t.second = t.millisecond = 0;
+    return t;
+}
+
+} // namespace
+
+std::size_t PIdxTimeArray::GetCount()
 {
     if (m_dirty)
         Rebuild();
-    return m_times;
+    return m_ascendingSingle ? singleBars().size() : m_times.size();
+}
+
+PTDateTime PIdxTimeArray::GetTime(std::size_t position)
+{
+    if (m_dirty)
+        Rebuild();
+    if (m_ascendingSingle) {
+        const std::vector<PTTeckData>& bars = singleBars();
+        return position < bars.size() ? minuteOf(bars[position].time) : PTDateTime{};
+    }
+    return position < m_times.size() ? m_times[position] : PTDateTime{};
+}
+
+const std::vector<PTTeckData>& PIdxTimeArray::singleBars() const
+{
+    return m_members.begin()->Get()->GetBars();
 }
 
 void PIdxTimeArray::Rebuild()
 {
     m_dirty = false;
-    // One member of minute bars: the axis is its bar times, so only the times from its
-    // first changed bar on are taken again (when they stay ascending).
-    if (m_members.size() == 1 && m_ascendingSingle) {
+    // One member of minute bars: the axis is its bar minutes when they strictly ascend;
+    // after a change only the minutes from its first changed bar on are checked again.
+    if (m_members.size() == 1 && (*m_members.begin())->GetPeriodType() == PIdxTeckData::Minutes) {
         PIdxTeckDataSingle& member = *m_members.begin()->Get();
-        const std::size_t from = static_cast<std::size_t>(member.FirstBarChangedSince(m_seenVersion));
+        const std::size_t from =
+            m_ascendingSingle ? static_cast<std::size_t>(member.FirstBarChangedSince(m_seenVersion)) : 0;
         m_seenVersion = member.GetSeriesVersion();
         const std::vector<PTTeckData>& bars = member.GetBars();
-        if (from <= m_times.size() && from <= bars.size()) {
-            m_times.resize(from);
-            const PTimeFunc::Less less;
-            bool ascending = true;
-            for (std::size_t k = from; k < bars.size() && ascending; ++k) {
-                PTDateTime t = bars[k].time;
-                t.second = t.millisecond = 0;
-                ascending = m_times.empty() || less(m_times.back(), t);
-                m_times.push_back(t);
-            }
-            if (ascending)
-                return;
+        const PTimeFunc::Less less;
+        bool ascending = true;
+        for (std::size_t k = std::max<std::size_t>(from, 1); k < bars.size() && ascending; ++k)
+            ascending = less(minuteOf(bars[k - 1].time), minuteOf(bars[k].time));
+        if (ascending) {
+            m_ascendingSingle = true;
+            std::vector<PTDateTime>().swap(m_times);
+            return;
         }
     }
     m_ascendingSingle = false;
@@ -64,16 +88,6 @@ void PIdxTimeArray::Rebuild()
         }
     }
     const PTimeFunc::Less less;
-    const bool ascending =
-        std::adjacent_find(m_times.begin(), m_times.end(),
-                           [&less](const PTDateTime& a, const PTDateTime& b) { return !less(a, b); }) == m_times.end();
-    if (ascending) {
-        if (m_members.size() == 1 && (*m_members.begin())->GetPeriodType() == PIdxTeckData::Minutes) {
-            m_ascendingSingle = true;
-            m_seenVersion = (*m_members.begin())->GetSeriesVersion();
-        }
-        return; // already strictly ascending (one member of minute bars)
-    }
     std::sort(m_times.begin(), m_times.end(), less);
     m_times.erase(std::unique(m_times.begin(), m_times.end()), m_times.end());
 }

@@ -14,16 +14,23 @@ public:
     explicit PIdxTimeArray(const PIndexDataManager::SingleSet& members);
     ~PIdxTimeArray() override;
 
-    const std::vector<PTDateTime>& GetTimes();
+    // Number of times on the axis, and the time at a position (0 the oldest; a zero
+    // date outside).
+    std::size_t GetCount();
+    PTDateTime GetTime(std::size_t position);
     const PIndexDataManager::SingleSet& GetMembers() const { return m_members; }
 
 private:
     void Rebuild();
+    // The bars of the one member whose bar minutes are the axis.
+    const std::vector<PTTeckData>& singleBars() const;
 
     PIndexDataManager::SingleSet m_members;
-    std::vector<PTDateTime> m_times;
-    // One member of minute bars whose times were strictly ascending at its series
-    // version m_seenVersion: the next rebuild continues from its first changed bar.
+    // One member of minute bars whose minutes strictly ascend (as of its series version
+    // m_seenVersion): the axis is its bars' minutes, read from its bars rather than
+    // copied, and the next rebuild checks the order from its first changed bar only.
     bool m_ascendingSingle = false;
     std::uint64_t m_seenVersion = 0;
+    // Any other axis.
+    std::vector<PTDateTime> m_times;
 };

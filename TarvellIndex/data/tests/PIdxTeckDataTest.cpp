@@ -442,6 +442,48 @@ TEST_F(PIdxTeckDataTest, MultiSeriesPlacesTheMainInstrumentOnTheUnionAxis)
     EXPECT_EQ(multi->GetCloseSeries().GetPointArray()[0].index, 2);
 }
 
+TEST_F(PIdxTeckDataTest, OneInstrumentsAxisIsItsBarMinutesThroughLiveTicks)
+{
+    // The axis of one instrument's minute bars is read from its bars: it must follow
+    // every rebuild (new minutes, a new day, a tick into an older minute, older history).
+    for (unsigned count : {1u, 3u}) {
+        SinglePtr single = Single(PIdxTeckData::Minutes, count);
+        TeckPtr multi(PIndexDataManager::Instance()->GetTeckDataMulti({single.Get()}));
+        std::mt19937 rng(count + 40);
+        std::uniform_int_distribution<int> op(0, 9), seconds(0, 150);
+        PTDateTime newest = T(2013, 6, 3, 23, 50, 0, 1);
+        PTDateTime oldest = newest;
+        AddTicks({Tick(newest, 1.0, 1)});
+        for (int round = 0; round < 60; ++round) {
+            const int kind = op(rng);
+            if (kind < 7) {
+                for (int s = seconds(rng); s > 0; s -= 60)
+                    PTimeFunc::AddUnit(newest, PTimeFunc::Minute);
+                ++newest.millisecond;
+                AddTicks({Tick(newest, 1.0 + round / 100.0, 1)});
+            } else if (kind < 9) {
+                PTDateTime t = newest;
+                t.second = 0;
+                t.millisecond = 900;
+                AddTicks({Tick(t, 2.0, 2)});
+            } else {
+                oldest = PTimeFunc::PrevDay(oldest);
+                AddTicks({Tick(oldest, 0.5, 1)});
+            }
+            const std::vector<PTTeckData>& bars = single->GetBars();
+            ASSERT_EQ(static_cast<std::size_t>(multi->GetCount()), bars.size()) << "count " << count << " round " << round;
+            for (std::size_t k = 0; k < bars.size(); ++k) {
+                PTDateTime minute = bars[k].time;
+                minute.second = minute.millisecond = 0;
+                ASSERT_EQ(multi->GetDate(static_cast<int>(k)), minute) << "count " << count << " round " << round;
+            }
+            EXPECT_TRUE(multi->GetDate(static_cast<int>(bars.size())).IsZero());
+            EXPECT_TRUE(multi->GetDate(-1).IsZero());
+            EXPECT_EQ(multi->GetCloseSeries().GetObjectPtr(), single->GetCloseSeries().GetObjectPtr());
+        }
+    }
+}
+
 TEST_F(PIdxTeckDataTest, ReleasingTheLastHolderReleasesTheChain)
 {
     PIdxTimeArray* axis = nullptr;
