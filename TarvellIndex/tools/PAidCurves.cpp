@@ -63,8 +63,10 @@ std::vector<int> SineWave::YAcross(long long from, long long to) const
             sinceAnchor = 0;
         }
         const double v = sinV * ad;
+        // y1 + trunc(v) is a whole number below 2^53: exact in double, so it saturates
+        // as the extended sum would, without the x87 conversion per column.
         if (std::fabs(v - std::nearbyint(v)) > 2e-5)
-            ys.push_back(Trunc(R(m_p1.y) + std::trunc(v)));
+            ys.push_back(PTruncSat(static_cast<double>(m_p1.y) + std::trunc(v)));
         else
             ys.push_back(YAt(x));
         const double nextSin = sinV * cosStep + cosV * sinStep;

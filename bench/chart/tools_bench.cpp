@@ -1,13 +1,15 @@
 // The drawing tools on a 250-bar view at 1920x1080: 100 tools (every kind in turn,
 // anchors spread over the view). Hit test: the mouse position against every tool, at
 // points that hit none (so every tool is asked), beside a baseline of one pass over
-// the tools' anchors in the same run. Paint: the 100 tools drawn offscreen, beside a
-// baseline of 100 plain lines of the same spans drawn on the same surface.
+// the tools' anchors in the same run. Paint: the 100 tools drawn offscreen, beside
+// baselines of 100 plain lines of the same spans on the same surface, drawn through the
+// drawing layer and straight with QPainter.
 #include "ChartFixture.h"
 #include "PShapeDraw.h"
 #include "platform/gdi/QtDC.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -160,5 +162,26 @@ void BM_BaselinePaint100Lines(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BaselinePaint100Lines)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the same 100 lines drawn straight with QPainter (aliased, the tool's colour
+// and width), with no drawing layer between.
+void BM_BaselineQPainter100Lines(benchmark::State& state)
+{
+    Tools& t = tools();
+    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (auto _ : state) {
+        for (PAidShape* tool : t.tools) {
+            const TPoint a = tool->GetPoint(0).Screen(), b = tool->GetPoint(tool->GetPointCount() - 1).Screen();
+            const COLORREF c = tool->GetColor();
+            p.setPen(QPen(QColor::fromRgb(platform::gdi::QtDC::ToRgb(c)), tool->GetLineWidth()));
+            p.drawLine(a.x, a.y, b.x, b.y);
+        }
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+BENCHMARK(BM_BaselineQPainter100Lines)->Unit(benchmark::kMicrosecond);
 
 } // namespace

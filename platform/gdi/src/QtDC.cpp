@@ -69,6 +69,126 @@ inline void applyRun(unsigned* p, qsizetype stride, long long n, unsigned rgb, i
         p[i * stride] = rgb;
 }
 
+// A raster mode as an operation on one pixel, so that a line's loop is built for the
+// mode it draws in instead of asking for it on every run.
+struct CopyPixel {
+    static void apply(unsigned& px, unsigned rgb) { px = rgb; }
+};
+struct XorPixel {
+    static void apply(unsigned& px, unsigned rgb) { px = ((px ^ rgb) & 0x00FFFFFFu) | kOpaque; }
+};
+struct NotXorPixel {
+    static void apply(unsigned& px, unsigned rgb) { px = (~(px ^ rgb) & 0x00FFFFFFu) | kOpaque; }
+};
+
+// n pixels along a line's dominant axis from p (stride pixels apart; -1 runs leftward).
+template <class Op>
+inline void putRun(unsigned* p, qsizetype stride, long long n, unsigned rgb)
+{
+    if (stride == 1 || stride == -1) {
+        unsigned* q = stride == 1 ? p : p - (n - 1);
+        for (long long i = 0; i < n; ++i)
+            Op::apply(q[i], rgb);
+        return;
+    }
+    for (long long i = 0; i < n; ++i)
+        Op::apply(p[i * stride], rgb);
+}
+
+// The geometry of a clipped thin line: its first pixel, the strides of its two axes, the
+// number of steps and the error term of the first one, (2 i a + s) mod 2s.
+struct LineWalk {
+    unsigned* p;
+    qsizetype majorStride;
+    qsizetype minorStride;
+    long long steps;
+    long long rem;
+    long long twoS;
+    long long twoA;
+};
+
+// Walks the line as runs of one minor coordinate, calling put(p, n) for each. The first
+// run's length takes one division; after a whole run the error term lies below 2a, so
+// every later run is q or q + 1 steps long (2s = q 2a + r) and its length and the next
+// error term follow by one comparison: Bresenham's run-slice walk.
+template <class Put>
+inline void walkRuns(const LineWalk& w, Put&& put)
+{
+    unsigned* p = w.p;
+    long long left = w.steps;
+    if (w.twoA == 0) {
+        put(p, left);
+        return;
+    }
+    const long long twoS = w.twoS, twoA = w.twoA;
+    const bool narrow = twoS < (1LL << 31); // the common case, in 32 bits (shorter divisions)
+    long long run;
+    if (narrow)
+        run = static_cast<unsigned>(twoS - w.rem + twoA - 1) / static_cast<unsigned>(twoA);
+    else
+        run = (twoS - w.rem + twoA - 1) / twoA;
+    if (run >= left) { // one run: a short piece of a polyline, say
+        put(p, left);
+        return;
+    }
+    long long e = w.rem + run * twoA - twoS; // the error term after the first run
+    long long q, r;
+    if (narrow) {
+        q = static_cast<unsigned>(twoS) / static_cast<unsigned>(twoA);
+        r = static_cast<unsigned>(twoS) % static_cast<unsigned>(twoA);
+    } else {
+        q = twoS / twoA;
+        r = twoS % twoA;
+    }
+    const qsizetype diagonal = w.minorStride;
+    for (;;) {
+        if (run >= left) {
+            put(p, left);
+            return; // the pointer never steps off the surface
+        }
+        put(p, run);
+        left -= run;
+        p += w.majorStride * run + diagonal;
+        if (e < r) {
+            run = q + 1;
+            e += twoA - r;
+        } else {
+            run = q;
+            e -= r;
+        }
+    }
+}
+
+// The line's runs in one raster mode, solid or dotted (3 on, 3 off from `phase`; the
+// gaps in bg when they are filled).
+template <class Op>
+void drawRuns(const LineWalk& w, unsigned fg, unsigned bg, bool dotted, bool opaqueGaps, int phase)
+{
+    const qsizetype stride = w.majorStride;
+    if (!dotted) {
+        walkRuns(w, [&](unsigned* p, long long n) { putRun<Op>(p, stride, n, fg); });
+        return;
+    }
+    walkRuns(w, [&](unsigned* p, long long n) {
+        // The run in pieces of one dot or one gap: step i is on when i mod 6 < 3.
+        for (;;) {
+            const int seg = static_cast<int>(
+                std::min<long long>(n, kDotRun - (phase < kDotRun ? phase : phase - kDotRun)));
+            if (phase < kDotRun)
+                putRun<Op>(p, stride, seg, fg);
+            else if (opaqueGaps)
+                putRun<Op>(p, stride, seg, bg);
+            phase += seg;
+            if (phase == 2 * kDotRun)
+                phase = 0;
+            n -= seg;
+            if (n == 0)
+                return;
+            p += stride * seg;
+        }
+    });
+}
+
 } // namespace
 
 QtDC::QtDC(QImage& image) : m_image(image)
@@ -274,8 +394,8 @@ void QtDC::thinLine(int x0, int y0, int x1, int y1)
     // minor coordinate of step i is the nearest whole pixel of the exact line (ties
     // toward the end point): minorStart +- floor((2 i a + s) / 2s) for the extents a
     // (minor) and s (steps, dominant). The line is clipped once, on both axes, to the
-    // steps whose pixels lie inside the clip; the pixels are then written as runs of
-    // one minor coordinate, the next change found by one division per run. Any two int
+    // steps whose pixels lie inside the clip; the pixels are then written straight into
+    // the image as runs of one minor coordinate (walkRuns). Any two int
     // endpoints work: the clip arithmetic goes through 128 bits where it must.
     const long long dx = static_cast<long long>(x1) - x0;
     const long long dy = static_cast<long long>(y1) - y0;
@@ -358,60 +478,31 @@ void QtDC::thinLine(int x0, int y0, int x1, int y1)
     unsigned* p =
         reinterpret_cast<unsigned*>(m_bits + static_cast<qsizetype>(y) * m_bytesPerLine) + x;
 
-    const unsigned fg = ToRgb(m_pen.color);
-    const unsigned bg = ToRgb(m_bkColor);
-    const int rop = m_rop2;
+    unsigned fg = ToRgb(m_pen.color);
+    unsigned bg = ToRgb(m_bkColor);
+    const LineWalk walk{p, majorStride, minorStride, iTo - iFrom, rem, twoS, twoA};
     const bool dotted = m_pen.style == PS_DOT;
     const bool opaqueGaps = m_bkMode == OPAQUE;
-    // n pixels along the dominant axis from q; a leftward run is written from its left end.
-    auto put = [&](unsigned* q, long long n, unsigned rgb) {
-        if (majorStride == -1)
-            applyRun(q - (n - 1), 1, n, rgb, rop);
-        else
-            applyRun(q, majorStride, n, rgb, rop);
-    };
-    int phase = static_cast<int>(iFrom % (2 * kDotRun)); // dots restart with every line
-    for (long long i = iFrom;;) {
-        // Steps until the minor coordinate moves on: the least t with rem + t 2a >= 2s.
-        long long run;
-        if (a == 0)
-            run = iTo - i;
-        else if (twoS < (1LL << 31)) // the common case, in 32 bits (a shorter division)
-            run = static_cast<unsigned>(twoS - rem + twoA - 1) / static_cast<unsigned>(twoA);
-        else
-            run = (twoS - rem + twoA - 1) / twoA;
-        run = std::min(run, iTo - i);
-        if (!dotted) {
-            put(p, run, fg);
-        } else {
-            // The run in pieces of one dot or one gap: step i is on when i mod 6 < 3.
-            unsigned* q = p;
-            for (long long left = run;;) {
-                const int seg = static_cast<int>(std::min<long long>(
-                    left, kDotRun - (phase < kDotRun ? phase : phase - kDotRun)));
-                if (phase < kDotRun)
-                    put(q, seg, fg);
-                else if (opaqueGaps)
-                    put(q, seg, bg);
-                phase += seg;
-                if (phase == 2 * kDotRun)
-                    phase = 0;
-                left -= seg;
-                if (left == 0)
-                    break;
-                q += majorStride * seg;
-            }
-        }
-        i += run;
-        if (i >= iTo)
-            break; // the pointer never steps off the surface
-        p += majorStride * run;
-        rem += run * twoA;
-        if (rem >= twoS) {
-            rem -= twoS;
-            p += minorStride;
-        }
+    const int phase = static_cast<int>(iFrom % (2 * kDotRun)); // dots restart with every line
+    switch (m_rop2) {
+    case R2_XORPEN:
+        drawRuns<XorPixel>(walk, fg, bg, dotted, opaqueGaps, phase);
+        return;
+    case R2_NOTXORPEN:
+        drawRuns<NotXorPixel>(walk, fg, bg, dotted, opaqueGaps, phase);
+        return;
+    case R2_NOP:
+        return;
+    case R2_BLACK:
+        fg = bg = kOpaque;
+        break;
+    case R2_WHITE:
+        fg = bg = 0xFFFFFFFFu;
+        break;
+    default:
+        break;
     }
+    drawRuns<CopyPixel>(walk, fg, bg, dotted, opaqueGaps, phase);
 }
 
 void QtDC::LineTo(int x, int y)

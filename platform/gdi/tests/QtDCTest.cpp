@@ -114,6 +114,66 @@ TEST(QtDC, ThinLinesMatchTheirDefinitionPixelForPixel)
     }
 }
 
+TEST(QtDC, ThinLinesOfEverySlopeAndClipEdgeKeepTheirPixels)
+{
+    // A table of slopes in all eight directions (flat, shallow, whole-number and
+    // fractional run lengths, diagonal, steep, upright), each drawn solid, dotted and
+    // XORed, through clips cut at every side and at the line's own ends: the run walk
+    // must give each pixel set of the step-by-step definition.
+    struct Slope { int dx, dy; };
+    const Slope slopes[] = {{37, 0}, {37, 1}, {37, 5}, {36, 12}, {35, 13}, {30, 29}, {30, 30},
+                            {29, 30}, {12, 36}, {5, 37}, {1, 37}, {0, 37}, {3, 2}, {2, 1}};
+    struct Style { int penStyle; int bkMode; int rop; };
+    const Style styles[] = {{PS_SOLID, OPAQUE, R2_COPYPEN}, {PS_DOT, TRANSPARENT, R2_COPYPEN},
+                            {PS_DOT, OPAQUE, R2_XORPEN}, {PS_SOLID, OPAQUE, R2_NOTXORPEN}};
+    const std::optional<TRect> clips[] = {std::nullopt,          TRect{0, 0, 80, 80},   TRect{40, 0, 80, 80},
+                                          TRect{0, 0, 41, 80},   TRect{0, 40, 80, 80},  TRect{0, 0, 80, 41},
+                                          TRect{33, 35, 47, 44}, TRect{40, 40, 41, 41}, TRect{50, 50, 40, 40}};
+    const int signs[][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    for (const Slope& sl : slopes)
+        for (const auto& sign : signs)
+            for (const Style& st : styles)
+                for (const auto& clip : clips) {
+                    // From the middle of the surface, and from off it so the clip cuts the start.
+                    for (int shift : {0, 25}) {
+                        const int x0 = 40 - sign[0] * shift, y0 = 40 - sign[1] * shift;
+                        const int x1 = x0 + sign[0] * sl.dx, y1 = y0 + sign[1] * sl.dy;
+                        QImage got(80, 80, QImage::Format_RGB32);
+                        for (int y = 0; y < 80; ++y)
+                            for (int x = 0; x < 80; ++x)
+                                got.setPixel(x, y, 0xFF000000u | static_cast<unsigned>((x * 7 + y * 13) * 40503u));
+                        QImage want = got.copy();
+                        {
+                            QtDC dc(got);
+                            dc.SelectClipRgn(clip);
+                            dc.SetROP2(st.rop);
+                            dc.SetBkMode(st.bkMode);
+                            dc.SetBkColor(RGB(1, 2, 3));
+                            dc.SelectPen({st.penStyle, 1, RGB(250, 128, 6)});
+                            dc.MoveTo(x0, y0);
+                            dc.LineTo(x1, y1);
+                        }
+                        TRect bounds{0, 0, 80, 80};
+                        if (clip)
+                            bounds = {std::max(0, clip->Left), std::max(0, clip->Top), std::min(80, clip->Right),
+                                      std::min(80, clip->Bottom)};
+                        if (st.rop == R2_NOTXORPEN) {
+                            // Not-XOR is XOR with the complement.
+                            referenceLine(want, bounds, x0, y0, x1, y1, ~QtDC::ToRgb(RGB(250, 128, 6)) & 0xFFFFFFu,
+                                          ~QtDC::ToRgb(RGB(1, 2, 3)) & 0xFFFFFFu, false, true, R2_XORPEN);
+                        } else {
+                            referenceLine(want, bounds, x0, y0, x1, y1, QtDC::ToRgb(RGB(250, 128, 6)) & 0xFFFFFFu,
+                                          QtDC::ToRgb(RGB(1, 2, 3)) & 0xFFFFFFu, st.penStyle == PS_DOT,
+                                          st.bkMode == OPAQUE, st.rop);
+                        }
+                        ASSERT_EQ(got, want) << "(" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ") style "
+                                             << st.penStyle << " rop " << st.rop << " clip "
+                                             << (clip ? clip->Left : -1) << "," << (clip ? clip->Top : -1) << ","
+                                             << (clip ? clip->Right : -1) << "," << (clip ? clip->Bottom : -1);
+                    }
+                }
+}
+
 TEST(QtDC, ColorrefIsBlueGreenRed)
 {
     QImage img = whiteImage();
