@@ -88,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     index->SaveAll();
     const auto again = loadedIndex();
     vuka_fuzz::check(storedTools(*again) == saved, "the tools saved read back");
-    vuka_fuzz::check(lineTexts(*again) == lines, "the reference lines saved read back");
+    // An RSI saved without reference lines reads back with its default ones.
+    const std::vector<std::string> linesAgain = lineTexts(*again);
+    vuka_fuzz::check(linesAgain == lines || (lines.empty() && linesAgain == std::vector<std::string>{"70", "30"}),
+                     "the reference lines saved read back");
     return 0;
 }

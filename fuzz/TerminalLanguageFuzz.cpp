@@ -2,7 +2,7 @@
 // every id given once on a line of its own reads as that line's text.
 #include "FuzzSupport.h"
 
-#include "StringTable.h"
+#include "app/StringTable.h"
 
 #include <QByteArray>
 #include <QList>
