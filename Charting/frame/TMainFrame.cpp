@@ -8,7 +8,6 @@
 #include <PFuncBase.h>
 #include <PIndexParameterManager.h>
 #include <PModulePath.h>
-#include <wkl/common/PSingletonHolder.h>
 
 #include <platform/base/IniFile.h>
 
@@ -18,7 +17,6 @@
 namespace {
 constexpr int kMaxCodeLength = 31;
 
-std::string chartIni() { return *wkl::PSingletonHolder<PModulePath>::Instance() + "Chart.ini"; }
 
 int defaultLanguageId()
 {
@@ -82,7 +80,7 @@ TMainFrame::~TMainFrame()
 
 void TMainFrame::LoadSettings()
 {
-    platform::IniFile ini{std::filesystem::path(chartIni())};
+    platform::IniFile ini{PModulePath::File("Chart.ini")};
     int language = ini.readIntLenient("TypeID", "LanguageType", 0);
     const int cursor = ini.readIntLenient("TypeID", "CursorType", 0);
     m_orders = orderconfig::Read(ini);
@@ -177,7 +175,7 @@ void TMainFrame::BindView(std::unique_ptr<PChartView> view, int instrument)
     m_view->SetCursorType(m_cursorType);
     m_view->ApplyLanguage(m_languageType);
 
-    platform::IniFile ini{std::filesystem::path(chartIni())};
+    platform::IniFile ini{PModulePath::File("Chart.ini")};
     const int dataWindow = ini.readIntLenient("DataWindow", "IsShow", 1);
     const int leftPanel = ini.readIntLenient("LeftPanel", "IsShow", dataWindow);
     const int grid = ini.readIntLenient("BGGrid", "IsShow", 1);

@@ -5,10 +5,10 @@
 #include "../service/TFXPanel.h"
 
 #include <PModulePath.h>
-#include <wkl/common/PSingletonHolder.h>
 
 #include <platform/base/IniFile.h>
 #include <platform/com/FontDisp.h>
+#include <platform/gdi/QtColor.h>
 
 #include <QRect>
 
@@ -55,9 +55,6 @@ const PropInfo* findProp(DISPID id)
 
 std::string text(const DispParams& p, unsigned i) { return toUtf8(argBstr(p, i)); }
 
-// COLORREF 0x00BBGGRR <-> QColor.
-std::uint32_t colorRef(const QColor& c) { return std::uint32_t(c.red()) | (c.green() << 8) | (c.blue() << 16); }
-QColor fromColorRef(std::uint32_t v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
 } // namespace
 
 TFXPanelImpl::TFXPanelImpl(ModuleLock& module)
@@ -229,7 +226,7 @@ void TFXPanelImpl::InitFXCtrl()
 {
     TFXPanel& f = RequireForm();
     namespace fs = std::filesystem;
-    const fs::path folder = std::string(*wkl::PSingletonHolder<PModulePath>::Instance());
+    const fs::path folder = PModulePath::Folder();
     const std::string version = platform::IniFile(folder / "lang_en.ini").readString("LastUpdate", "last");
     if (version != kLanguageVersion) {
         static const char* const pairs[][2] = {{"20110216_chs.txt", "lang_chs.ini"},
@@ -257,7 +254,7 @@ HRESULT TFXPanelImpl::GetProperty(DISPID dispid, Variant& out)
     switch (dispid) {
     case DISPID_Visible: out = Variant::boolean(f.isVisible()); return S_OK;
     case DISPID_Caption: out = Variant::bstr(f.windowTitle().toStdU16String()); return S_OK;
-    case DISPID_Color: out = Variant::ui4(colorRef(f.palette().color(QPalette::Window))); return S_OK;
+    case DISPID_Color: out = Variant::ui4(platform::gdi::toColorRef(f.palette().color(QPalette::Window))); return S_OK;
     case DISPID_Font: {
         ComPtr<IFontDisp> font = makeFontDisp(f.font());
         out = Variant::dispatch(font.get());
@@ -301,7 +298,7 @@ HRESULT TFXPanelImpl::PutProperty(DISPID dispid, DispParams& p)
     case DISPID_Caption: f.setWindowTitle(QString::fromStdU16String(value.bstrValue())); break;
     case DISPID_Color: {
         QPalette pal = f.palette();
-        pal.setColor(QPalette::Window, fromColorRef(value.ui4Value()));
+        pal.setColor(QPalette::Window, platform::gdi::toQColor(value.ui4Value()));
         f.setPalette(pal);
         break;
     }

@@ -62,7 +62,7 @@ PChartStringResource* PChartStringResource::Instance()
 std::string PChartStringResource::Folder() const
 {
     if (!m_folder.empty()) return m_folder;
-    return *wkl::PSingletonHolder<PModulePath>::Instance();
+    return PModulePath::Folder();
 }
 
 int PChartStringResource::ScreenCharset()

@@ -1,7 +1,6 @@
 #include "PChartLayoutFile.h"
 
 #include <PModulePath.h>
-#include <wkl/common/PSingletonHolder.h>
 
 #include <platform/base/IniFile.h>
 
@@ -12,7 +11,7 @@ namespace chartlayout {
 
 std::filesystem::path ChartIniPath()
 {
-    return std::filesystem::path(*wkl::PSingletonHolder<PModulePath>::Instance() + "Chart.ini");
+    return PModulePath::File("Chart.ini");
 }
 
 PChartLayout Read(const std::filesystem::path& file)

@@ -10,7 +10,6 @@
 #include <PInstrumentFile.h>
 #include <PModulePath.h>
 #include <PRSIsignal.h>
-#include <wkl/common/PSingletonHolder.h>
 
 #include <platform/base/IniFile.h>
 #include <platform/base/Numbers.h>
@@ -38,7 +37,7 @@ std::optional<std::pair<float, float>> PTechChart::storedThresholds() const
     const auto contract = m_ops.CurrentContract();
     if (!contract)
         return std::nullopt;
-    const std::string folder = *wkl::PSingletonHolder<PModulePath>::Instance();
+    const std::string folder = PModulePath::Folder();
     const auto file = InstrumentFilePath(folder, *contract);
     float upper = 70.0f, lower = 30.0f;
     // A file the indicators leave alone (too large, a FIFO or a device) is not read here

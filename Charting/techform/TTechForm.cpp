@@ -20,6 +20,7 @@
 #include <wkl/common/PSingletonHolder.h>
 
 #include <platform/base/Numbers.h>
+#include <platform/gdi/QtColor.h>
 
 #include <QAction>
 #include <QActionGroup>
@@ -35,8 +36,7 @@
 namespace {
 QColor themeColour(int slot)
 {
-    const auto c = PUtilData::Instance()->GetColor(slot);
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+    return platform::gdi::toQColor(PUtilData::Instance()->GetColor(slot));
 }
 
 std::string translated(const std::string& text)

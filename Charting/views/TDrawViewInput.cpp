@@ -11,7 +11,6 @@
 #include <PTechIndex.h>
 #include <PUtilData.h>
 #include <wkl/common/PAssert.h>
-#include <wkl/common/PSingletonHolder.h>
 
 #include <platform/base/IniFile.h>
 #include <platform/base/Numbers.h>
@@ -30,9 +29,6 @@
 
 namespace {
 
-PModulePath* modulePath() { return wkl::PSingletonHolder<PModulePath>::Instance(); }
-
-std::string chartIni() { return *modulePath() + "Chart.ini"; }
 
 } // namespace
 
@@ -175,7 +171,7 @@ QAction* TDrawView::MenuItem(const char* name) const
 
 void TDrawView::WriteChartIni(const char* section, const char* key, int value) const
 {
-    platform::IniFile ini{std::filesystem::path(chartIni())};
+    platform::IniFile ini{PModulePath::File("Chart.ini")};
     ini.writeInt(section, key, value);
 }
 
@@ -637,7 +633,7 @@ void TDrawView::ExecuteCommand(int command)
     case 2:
         if (ColourDialog()) {
             ColourDialog()(*this);
-            PUtilData::Instance()->Load(chartIni());
+            PUtilData::Instance()->Load(PModulePath::File("Chart.ini").string());
             RenderView(true);
         }
         break;

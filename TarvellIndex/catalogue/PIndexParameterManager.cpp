@@ -2,7 +2,6 @@
 
 #include "PModulePath.h"
 
-#include <wkl/common/PSingletonHolder.h>
 
 #include <platform/base/Debug.h>
 #include <platform/base/IniFile.h>
@@ -59,7 +58,7 @@ PIndexParameterManager& PIndexParameterManager::Instance()
 {
     // Chart.ini in the chart control's folder; memory only when that folder is unknown.
     static PIndexParameterManager store([] {
-        const std::string folder = *wkl::PSingletonHolder<PModulePath>::Instance();
+        const std::string folder = PModulePath::Folder();
         return folder.empty() ? std::string() : folder + "Chart.ini";
     }());
     return store;

@@ -11,7 +11,6 @@
 
 #include <wkl/common/PAssert.h>
 #include <wkl/common/PException.h>
-#include <wkl/common/PSingletonHolder.h>
 
 #include <algorithm>
 #include <cmath>
@@ -628,7 +627,7 @@ std::optional<std::filesystem::path> PIndex::InstrumentFile() const
     // The time line (type 0) carries neither tools nor reference lines.
     if (m_stocks.empty() || GetType() == 0)
         return std::nullopt;
-    const std::string folder = *wkl::PSingletonHolder<PModulePath>::Instance();
+    const std::string folder = PModulePath::Folder();
     return InstrumentFilePath(folder, m_stocks.front());
 }
 

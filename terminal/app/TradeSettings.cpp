@@ -3,6 +3,7 @@
 #include "app/Profile.h"
 
 #include "platform/base/Numbers.h"
+#include "platform/gdi/QtColor.h"
 
 void TradeSettings::load(const Profile& profile)
 {
@@ -19,8 +20,7 @@ void TradeSettings::load(const Profile& profile)
 
 QColor TradeSettings::backQColor() const
 {
-    return QColor(static_cast<int>(BackColor & 0xFF), static_cast<int>((BackColor >> 8) & 0xFF),
-                  static_cast<int>((BackColor >> 16) & 0xFF));
+    return platform::gdi::toQColor(BackColor);
 }
 
 int TradeSettings::captionWidth(int characters) const

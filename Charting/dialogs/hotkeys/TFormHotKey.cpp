@@ -8,7 +8,6 @@
 #include "frame/PChartSettings.h"
 
 #include <PModulePath.h>
-#include <wkl/common/PSingletonHolder.h>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,15 +22,11 @@ namespace {
 // Bits 8 to 12 of a key field's value are no part of a stored shortcut.
 constexpr int kStoredMask = 0xE0FF;
 
-std::filesystem::path chartIniPath()
-{
-    return std::filesystem::path(*wkl::PSingletonHolder<PModulePath>::Instance() + "Chart.ini");
-}
 } // namespace
 
 TFormHotKey::TFormHotKey(POrderSettings* orders, TFormSmartKB& wizard, QWidget* parent, std::filesystem::path iniPath)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_orders(orders), m_wizard(wizard), m_iniPath(iniPath.empty() ? chartIniPath() : std::move(iniPath))
+      m_orders(orders), m_wizard(wizard), m_iniPath(iniPath.empty() ? PModulePath::File("Chart.ini") : std::move(iniPath))
 {
     setObjectName(QStringLiteral("TFormHotKey"));
     setWindowTitle(QStringLiteral("Hot Keys"));

@@ -5,7 +5,6 @@
 #include "frame/POrderConfigFile.h"
 
 #include <PModulePath.h>
-#include <wkl/common/PSingletonHolder.h>
 
 #include <platform/base/IniFile.h>
 #include <platform/base/Numbers.h>
@@ -25,7 +24,6 @@
 namespace {
 constexpr const char* kCaptions = "ChartControlCaption";
 
-std::string modulePath() { return *wkl::PSingletonHolder<PModulePath>::Instance(); }
 
 QString translated(const char* text) { return QString::fromStdString(PChartStringResource::Instance()->Tr(text)); }
 
@@ -33,7 +31,7 @@ QString translated(const char* text) { return QString::fromStdString(PChartStrin
 std::filesystem::path languageFile(int languageType)
 {
     const char* name = languageType == 134 ? "lang_chs.ini" : languageType == 135 ? "lang_hk.ini" : "lang_en.ini";
-    return std::filesystem::path(modulePath() + name);
+    return std::filesystem::path(PModulePath::Folder() + name);
 }
 
 // Points as the frame keeps them: a whole number that fits 32 bits, kept in 16 bits
@@ -61,7 +59,7 @@ TOrderCfgForm::TOrderCfgForm(POrderSettings& orders, const PLanguageSetting& lan
                              std::filesystem::path iniPath)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint), m_orders(orders),
       m_language(language),
-      m_iniPath(iniPath.empty() ? std::filesystem::path(modulePath() + "Chart.ini") : std::move(iniPath))
+      m_iniPath(iniPath.empty() ? std::filesystem::path(PModulePath::Folder() + "Chart.ini") : std::move(iniPath))
 {
     setObjectName(QStringLiteral("TOrderCfgForm"));
     setWindowTitle(QStringLiteral("Order Config"));

@@ -12,6 +12,7 @@
 #include <PUtilData.h>
 
 #include <platform/base/Numbers.h>
+#include <platform/gdi/QtColor.h>
 #include <platform/gdi/QtDC.h>
 
 #include <QAction>
@@ -31,17 +32,13 @@
 #include <cstdio>
 #include <exception>
 
+using platform::gdi::toColorRef;
+using platform::gdi::toQColor;
+
 namespace {
 
 constexpr int kGlyphSize = 19;
 const char* const kHintProperty = "englishHint";
-
-QColor toQColor(COLORREF c)
-{
-    return QColor(platform::gdi::GetRValue(c), platform::gdi::GetGValue(c), platform::gdi::GetBValue(c));
-}
-
-COLORREF toColorRef(const QColor& c) { return platform::gdi::RGB(c.red(), c.green(), c.blue()); }
 
 // The custom colours of the colour dialog live as long as the process (Qt keeps them
 // per application).

@@ -2,6 +2,8 @@
 
 #include <PAidShapeMarks.h>
 
+#include <platform/gdi/QtColor.h>
+
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
@@ -13,12 +15,9 @@
 
 #include <algorithm>
 
-namespace {
+using platform::gdi::toQColor;
 
-QColor toQColor(platform::gdi::COLORREF c)
-{
-    return QColor(platform::gdi::GetRValue(c), platform::gdi::GetGValue(c), platform::gdi::GetBValue(c));
-}
+namespace {
 
 QString chartText(const char* text) { return QString::fromStdString(PChartStringResource::Instance()->Tr(text)); }
 

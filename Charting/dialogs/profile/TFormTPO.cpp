@@ -81,12 +81,16 @@ TFormTPO::TFormTPO(QWidget* owner) : QDialog(owner)
     RadioButton2 = named(new QRadioButton(QStringLiteral("high--low"), Panel1), "RadioButton2");
     Label1 = named(new QLabel(QStringLiteral("letters:"), Panel1), "Label1");
     Edit1 = named(new QLineEdit(Panel1), "Edit1");
-    UpDown1 = named(new PUpDown(Edit1, 1, 26, Panel1), "UpDown1");
+    UpDown1 = named(new PUpDown(Panel1), "UpDown1");
+    UpDown1->SetAssociate(Edit1);
+    UpDown1->SetRange(1, 26);
     Label2 = named(new QLabel(QStringLiteral("tick size:"), Panel1), "Label2");
     Edit2 = named(new QLineEdit(Panel1), "Edit2");
     Label3 = named(new QLabel(QStringLiteral("K lines:"), Panel1), "Label3");
     Edit3 = named(new QLineEdit(Panel1), "Edit3");
-    UpDown2 = named(new PUpDown(Edit3, 1, 60, Panel1), "UpDown2");
+    UpDown2 = named(new PUpDown(Panel1), "UpDown2");
+    UpDown2->SetAssociate(Edit3);
+    UpDown2->SetRange(1, 60);
     Button1 = named(new QPushButton(QStringLiteral("Repaint"), Panel1), "Button1");
     Button2 = named(new QPushButton(QStringLiteral("Close"), Panel1), "Button2");
     for (QLineEdit* e : {Edit1, Edit2, Edit3}) e->setFixedWidth(60);

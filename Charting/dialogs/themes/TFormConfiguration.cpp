@@ -3,9 +3,9 @@
 #include "PModulePath.h"
 #include "PUtilData.h"
 #include "platform/base/IniFile.h"
+#include "platform/gdi/QtColor.h"
 #include "platform/gdi/QtDC.h"
 
-#include <wkl/common/PSingletonHolder.h>
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -24,18 +24,14 @@
 #include <filesystem>
 
 using platform::gdi::COLORREF;
+using platform::gdi::toColorRef;
+using platform::gdi::toQColor;
 
 namespace {
 constexpr int kClientWidth = 465;
 constexpr int kClientHeight = 521;
 constexpr int kColorRole = Qt::UserRole + 1;
 
-QColor toQColor(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-COLORREF toColorRef(const QColor& c)
-{
-    return static_cast<COLORREF>(c.red()) | (static_cast<COLORREF>(c.green()) << 8) |
-           (static_cast<COLORREF>(c.blue()) << 16);
-}
 
 // The built-in names of the colour list, kept when no language file is read.
 QStringList builtInNames()
@@ -64,7 +60,6 @@ QIcon swatch(COLORREF c)
     return QIcon(pm);
 }
 
-std::string controlFolder() { return *wkl::PSingletonHolder<PModulePath>::Instance(); }
 } // namespace
 
 TFormConfiguration::ColorPicker& TFormConfiguration::Picker()
@@ -150,7 +145,7 @@ TFormConfiguration::~TFormConfiguration() = default;
 
 std::string TFormConfiguration::IniPath() const
 {
-    return m_iniPath.empty() ? controlFolder() + "Chart.ini" : m_iniPath;
+    return m_iniPath.empty() ? PModulePath::Folder() + "Chart.ini" : m_iniPath;
 }
 
 COLORREF TFormConfiguration::ItemColor(int n) const
@@ -174,7 +169,7 @@ void TFormConfiguration::LoadItemNames(int languageType, bool keepSelection)
                                                        : languageType == 135   ? "lang_hk.ini"
                                                                                : nullptr;
     if (!file) return;
-    const std::string path = controlFolder() + file;
+    const std::string path = PModulePath::Folder() + file;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return; // names stay as they are
     m_comboBox1->setEnabled(false);

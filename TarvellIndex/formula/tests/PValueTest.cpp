@@ -98,6 +98,8 @@ TEST(PModulePath, FolderWithTrailingSeparatorAndDefaults)
     EXPECT_TRUE(std::filesystem::is_directory(std::string(*path)));
     path->SetFolder("/tmp/A/B");
     EXPECT_EQ(*path, "/tmp/A/B/");
+    EXPECT_EQ(PModulePath::Folder(), "/tmp/A/B/");
+    EXPECT_EQ(PModulePath::File("Chart.ini"), std::filesystem::path("/tmp/A/B/Chart.ini"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "PUpDown.h"
 
-#include "platform/base/Numbers.h"
+#include <platform/base/Numbers.h>
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -49,12 +49,24 @@ void PUpDown::SetPosition(int position)
 
 void PUpDown::Step(int direction)
 {
+    const int low = std::min(m_min, m_max);
+    const int high = std::max(m_min, m_max);
     int from = m_position;
     if (m_edit) {
-        if (const auto v = platform::parseInt(m_edit->text().toStdString()))
-            from = static_cast<int>(std::clamp<long long>(*v, kMin16, kMax16));
+        const auto v = platform::parseInt(m_edit->text().toStdString());
+        from = v ? static_cast<int>(std::clamp<long long>(*v, low, high)) : low;
     }
     SetPosition(from + (direction > 0 ? 1 : -1));
+}
+
+QSize PUpDown::sizeHint() const
+{
+    return {kArrowSize.width(), 2 * kArrowSize.height()};
+}
+
+QSize PUpDown::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 void PUpDown::resizeEvent(QResizeEvent*)

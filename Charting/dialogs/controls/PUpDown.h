@@ -6,11 +6,14 @@ class QLineEdit;
 class QToolButton;
 
 // The up-down arrows beside a number edit: a position held between a minimum and a
-// maximum (16-bit, as the edit's spin control keeps them); an arrow steps the position
-// by one within the limits and writes it into the associated edit.
+// maximum (16-bit, as the edit's spin control keeps them). An arrow reads the edit's
+// number, brings it within the limits, steps it by one within them and writes it back
+// (an edit without a number counts as the minimum). The arrows share the control's
+// height, one above the other; in a layout it asks for two arrows of kArrowSize.
 class PUpDown : public QWidget {
 public:
     static constexpr int kWidth = 17;
+    static constexpr QSize kArrowSize{15, 11};
 
     explicit PUpDown(QWidget* parent = nullptr);
 
@@ -26,12 +29,14 @@ public:
     void SetPosition(int position);
     int Position() const { return m_position; }
 
-    // One step up (+1) or down (-1) from the edit's number (or the position when the
-    // edit holds no number), within the limits.
+    // One step up (+1) or down (-1) from the edit's number, within the limits.
     void Step(int direction);
 
     QToolButton* UpButton() const { return m_up; }
     QToolButton* DownButton() const { return m_down; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
