@@ -3,6 +3,7 @@
 #include "PPointOps.h"
 #include "Pcommonfunc.h"
 #include "Pfunc_minmax.h"
+#include "Pfunc_sumavr.h"
 #include "Pmathfunc.h"
 
 #include <algorithm>
@@ -164,7 +165,29 @@ bool PFusedFunc::Evaluate(PFuncContext& context, bool flag)
     const std::size_t n = m_args.size();
     m_inputs.assign(n, PValue());
     bool ok = true;
+    // Smoothings among the inputs go in pairs, each pair walked side by side (the
+    // arguments of a pair only read the context, so the order of evaluation stays
+    // without effect).
+    std::vector<bool> done(n, false);
     for (std::size_t k = 0; k < n; ++k) {
+        if (done[k])
+            continue;
+        std::size_t j = n;
+        if (PFunc_DES_MA::Pairable(*m_args[k]))
+            for (j = k + 1; j < n && (done[j] || !PFunc_DES_MA::Pairable(*m_args[j])); ++j) {
+            }
+        if (j < n) {
+            PValue* vk = nullptr;
+            PValue* vj = nullptr;
+            EvaluateArgPair(k, j, context, flag, vk, vj);
+            done[j] = true;
+            ok = ok && vk != nullptr && vj != nullptr;
+            if (vk != nullptr)
+                m_inputs[k] = *vk;
+            if (vj != nullptr)
+                m_inputs[j] = *vj;
+            continue;
+        }
         PValue* v = EvaluateArg(k, context, flag);
         if (v == nullptr)
             ok = false;
