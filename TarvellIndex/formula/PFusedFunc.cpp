@@ -7,6 +7,7 @@
 #include "Pmathfunc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -435,14 +436,15 @@ void pick(const float* __restrict c, const std::uint8_t* __restrict hc, const fl
           const std::uint8_t* __restrict ht, const float* __restrict e, const std::uint8_t* __restrict he,
           float* __restrict v, std::uint8_t* __restrict h, std::size_t len)
 {
+    // The pick is made with bit masks: a branch on the condition mispredicts on varied
+    // bars, and the masks let the compiler work several bars per instruction.
     for (std::size_t i = 0; i < len; ++i) {
-        const bool yes = c[i] != 0.0f;
-        const float tv = t[i];
-        const float ev = e[i];
-        const std::uint8_t th = ht[i];
-        const std::uint8_t eh = he[i];
-        v[i] = yes ? tv : ev;
-        h[i] = hc[i] & (yes ? th : eh);
+        const std::uint32_t yes = 0u - static_cast<std::uint32_t>(c[i] != 0.0f);
+        const std::uint32_t tv = std::bit_cast<std::uint32_t>(t[i]);
+        const std::uint32_t ev = std::bit_cast<std::uint32_t>(e[i]);
+        v[i] = std::bit_cast<float>((tv & yes) | (ev & ~yes));
+        const auto yes8 = static_cast<std::uint8_t>(yes);
+        h[i] = static_cast<std::uint8_t>(hc[i] & ((ht[i] & yes8) | (he[i] & static_cast<std::uint8_t>(~yes8))));
     }
 }
 
