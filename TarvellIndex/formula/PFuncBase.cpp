@@ -46,21 +46,33 @@ bool PFuncBase::EvaluateSeriesAndCount(PFuncContext& context, bool flag, PValue&
 
 bool PFuncBase::Recalculate(PFuncContext& context, bool flag, const PFuncChanges& changes)
 {
-    m_changes = &changes;
-    m_argsFrom = kUnchanged;
-    m_changedFrom = kChangedAll;
-    m_previousPath = m_path;
-    m_path = 0; // the body marks its path again when its result can be continued
+    EnterPass(&changes);
     bool ok = false;
     try {
         ok = Evaluate(context, flag);
     } catch (...) {
-        m_changes = nullptr;
-        m_valid = false;
-        m_path = 0;
-        m_lastResult = PValue();
+        AbortPass();
         throw;
     }
+    LeavePass(ok);
+    return ok;
+}
+
+void PFuncBase::EnterPass(const PFuncChanges* changes)
+{
+    if (changes == nullptr)
+        return;
+    m_changes = changes;
+    m_argsFrom = kUnchanged;
+    m_changedFrom = kChangedAll;
+    m_previousPath = m_path;
+    m_path = 0; // the body marks its path again when its result can be continued
+}
+
+void PFuncBase::LeavePass(bool ok)
+{
+    if (m_changes == nullptr)
+        return;
     m_changes = nullptr;
     m_valid = ok;
     if (ok) {
@@ -70,7 +82,51 @@ bool PFuncBase::Recalculate(PFuncContext& context, bool flag, const PFuncChanges
         m_changedFrom = kChangedAll;
         m_lastResult = PValue();
     }
-    return ok;
+}
+
+void PFuncBase::AbortPass()
+{
+    if (m_changes == nullptr)
+        return;
+    m_changes = nullptr;
+    m_valid = false;
+    m_path = 0;
+    m_lastResult = PValue();
+}
+
+void PFuncBase::EvaluateArgPair(std::size_t i, std::size_t j, PFuncContext& context, bool flag, PValue*& first,
+                                PValue*& second)
+{
+    PFuncBase* a = m_args[i].Get();
+    PFuncBase* b = m_args[j].Get();
+    if (a == b) {
+        first = EvaluateArg(i, context, flag);
+        second = EvaluateArg(j, context, flag);
+        return;
+    }
+    a->EnterPass(m_changes);
+    b->EnterPass(m_changes);
+    bool aOk = false;
+    bool bOk = false;
+    try {
+        PFunc_DES_MA::EvaluatePair(*a, *b, context, flag, aOk, bOk);
+    } catch (...) {
+        a->AbortPass();
+        b->AbortPass();
+        throw;
+    }
+    a->LeavePass(aOk);
+    b->LeavePass(bOk);
+    // As EvaluateArg: a result that succeeded joins its change mark to the arguments'.
+    auto take = [this](PFuncBase* arg, bool ok) -> PValue* {
+        if (!ok)
+            return nullptr;
+        if (m_changes != nullptr && arg->m_changedFrom < m_argsFrom)
+            m_argsFrom = arg->m_changedFrom;
+        return arg->GetResult();
+    };
+    first = take(a, aOk);
+    second = take(b, bOk);
 }
 
 bool PValFunc::Evaluate(PFuncContext&, bool)

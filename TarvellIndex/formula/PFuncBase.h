@@ -75,6 +75,19 @@ protected:
         return arg->GetResult();
     }
 
+    // Evaluates arguments i and j as EvaluateArg(i) and then EvaluateArg(j) do (in a
+    // recalculation too). Two smoothings that both compute in full walk their series side
+    // by side (PFunc_DES_MA::EvaluatePair); other arguments go one after the other.
+    void EvaluateArgPair(std::size_t i, std::size_t j, PFuncContext& context, bool flag, PValue*& first,
+                         PValue*& second);
+
+    // Recalculate around its body, in steps, for running the bodies of two nodes
+    // together: EnterPass before the body (changes null: a plain evaluation, nothing to
+    // do), LeavePass after it, AbortPass when the body threw.
+    void EnterPass(const PFuncChanges* changes);
+    void LeavePass(bool ok);
+    void AbortPass();
+
     // For bodies that can continue their previous series result: true when this is a
     // recalculation, the previous pass of this node succeeded through the same `path`
     // (a number the body chooses, not 0), the result still holds the series it made

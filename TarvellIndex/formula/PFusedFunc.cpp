@@ -3,9 +3,11 @@
 #include "PPointOps.h"
 #include "Pcommonfunc.h"
 #include "Pfunc_minmax.h"
+#include "Pfunc_sumavr.h"
 #include "Pmathfunc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -164,7 +166,29 @@ bool PFusedFunc::Evaluate(PFuncContext& context, bool flag)
     const std::size_t n = m_args.size();
     m_inputs.assign(n, PValue());
     bool ok = true;
+    // Smoothings among the inputs go in pairs, each pair walked side by side (the
+    // arguments of a pair only read the context, so the order of evaluation stays
+    // without effect).
+    std::vector<bool> done(n, false);
     for (std::size_t k = 0; k < n; ++k) {
+        if (done[k])
+            continue;
+        std::size_t j = n;
+        if (PFunc_DES_MA::Pairable(*m_args[k]))
+            for (j = k + 1; j < n && (done[j] || !PFunc_DES_MA::Pairable(*m_args[j])); ++j) {
+            }
+        if (j < n) {
+            PValue* vk = nullptr;
+            PValue* vj = nullptr;
+            EvaluateArgPair(k, j, context, flag, vk, vj);
+            done[j] = true;
+            ok = ok && vk != nullptr && vj != nullptr;
+            if (vk != nullptr)
+                m_inputs[k] = *vk;
+            if (vj != nullptr)
+                m_inputs[j] = *vj;
+            continue;
+        }
         PValue* v = EvaluateArg(k, context, flag);
         if (v == nullptr)
             ok = false;
@@ -412,14 +436,15 @@ void pick(const float* __restrict c, const std::uint8_t* __restrict hc, const fl
           const std::uint8_t* __restrict ht, const float* __restrict e, const std::uint8_t* __restrict he,
           float* __restrict v, std::uint8_t* __restrict h, std::size_t len)
 {
+    // The pick is made with bit masks: a branch on the condition mispredicts on varied
+    // bars, and the masks let the compiler work several bars per instruction.
     for (std::size_t i = 0; i < len; ++i) {
-        const bool yes = c[i] != 0.0f;
-        const float tv = t[i];
-        const float ev = e[i];
-        const std::uint8_t th = ht[i];
-        const std::uint8_t eh = he[i];
-        v[i] = yes ? tv : ev;
-        h[i] = hc[i] & (yes ? th : eh);
+        const std::uint32_t yes = 0u - static_cast<std::uint32_t>(c[i] != 0.0f);
+        const std::uint32_t tv = std::bit_cast<std::uint32_t>(t[i]);
+        const std::uint32_t ev = std::bit_cast<std::uint32_t>(e[i]);
+        v[i] = std::bit_cast<float>((tv & yes) | (ev & ~yes));
+        const auto yes8 = static_cast<std::uint8_t>(yes);
+        h[i] = static_cast<std::uint8_t>(hc[i] & ((ht[i] & yes8) | (he[i] & static_cast<std::uint8_t>(~yes8))));
     }
 }
 

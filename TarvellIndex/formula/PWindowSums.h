@@ -159,10 +159,18 @@ void MapWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t wind
     if (window > in.size() || first >= in.size())
         return;
     ReserveAtLeast(out, in.size() - first);
-    // Written through a pointer into room made first: an append that may reallocate
-    // would make the compiler keep the running sums in memory.
-    out.resize(in.size() - first);
-    PTPoint::PTIndexPoint* o = out.data();
+    // The points go in through a small buffer: filling the room first would write every
+    // point twice, and an append that may reallocate at every point would make the
+    // compiler keep the running sums in memory.
+    PTPoint::PTIndexPoint block[kAppendBlock];
+    std::size_t filled = 0;
+    auto put = [&](const PTPoint::PTIndexPoint& p) {
+        block[filled++] = p;
+        if (filled == kAppendBlock) {
+            out.insert(out.end(), block, block + filled);
+            filled = 0;
+        }
+    };
     PWindowSums<Squares, Shifted> sums(in, window);
     const std::size_t n = in.size();
     // Three stretches without per-point tests: before the first output, the outputs,
@@ -178,24 +186,35 @@ void MapWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t wind
         const std::size_t run = std::min(split - i, sums.plainSteps(i));
         if (run == 0) {
             sums.step(i);
-            *o++ = {in[i].index, value(sums, sums.count(i), i)};
+            put({in[i].index, value(sums, sums.count(i), i)});
             ++i;
             continue;
         }
-        // A stretch of full windows between rebuilds: one slide and one value a point.
+        // A stretch of full windows between rebuilds: one slide and one value a point,
+        // a buffer's room at a time.
         sums.slideRun(run);
         const std::size_t count = window;
-        for (const std::size_t end = i + run; i < end; ++i) {
-            sums.slideAt(i);
-            *o++ = {in[i].index, value(sums, count, i)};
+        for (const std::size_t end = i + run; i < end;) {
+            const std::size_t stop = std::min(end, i + (kAppendBlock - filled));
+            PTPoint::PTIndexPoint* o = block + filled;
+            for (; i < stop; ++i) {
+                sums.slideAt(i);
+                *o++ = {in[i].index, value(sums, count, i)};
+            }
+            filled = static_cast<std::size_t>(o - block);
+            if (filled == kAppendBlock) {
+                out.insert(out.end(), block, block + filled);
+                filled = 0;
+            }
         }
     }
     for (; i < n; ++i) {
         sums.step(i);
         trail->put(i, sums.state());
         if (i >= first)
-            *o++ = {in[i].index, value(sums, sums.count(i), i)};
+            put({in[i].index, value(sums, sums.count(i), i)});
     }
+    out.insert(out.end(), block, block + filled);
 }
 
 // MapWindows brought up to date: `out` holds the points of an earlier walk whose input

@@ -1,6 +1,7 @@
 #include "Pcommonfunc.h"
 
 #include "PPointOps.h"
+#include "Pfunc_sumavr.h"
 
 #include <climits>
 #include <cstdint>
@@ -274,8 +275,15 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
 {
     if (m_args.size() != 2)
         return false;
-    PValue* left = EvaluateArg(0, context, flag);
-    PValue* right = EvaluateArg(1, context, flag);
+    PValue* left = nullptr;
+    PValue* right = nullptr;
+    if (PFunc_DES_MA::Pairable(*m_args[0]) && PFunc_DES_MA::Pairable(*m_args[1])) {
+        // Two smoothings (a difference of averages): walked side by side.
+        EvaluateArgPair(0, 1, context, flag, left, right);
+    } else {
+        left = EvaluateArg(0, context, flag);
+        right = EvaluateArg(1, context, flag);
+    }
     if (left == nullptr || right == nullptr)
         return false;
     // Hold the operands: the result below may be the object one of them shared.

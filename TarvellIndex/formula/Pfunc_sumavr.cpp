@@ -2,7 +2,9 @@
 
 #include "PWindowSums.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <typeinfo>
 
 namespace {
 
@@ -42,6 +44,50 @@ void smoothWithConstant(const Points& in, std::size_t from, double alpha, double
     }
 }
 
+// One of two smoothings walked side by side: its series, weight, running value, result
+// series and trail.
+struct Smoothing {
+    const Points& in;
+    double alpha;
+    double y;
+    Points& out;
+    PStateTrail<double>& trail;
+};
+
+// smoothWithConstant over two series in one loop for the positions both have before
+// their last few; each then finishes on its own (with its trail). Every value is worked
+// as smoothWithConstant works it, so the points are the same bits.
+void smoothSideBySide(Smoothing& a, Smoothing& b)
+{
+    auto beforeTail = [](const Points& in) { return in.size() > 4 ? in.size() - 4 : 0; };
+    const std::size_t common = std::min(beforeTail(a.in), beforeTail(b.in));
+    ReserveAtLeast(a.out, a.in.size());
+    ReserveAtLeast(b.out, b.in.size());
+    const double keepA = 1.0 - a.alpha;
+    const double keepB = 1.0 - b.alpha;
+    const double alphaA = a.alpha;
+    const double alphaB = b.alpha;
+    double ya = a.y;
+    double yb = b.y;
+    PTPoint::PTIndexPoint blockA[kAppendBlock];
+    PTPoint::PTIndexPoint blockB[kAppendBlock];
+    for (std::size_t k = 0; k < common; k += kAppendBlock) {
+        const std::size_t m = std::min(kAppendBlock, common - k);
+        const PTPoint::PTIndexPoint* pa = a.in.data() + k;
+        const PTPoint::PTIndexPoint* pb = b.in.data() + k;
+        for (std::size_t j = 0; j < m; ++j) {
+            ya = ya * keepA + pa[j].value * alphaA;
+            yb = yb * keepB + pb[j].value * alphaB;
+            blockA[j] = {pa[j].index, static_cast<float>(ya)};
+            blockB[j] = {pb[j].index, static_cast<float>(yb)};
+        }
+        a.out.insert(a.out.end(), blockA, blockA + m);
+        b.out.insert(b.out.end(), blockB, blockB + m);
+    }
+    smoothWithConstant(a.in, common, a.alpha, ya, a.out, a.trail);
+    smoothWithConstant(b.in, common, b.alpha, yb, b.out, b.trail);
+}
+
 } // namespace
 
 bool PFunc_Sum::Evaluate(PFuncContext& context, bool flag)
@@ -66,15 +112,88 @@ bool PFunc_MA::Evaluate(PFuncContext& context, bool flag)
     return true;
 }
 
-bool PFunc_DES_MA::Evaluate(PFuncContext& context, bool flag)
+bool PFunc_DES_MA::prepare(PFuncContext& context, bool flag, PValue& weight, PValue& x)
 {
-    PValue weight;
     if (!GetWeight(weight, context, flag))
         return false;
     PValue* arg = EvaluateArg(0, context, flag);
     if (arg == nullptr)
         return false;
-    const PValue x = *arg;
+    x = *arg;
+    return true;
+}
+
+bool PFunc_DES_MA::Pairable(const PFuncBase& node)
+{
+    if (dynamic_cast<const PFunc_DES_MA*>(&node) == nullptr)
+        return false;
+    for (std::size_t i = 0; i < node.GetArgCount(); ++i) {
+        const PFuncBase& arg = *node.GetArg(i).Get();
+        if (typeid(arg) != typeid(PVarFunc) && typeid(arg) != typeid(PValFunc))
+            return false;
+    }
+    return true;
+}
+
+bool PFunc_DES_MA::computesInFull(const PValue& weight, const PValue& x) const
+{
+    if (!weight.IsFloat() || !x.IsPointArray())
+        return false;
+    const float a = weight.GetFloat();
+    const double alpha = a;
+    if (!(0 <= alpha && alpha <= 1))
+        return false;
+    constexpr int kPath = 1;
+    int from = 0;
+    return !(CanContinue(kPath, from) && a == m_alpha);
+}
+
+void PFunc_DES_MA::EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& context, bool flag, bool& aOk, bool& bOk)
+{
+    auto* sa = dynamic_cast<PFunc_DES_MA*>(&a);
+    auto* sb = dynamic_cast<PFunc_DES_MA*>(&b);
+    if (sa == nullptr || sb == nullptr || sa == sb || !Pairable(a) || !Pairable(b)) {
+        aOk = a.Evaluate(context, flag);
+        bOk = b.Evaluate(context, flag);
+        return;
+    }
+    // The arguments only read the context: taking both nodes' arguments before either
+    // walk leaves every value as it would be one node after the other.
+    PValue wa, xa, wb, xb;
+    const bool aReady = sa->prepare(context, flag, wa, xa);
+    const bool bReady = sb->prepare(context, flag, wb, xb);
+    if (aReady && bReady && sa->computesInFull(wa, xa) && sb->computesInFull(wb, xb)) {
+        const float fa = wa.GetFloat();
+        const float fb = wb.GetFloat();
+        const Points& inA = xa.GetPointArray();
+        const Points& inB = xb.GetPointArray();
+        sa->m_trail.clear();
+        sb->m_trail.clear();
+        Smoothing ma{inA, fa, inA.empty() ? 0.0 : inA.front().value, sa->m_result.NewPointArray(), sa->m_trail};
+        Smoothing mb{inB, fb, inB.empty() ? 0.0 : inB.front().value, sb->m_result.NewPointArray(), sb->m_trail};
+        smoothSideBySide(ma, mb);
+        constexpr int kPath = 1;
+        sa->m_alpha = fa;
+        sb->m_alpha = fb;
+        sa->SetPath(kPath);
+        sb->SetPath(kPath);
+        aOk = true;
+        bOk = true;
+        return;
+    }
+    aOk = aReady && sa->finish(wa, xa);
+    bOk = bReady && sb->finish(wb, xb);
+}
+
+bool PFunc_DES_MA::Evaluate(PFuncContext& context, bool flag)
+{
+    PValue weight;
+    PValue x;
+    return prepare(context, flag, weight, x) && finish(weight, x);
+}
+
+bool PFunc_DES_MA::finish(const PValue& weight, const PValue& x)
+{
     const Points& in = x.GetPointArray();
     // The smoothed value is carried in double; only the stored points are rounded to 32
     // bits, so rounding does not build up over long series.

@@ -25,7 +25,8 @@ inline int functionIdOf(const PFuncBase& node)
         PFuncTable& table = *wkl::PSingletonHolder<PFuncTable>::Instance();
         for (int id = 0; id < kFuncTableSize; ++id) {
             PFuncPtr made = table[id]->Create();
-            m.emplace(std::type_index(typeid(*made.Get())), id);
+            const PFuncBase& object = *made.Get();
+            m.emplace(std::type_index(typeid(object)), id);
         }
         return m;
     }();

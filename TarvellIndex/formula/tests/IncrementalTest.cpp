@@ -3,6 +3,8 @@
 // and 20 points, and histories that cross the points where running sums are rebuilt.
 #include "FormulaTestUtil.h"
 
+#include "PFusedFunc.h"
+
 #include <cstring>
 #include <functional>
 #include <random>
@@ -76,6 +78,16 @@ std::vector<Case> cases()
     // Nested windows: a window over a result that itself changes from a bar on.
     c.push_back({"StdOfEma", [] { return op(Std, {op(EMA, {var("X"), var("N")}), num(5)}); }});
     c.push_back({"HhvOfMa", [] { return op(HHV, {op(MA, {var("Y"), num(3)}), var("N")}); }});
+    // Two smoothings under one operator walk side by side when both compute in full.
+    c.push_back({"EmaPair", [] { return op(Sub, {op(EMA, {var("X"), var("N")}), op(EMA, {var("X"), num(5)})}); }});
+    c.push_back({"SmaPairTwoSeries", [] {
+                     return op(Sub, {op(SMA, {var("X"), var("N"), num(1)}), op(SMA, {var("Y"), num(7), num(2)})});
+                 }});
+    c.push_back({"SmaPairFused", [] {
+                     return PFusedFunc::Fuse(op(Mul, {op(Div, {op(SMA, {op(Sub, {var("X"), real(2000)}), num(6), num(1)}),
+                                                               op(SMA, {var("X"), var("N"), num(1)})}),
+                                                      op(Div, {op(EMA, {var("Y"), num(9)}), op(EMA, {var("X"), num(4)})})}));
+                 }});
     return c;
 }
 

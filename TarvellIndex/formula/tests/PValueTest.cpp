@@ -35,7 +35,8 @@ TEST(PValue, CopySharesUntilASetterReplacesTheObject)
     PValue sCopy = s;
     s.NewPointArray().push_back({5, 5});
     EXPECT_EQ(sCopy.GetPointArray().size(), 2u);
-    copy = copy;
+    const PValue& same = copy; // assignment to itself keeps the value
+    copy = same;
     EXPECT_EQ(copy.GetInt(), 3);
 }
 

@@ -256,4 +256,62 @@ TEST(SeriesFunctions, WindowExtremesAreTheFoldOfEachWindow)
     }
 }
 
+// Smoothings walked side by side (two under one operator, pairs among a fused chain's
+// inputs) give the bits each gives alone: series of different lengths and first bars,
+// longer than the walk's buffer, and shorter than the few last points walked alone.
+TEST(SeriesFunctions, SmoothingsWalkedTogetherGiveWhatEachGivesAlone)
+{
+    auto walk = [](std::size_t n, float start, int firstBar) {
+        Points p;
+        float v = start;
+        for (std::size_t i = 0; i < n; ++i) {
+            v += static_cast<float>(static_cast<int>((i * 7919u) % 61u) - 30) / 16.0f;
+            p.push_back({firstBar + static_cast<int>(i), v});
+        }
+        return seriesAt(p);
+    };
+    auto smoothing = [](int id, const PValue& x, int n) {
+        PFuncPtr f = node(id);
+        f->AddArg(constant(x));
+        f->AddIntArg(n);
+        if (id == SMA)
+            f->AddIntArg(1);
+        return f;
+    };
+    for (std::size_t sizeA : {0u, 3u, 5u, 700u})
+        for (std::size_t sizeB : {2u, 6u, 1000u}) {
+            SCOPED_TRACE("sizes " + std::to_string(sizeA) + ", " + std::to_string(sizeB));
+            const PValue a = walk(sizeA, 2000.0f, 0);
+            const PValue b = walk(sizeB, 1.5f, 40);
+            PValue aloneA;
+            PValue aloneB;
+            ASSERT_TRUE(evaluate(smoothing(EMA, a, 12), aloneA));
+            ASSERT_TRUE(evaluate(smoothing(SMA, b, 26), aloneB));
+            PFuncPtr apart = node(Sub);
+            apart->AddArg(constant(aloneA));
+            apart->AddArg(constant(aloneB));
+            PValue want;
+            ASSERT_TRUE(evaluate(apart, want));
+
+            PFuncPtr together = node(Sub);
+            together->AddArg(smoothing(EMA, a, 12));
+            together->AddArg(smoothing(SMA, b, 26));
+            PValue got;
+            ASSERT_TRUE(evaluate(together, got));
+            ASSERT_EQ(got.GetPointArray().size(), want.GetPointArray().size());
+            for (std::size_t i = 0; i < got.GetPointArray().size(); ++i) {
+                ASSERT_EQ(got.GetPointArray()[i].index, want.GetPointArray()[i].index);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(got.GetPointArray()[i].value),
+                          std::bit_cast<std::uint32_t>(want.GetPointArray()[i].value))
+                    << "point " << i;
+            }
+            // And each smoothing of the pair holds its own series.
+            const PValue& first = *together->GetArg(0)->GetResult();
+            ASSERT_EQ(first.GetPointArray().size(), aloneA.GetPointArray().size());
+            for (std::size_t i = 0; i < first.GetPointArray().size(); ++i)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(first.GetPointArray()[i].value),
+                          std::bit_cast<std::uint32_t>(aloneA.GetPointArray()[i].value));
+        }
+}
+
 } // namespace
