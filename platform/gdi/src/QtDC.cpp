@@ -123,7 +123,9 @@ inline void walkRuns(const LineWalk& w, Put&& put)
     const long long twoS = w.twoS, twoA = w.twoA;
     const bool narrow = twoS < (1LL << 31); // the common case, in 32 bits (shorter divisions)
     long long run;
-    if (narrow)
+    if (twoA == 2) // one step of the minor axis: the steepest and flattest pieces of polylines
+        run = (twoS - w.rem + 1) >> 1;
+    else if (narrow)
         run = static_cast<unsigned>(twoS - w.rem + twoA - 1) / static_cast<unsigned>(twoA);
     else
         run = (twoS - w.rem + twoA - 1) / twoA;
@@ -133,7 +135,10 @@ inline void walkRuns(const LineWalk& w, Put&& put)
     }
     long long e = w.rem + run * twoA - twoS; // the error term after the first run
     long long q, r;
-    if (narrow) {
+    if (twoA == 2) {
+        q = twoS >> 1;
+        r = 0;
+    } else if (narrow) {
         q = static_cast<unsigned>(twoS) / static_cast<unsigned>(twoA);
         r = static_cast<unsigned>(twoS) % static_cast<unsigned>(twoA);
     } else {

@@ -123,7 +123,6 @@ private:
     COLORREF m_bkColor = 0xFFFFFF;
     std::optional<TRect> m_clip;
     TPoint m_pos;
-    int m_dotPhase = 0;
 };
 
 } // namespace platform::gdi
