@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
 
 PMarketProfileImage::PMarketProfileImage(const QFont& font)
     : m_font(font), m_lineHeight(std::max(1, QFontMetrics(font).height()))
@@ -41,10 +40,6 @@ PMarketProfileImage::PMarketProfileImage(const QFont& font)
                 std::memcpy(cell.data() + y * kLetterColumn + m_offsets[std::size_t(i)],
                             glyph.constScanLine(y), std::size_t(w) * sizeof(QRgb));
         }
-        // The columns to its right that a wider letter reaches into (at least the next).
-        if (!fits)
-            m_reach[std::size_t(i)] =
-                std::max(1, (m_offsets[std::size_t(i)] + w - 1) / kLetterColumn);
         m_glyphs[std::size_t(i)] = std::move(glyph);
         // A letter wider than its column starts left of it: label margins must stay clear of it.
         m_stripsFit = m_stripsFit && kLetterColumn + m_offsets[std::size_t(i)] > kMargin;
@@ -124,88 +119,73 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
     const int width = profile.MaxLetterCount() * kLetterColumn + labelWidth + kLetterColumn;
     const int height = levels * m_lineHeight;
 
-    // The picture of the last call is written over when nobody holds it any more (a
-    // window that redraws drops its copy first): a large picture costs more to map in
-    // fresh than to write.
-    if (m_canvas.width() != width || m_canvas.height() != height || !m_canvas.isDetached())
-        m_canvas = QImage(width, height, QImage::Format_RGB32);
-    QImage& image = m_canvas;
+    // Every pixel is written once: white, or a letter column copied whole, then the
+    // label and the letters that are drawn rather than copied.
+    QImage image(width, height, QImage::Format_RGB32);
     uchar* const bits = image.bits(); // written here directly, beside the painter
     const qsizetype stride = image.bytesPerLine();
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
     const QRgb white = qRgb(255, 255, 255);
     const int columns = profile.MaxLetterCount();
-    const bool stripLabels = m_stripsFit;
     std::vector<char> copied(std::size_t(columns) + 1);
 
-    // Every pixel is written once, scanline after scanline from left to right: white, the
-    // label's rows, letter columns copied whole. Labels and letters that cannot be copied
-    // are drawn by the painter afterwards, over white.
-    std::optional<QPainter> painter;
-    auto paint = [&]() -> QPainter& {
-        if (!painter) {
-            painter.emplace(&image);
-            painter->setPen(Qt::black);
-        }
-        return *painter;
-    };
     const int ascent = fm.ascent();
     for (int row = 0; row < levels; ++row) {
         const int level = levels - 1 - row; // the highest price at the top
         const int top = row * m_lineHeight;
         const std::string& letters = profile.letters[std::size_t(level)];
         auto letterIndex = [&](std::size_t j) { return std::size_t(std::clamp(letters[j] - 'A', 0, 25)); };
-        // A letter that fits is its whole white column, copied; one in a column that a
-        // letter wider than its own reaches into is drawn after that one, over what it left.
-        int covered = 0; // columns ahead still reached by the last wide letter
+        // A letter that fits is its whole white column, copied; one after a letter wider
+        // than its column is drawn over what that one left.
+        bool afterWide = false;
         for (std::size_t j = 0; j < std::size_t(columns); ++j) {
             const bool present = j < letters.size();
             const bool wide = present && m_cells[letterIndex(j)].empty();
-            copied[j] = present && !wide && covered == 0;
-            covered = std::max(covered - 1, wide ? m_reach[letterIndex(j)] : 0);
+            copied[j] = present && !wide && !afterWide;
+            afterWide = wide;
         }
-        const Caption& l = *labels[std::size_t(level)];
-        // The label's rows, margins included (the picture is white where they land, no
-        // letter reaches back that far); what falls left of the picture is cut off as the
-        // painter's clip would.
-        const bool stripped = !l.strip.empty() && stripLabels;
-        const int stripW = l.width + 2 * kMargin;
-        const int stripLeft = labelWidth - l.width - kMargin;
-        const int skip = std::max(0, -stripLeft);
+        // White everywhere else: the label's area and the gap, then runs of columns.
         for (int y = 0; y < m_lineHeight; ++y) {
-            QRgb* const line = reinterpret_cast<QRgb*>(bits + qsizetype(top + y) * stride);
-            int x = 0;
-            if (stripped) {
-                std::fill(line, line + stripLeft + skip, white);
-                std::memcpy(line + stripLeft + skip, l.strip.data() + std::size_t(y) * std::size_t(stripW) + skip,
-                            std::size_t(stripW - skip) * sizeof(QRgb));
-                x = stripLeft + stripW;
-            }
+            QRgb* line = reinterpret_cast<QRgb*>(bits + qsizetype(top + y) * stride);
+            int from = 0; // start of the white run
             for (int j = 0; j <= columns; ++j) {
                 const int column = labelWidth + kLetterColumn + kLetterColumn * j;
-                if (j == columns) {
-                    std::fill(line + x, line + column, white);
-                } else if (copied[std::size_t(j)]) {
-                    std::fill(line + x, line + column, white);
-                    const QRgb* cell = m_cells[letterIndex(std::size_t(j))].data() + y * kLetterColumn;
-                    std::copy(cell, cell + kLetterColumn, line + column);
-                    x = column + kLetterColumn;
+                if (j == columns || copied[std::size_t(j)]) {
+                    std::fill(line + from, line + column, white);
+                    from = column + kLetterColumn;
                 }
             }
         }
-        if (!stripped) {
+        const Caption& l = *labels[std::size_t(level)];
+        if (!l.strip.empty() && m_stripsFit) {
+            // The label's rows copied in; the picture is white where its margins land
+            // (no letter reaches back that far), and what falls left of it is cut off
+            // as the painter's clip would.
+            const int w = l.width + 2 * kMargin;
+            const int left = labelWidth - l.width - kMargin;
+            const int skip = std::max(0, -left);
+            const QRgb* src = l.strip.data() + skip;
+            uchar* dst = bits + qsizetype(top) * stride + qsizetype(left + skip) * qsizetype(sizeof(QRgb));
+            for (int y = 0; y < m_lineHeight; ++y, src += w, dst += stride)
+                std::memcpy(dst, src, std::size_t(w - skip) * sizeof(QRgb));
+        } else {
             const QPointF origin(labelWidth - l.width, top + ascent - l.ascent);
             for (const QGlyphRun& run : l.runs)
-                paint().drawGlyphRun(origin, run);
+                painter.drawGlyphRun(origin, run);
         }
         for (std::size_t j = 0; j < letters.size(); ++j) {
-            if (copied[j])
-                continue;
             const std::size_t index = letterIndex(j);
             const int column = labelWidth + kLetterColumn + kLetterColumn * int(j);
-            paint().drawImage(column + m_offsets[index], top, m_glyphs[index]);
+            if (copied[j]) {
+                const QRgb* src = m_cells[index].data();
+                uchar* dst = bits + qsizetype(top) * stride + qsizetype(column) * qsizetype(sizeof(QRgb));
+                for (int y = 0; y < m_lineHeight; ++y, src += kLetterColumn, dst += stride)
+                    std::memcpy(dst, src, kLetterColumn * sizeof(QRgb));
+            } else {
+                painter.drawImage(column + m_offsets[index], top, m_glyphs[index]);
+            }
         }
     }
-    if (painter)
-        painter->end();
     return image;
 }

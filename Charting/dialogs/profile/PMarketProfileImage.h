@@ -46,9 +46,7 @@ private:
     int m_lineHeight;
     std::array<QImage, 26> m_glyphs;
     std::array<int, 26> m_offsets{};
-    std::array<int, 26> m_reach{}; // letters wider than their column: the columns they reach to the right
     std::array<std::vector<QRgb>, 26> m_cells; // letters that fit: their whole column (else empty)
     bool m_stripsFit = true; // no letter reaches back into a label's right margin
     mutable std::unordered_map<std::string, Caption> m_captions;
-    mutable QImage m_canvas; // the last picture, written over once its callers let it go
 };

@@ -201,7 +201,6 @@ void TFormTPO::Button1Click()
         }
         if (p.status != PMarketProfile::Status::Computed) return;
         if (!p.tickText.empty()) Edit2->setText(QString::fromStdString(p.tickText));
-        m_picture = QImage(); // let go first: the painter may then write over the last picture
         m_picture = m_painter->Draw(p, m_decimals);
         m_profile = std::move(p);
         Image1->setPixmap(QPixmap::fromImage(m_picture));
