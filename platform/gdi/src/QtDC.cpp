@@ -123,7 +123,9 @@ inline void walkRuns(const LineWalk& w, Put&& put)
     const long long twoS = w.twoS, twoA = w.twoA;
     const bool narrow = twoS < (1LL << 31); // the common case, in 32 bits (shorter divisions)
     long long run;
-    if (narrow)
+    if (twoA == 2) // one step of the minor axis: the steepest and flattest pieces of polylines
+        run = (twoS - w.rem + 1) >> 1;
+    else if (narrow)
         run = static_cast<unsigned>(twoS - w.rem + twoA - 1) / static_cast<unsigned>(twoA);
     else
         run = (twoS - w.rem + twoA - 1) / twoA;
@@ -133,7 +135,10 @@ inline void walkRuns(const LineWalk& w, Put&& put)
     }
     long long e = w.rem + run * twoA - twoS; // the error term after the first run
     long long q, r;
-    if (narrow) {
+    if (twoA == 2) {
+        q = twoS >> 1;
+        r = 0;
+    } else if (narrow) {
         q = static_cast<unsigned>(twoS) / static_cast<unsigned>(twoA);
         r = static_cast<unsigned>(twoS) % static_cast<unsigned>(twoA);
     } else {
@@ -320,17 +325,44 @@ void QtDC::plot(int x, int y, unsigned rgb, int rop)
     applyRun(line + x, 1, 1, rgb, rop);
 }
 
-void QtDC::hSpan(int x0, int x1, int y, unsigned rgb, int rop)
+void QtDC::fillRect(int left, int top, int right, int bottom, unsigned rgb, int rop)
 {
+    // Clipped once; then row after row straight into the image, the raster mode chosen
+    // once for the whole area (tall narrow areas such as volume sticks are many short rows).
     const TRect& c = m_effectiveClip;
-    if (y < c.Top || y >= c.Bottom)
+    left = std::max(left, c.Left);
+    right = std::min(right, c.Right);
+    top = std::max(top, c.Top);
+    bottom = std::min(bottom, c.Bottom);
+    if (left >= right || top >= bottom)
         return;
-    x0 = std::max(x0, c.Left);
-    x1 = std::min(x1, c.Right);
-    if (x0 >= x1)
+    const qsizetype stride = m_bytesPerLine / static_cast<qsizetype>(sizeof(unsigned));
+    unsigned* const first = reinterpret_cast<unsigned*>(m_bits + static_cast<qsizetype>(top) * m_bytesPerLine) + left;
+    const long long n = right - left;
+    auto rows = [&](auto op) {
+        for (int y = top; y < bottom; ++y)
+            putRun<decltype(op)>(first + (y - top) * stride, 1, n, rgb);
+    };
+    switch (rop) {
+    case R2_XORPEN:
+        rows(XorPixel{});
         return;
-    auto* line = reinterpret_cast<unsigned*>(m_bits + static_cast<qsizetype>(y) * m_bytesPerLine);
-    applyRun(line + x0, 1, x1 - x0, rgb, rop);
+    case R2_NOTXORPEN:
+        rows(NotXorPixel{});
+        return;
+    case R2_NOP:
+        return;
+    case R2_BLACK:
+        rgb = kOpaque;
+        break;
+    case R2_WHITE:
+        rgb = 0xFFFFFFFFu;
+        break;
+    default:
+        break;
+    }
+    for (int y = top; y < bottom; ++y)
+        std::fill_n(first + (y - top) * stride, n, rgb);
 }
 
 GdiObject QtDC::SelectObject(const GdiObject& object)
@@ -547,21 +579,18 @@ void QtDC::Rectangle(int left, int top, int right, int bottom)
     if (noPen) {
         // Without a pen the filled area is one pixel smaller on the right and bottom.
         if (!m_brush.null)
-            for (int y = top; y < bottom - 1; ++y)
-                hSpan(left, right - 1, y, ToRgb(m_brush.color), m_rop2);
+            fillRect(left, top, right - 1, bottom - 1, ToRgb(m_brush.color), m_rop2);
         return;
     }
     if (right - left < 1 || bottom - top < 1)
         return;
     const int w = std::max(1, m_pen.width);
     if (!m_brush.null)
-        for (int y = top + w; y < bottom - w; ++y)
-            hSpan(left + w, right - w, y, ToRgb(m_brush.color), m_rop2);
+        fillRect(left + w, top + w, right - w, bottom - w, ToRgb(m_brush.color), m_rop2);
     if (w == 1) {
         // Four lines, each leaving out its end pixel: every outline pixel once (XOR-safe).
         if (right - left == 1 || bottom - top == 1) {
-            for (int y = top; y < bottom; ++y)
-                hSpan(left, right, y, ToRgb(m_pen.color), m_rop2);
+            fillRect(left, top, right, bottom, ToRgb(m_pen.color), m_rop2);
             return;
         }
         TPoint saved = m_pos;
@@ -572,15 +601,14 @@ void QtDC::Rectangle(int left, int top, int right, int bottom)
         m_pos = saved;
         return;
     }
+    // A wide pen: the rows of the top and bottom bands whole, each once; the sides
+    // between them.
     const unsigned pc = ToRgb(m_pen.color);
-    for (int y = top; y < bottom; ++y) {
-        if (y < top + w || y >= bottom - w) {
-            hSpan(left, right, y, pc, m_rop2);
-        } else {
-            hSpan(left, std::min(right, left + w), y, pc, m_rop2);
-            hSpan(std::max(left, right - w), right, y, pc, m_rop2);
-        }
-    }
+    const int topBandEnd = std::min(bottom, top + w);
+    fillRect(left, top, right, topBandEnd, pc, m_rop2);
+    fillRect(left, std::max(topBandEnd, bottom - w), right, bottom, pc, m_rop2);
+    fillRect(left, top + w, std::min(right, left + w), bottom - w, pc, m_rop2);
+    fillRect(std::max(left, right - w), top + w, right, bottom - w, pc, m_rop2);
 }
 
 void QtDC::Ellipse(int left, int top, int right, int bottom)
@@ -647,12 +675,7 @@ void QtDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart,
 
 void QtDC::FillSolidRect(const TRect& rect, COLORREF color)
 {
-    const unsigned rgb = ToRgb(color);
-    TRect c = effectiveClip();
-    const int y0 = std::max(rect.Top, c.Top);
-    const int y1 = std::min(rect.Bottom, c.Bottom);
-    for (int y = y0; y < y1; ++y)
-        hSpan(rect.Left, rect.Right, y, rgb, R2_COPYPEN);
+    fillRect(rect.Left, rect.Top, rect.Right, rect.Bottom, ToRgb(color), R2_COPYPEN);
 }
 
 void QtDC::SetPixel(int x, int y, COLORREF color)

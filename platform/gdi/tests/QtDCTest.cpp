@@ -242,6 +242,66 @@ TEST(QtDC, XorMarkDrawnTwiceLeavesImageUnchanged)
     EXPECT_EQ(img, before);
 }
 
+TEST(QtDC, RectanglesOfEveryPenWidthCoverTheirAreaOnce)
+{
+    // Pen widths 1 to 4 on rectangles from one pixel to wider than both pens, with and
+    // without a brush and a pen, through a clip that cuts them: in copy mode the outline
+    // band of the pen's width takes the pen, the inside the brush, nothing else changes;
+    // in XOR mode a second drawing gives the picture back.
+    struct Box { int left, top, right, bottom; };
+    const Box boxes[] = {{5, 5, 6, 6}, {5, 5, 12, 6}, {5, 5, 8, 8}, {4, 6, 20, 13}, {3, 3, 25, 25}, {20, 22, 8, 9}};
+    const std::optional<TRect> clips[] = {std::nullopt, TRect{7, 0, 30, 10}};
+    for (int width = 1; width <= 4; ++width)
+        for (const Box& b : boxes)
+            for (const auto& clip : clips)
+                for (bool brush : {true, false})
+                    for (int penStyle : {PS_SOLID, PS_NULL}) {
+                        QImage got = whiteImage(30, 30);
+                        QtDC dc(got);
+                        dc.SelectClipRgn(clip);
+                        dc.SelectPen({penStyle, width, RGB(200, 0, 0)});
+                        dc.SelectBrush(brush ? Brush::Solid(RGB(0, 0, 200)) : Brush::Null());
+                        dc.Rectangle(b.left, b.top, b.right, b.bottom);
+                        const int l = std::min(b.left, b.right), r = std::max(b.left, b.right);
+                        const int t = std::min(b.top, b.bottom), bt = std::max(b.top, b.bottom);
+                        for (int y = 0; y < 30; ++y)
+                            for (int x = 0; x < 30; ++x) {
+                                unsigned want = 0xFFFFFFu;
+                                const bool visible = !clip || clip->Contains({x, y});
+                                if (penStyle == PS_NULL) {
+                                    if (brush && x >= l && x < r - 1 && y >= t && y < bt - 1)
+                                        want = 0x0000C8u;
+                                } else if (x >= l && x < r && y >= t && y < bt) {
+                                    const bool band = x < l + width || x >= r - width || y < t + width || y >= bt - width;
+                                    if (band)
+                                        want = 0xC80000u;
+                                    else if (brush)
+                                        want = 0x0000C8u;
+                                }
+                                if (!visible)
+                                    want = 0xFFFFFFu;
+                                ASSERT_EQ(px(got, x, y), want) << "width " << width << " box " << b.left << "," << b.top
+                                                               << "," << b.right << "," << b.bottom << " at " << x << ","
+                                                               << y << " pen " << penStyle << " brush " << brush;
+                            }
+                        const QImage once = got.copy();
+                        QImage xored = whiteImage(30, 30);
+                        {
+                            QtDC x(xored);
+                            x.SelectClipRgn(clip);
+                            x.SetROP2(R2_XORPEN);
+                            x.SelectPen({penStyle, width, RGB(200, 0, 0)});
+                            x.SelectBrush(brush ? Brush::Solid(RGB(0, 0, 200)) : Brush::Null());
+                            x.Rectangle(b.left, b.top, b.right, b.bottom);
+                            if (once != whiteImage(30, 30)) {
+                                EXPECT_NE(xored, whiteImage(30, 30)) << "XOR drawing changes the picture";
+                            }
+                            x.Rectangle(b.left, b.top, b.right, b.bottom);
+                        }
+                        ASSERT_EQ(xored, whiteImage(30, 30)) << "width " << width << " box " << b.left << "," << b.top;
+                    }
+}
+
 TEST(QtDC, TextIgnoresXorMode)
 {
     QImage img = whiteImage(80, 30);

@@ -156,12 +156,28 @@ TEST(PMarketProfileImageTest, PictureEqualsThePaintersOwnTextAndImages)
     QFont bold(QStringLiteral("DejaVu Sans"));
     bold.setPixelSize(15);
     bold.setBold(true);
-    for (const QFont& font : {tahoma, bold})
+    // The same levels and letter counts with other letters: a picture of the same size.
+    PMarketProfile shifted = p;
+    for (std::string& letters : shifted.letters)
+        for (char& c : letters)
+            c = char('A' + (c - 'A' + 5) % 26);
+    for (const QFont& font : {tahoma, bold}) {
+        const PMarketProfileImage painter(font);
+        QImage held;
         for (int decimals : {0, 2, 5}) {
-            const QImage drawn = PMarketProfileImage(font).Draw(p, decimals);
-            ASSERT_FALSE(drawn.isNull());
-            EXPECT_EQ(drawn, PaintedProfile(p, font, decimals)) << font.family().toStdString() << " " << decimals;
+            // Drawn afresh, then again over the last picture once it is let go, then once
+            // more while the caller still holds it.
+            for (const PMarketProfile* profile : {&p, &shifted, &p}) {
+                const QImage drawn = painter.Draw(*profile, decimals);
+                ASSERT_FALSE(drawn.isNull());
+                EXPECT_EQ(drawn, PaintedProfile(*profile, font, decimals))
+                    << font.family().toStdString() << " " << decimals;
+                if (profile == &shifted)
+                    held = drawn;
+            }
+            EXPECT_EQ(held, PaintedProfile(shifted, font, decimals)) << "a held picture stays as it was drawn";
         }
+    }
 }
 
 TEST_F(TFormTPOTest, ShowingResetsTheSettingsAndDraws)

@@ -70,7 +70,7 @@ public:
 private:
     TRect effectiveClip() const;
     void plot(int x, int y, unsigned rgb, int rop);
-    void hSpan(int x0, int x1, int y, unsigned rgb, int rop); // x0..x1-1
+    void fillRect(int left, int top, int right, int bottom, unsigned rgb, int rop); // right, bottom exclusive
     void thinLine(int x0, int y0, int x1, int y1);
     QPainter& painter();
     void preparePainter(bool forText);
@@ -123,7 +123,6 @@ private:
     COLORREF m_bkColor = 0xFFFFFF;
     std::optional<TRect> m_clip;
     TPoint m_pos;
-    int m_dotPhase = 0;
 };
 
 } // namespace platform::gdi
