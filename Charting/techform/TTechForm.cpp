@@ -15,6 +15,7 @@
 #include <PIdxData.h>
 #include <PIdxDrawArea.h>
 #include <PIndex.h>
+#include <PIndexCatalogue.h>
 #include <PModulePath.h>
 #include <PUtilData.h>
 #include <wkl/common/PSingletonHolder.h>
@@ -316,9 +317,10 @@ void TTechForm::BuildIndexMenu()
         QMenu* group = PopupMenu()->findChild<QMenu*>(QString::fromStdString(groupName));
         if (group == nullptr)
             continue;
-        PIndexParameters p(e.typeId == 1 ? 9 : e.typeId);
-        // Captions are the indicators' names; the language files may replace them.
-        const std::string caption = e.typeId == 1 ? "美国线" : std::string(p.GetName());
+        // Captions are the indicators' names, read from the catalogue (no indicator is
+        // built for them); the language files may replace them.
+        const PIndexDefinition* definition = PIndexCatalogue::Find(e.typeId);
+        const std::string caption = e.typeId == 1 ? "美国线" : definition != nullptr ? definition->m_name : std::string();
         QAction* a = group->addAction(QString::fromStdString(caption));
         a->setObjectName(QString::fromStdString(e.name));
         a->setData(e.tag);

@@ -88,8 +88,8 @@ void TDrawView::FormCreate()
 {
     m_dataListener = new PDataUpdate(*this);
     m_chartRect = TRect{0, 0, width(), height()};
-    m_bitmap = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
-    m_bitmap.fill(Qt::black);
+    // No picture yet: the first render makes it at the chart's size (until then the
+    // window shows black).
     m_cursorOutsidePlot = true;
     m_cursorOverAxis = false;
     if (MILanguage)

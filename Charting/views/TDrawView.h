@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -332,7 +333,11 @@ protected:
     TRect m_chartRect;
     bool m_leftButtonDown = false;
     QImage m_bitmap;
-    QImage m_plain; // the chart as the client area painted it, without the cursor's marks
+    // The picture in the crosshair region (the axes, the time axis, the title rows) as the
+    // last full render painted it, before the marks that follow the cursor: what a partial
+    // render puts back. Only these strips are kept, not a second whole picture.
+    QRegion m_plainRegion;
+    std::vector<std::pair<QRect, QImage>> m_plainStrips;
     // The signal object outlives the client area (its indicators point to it).
     std::unique_ptr<PRSIsignal> m_rsiSignal;
     std::unique_ptr<PClientArea> ClientArea;

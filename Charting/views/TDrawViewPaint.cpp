@@ -62,31 +62,41 @@ void TDrawView::RenderView(bool full)
         full = true;
     m_renderPending = false;
     const QSize size(std::max(1, m_chartRect.Width()), std::max(1, m_chartRect.Height()));
-    if (m_bitmap.size() != size || m_plain.size() != size) {
+    if (m_bitmap.size() != size) {
         m_bitmap = QImage(size, QImage::Format_RGB32);
-        m_plain = QImage(size, QImage::Format_RGB32);
         full = true;
     }
+    // A partial render restores the strips the last full render kept; once the panes
+    // have moved since, only a full render is right.
+    const QRegion strips = CrosshairRegion().intersected(QRect(QPoint(0, 0), size));
+    if (!full && strips != m_plainRegion)
+        full = true;
     if (full) {
         // The chart without anything that follows the cursor.
         ++m_fullRenders;
-        QtDC dc(m_plain);
-        dc.FillSolidRect(TRect{0, 0, size.width(), size.height()}, PUtilData::Instance()->GetColor(CLR_BACKGROUND));
-        if (ClientArea) {
-            try {
-                ClientArea->Paint(dc, true);
-            } catch (const std::exception& e) {
-                ReportError("RenderView", e.what());
+        {
+            QtDC dc(m_bitmap);
+            dc.FillSolidRect(TRect{0, 0, size.width(), size.height()},
+                             PUtilData::Instance()->GetColor(CLR_BACKGROUND));
+            if (ClientArea) {
+                try {
+                    ClientArea->Paint(dc, true);
+                } catch (const std::exception& e) {
+                    ReportError("RenderView", e.what());
+                }
             }
         }
-        std::memcpy(m_bitmap.bits(), m_plain.constBits(), static_cast<size_t>(m_plain.sizeInBytes()));
+        m_plainRegion = strips;
+        m_plainStrips.clear();
+        for (const QRect& r : strips)
+            m_plainStrips.emplace_back(r, m_bitmap.copy(r));
     } else {
-        // The axes, the time axis and the title rows come back clean from the plain
-        // picture; the title rows, which show the values at the selected bar, are drawn
-        // again. The plots are left as they are.
-        for (const QRect& r : CrosshairRegion().intersected(QRect(QPoint(0, 0), size))) {
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                std::memcpy(m_bitmap.scanLine(y) + r.left() * 4, m_plain.constScanLine(y) + r.left() * 4,
+        // The axes, the time axis and the title rows come back clean from the strips of
+        // the last full render; the title rows, which show the values at the selected
+        // bar, are drawn again. The plots are left as they are.
+        for (const auto& [r, strip] : m_plainStrips) {
+            for (int y = 0; y < r.height(); ++y)
+                std::memcpy(m_bitmap.scanLine(r.top() + y) + r.left() * 4, strip.constScanLine(y),
                             static_cast<size_t>(r.width()) * 4);
         }
         if (ClientArea) {

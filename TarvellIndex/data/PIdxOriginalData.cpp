@@ -4,6 +4,7 @@
 #include "PIndexDataManager.h"
 #include "PTimeFunc.h"
 
+#include <PSeriesTail.h>
 #include <wkl/common/PAssert.h>
 
 #include <algorithm>
@@ -157,10 +158,10 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
             const std::size_t base =
                 lead > 0 ? 0
                          : static_cast<std::size_t>(
-                               std::lower_bound(m_ticks.begin(), m_ticks.end(), ticks.front().time,
-                                                [](const PTTickData& tick, const PTDateTime& t) {
-                                                    return PTimeFunc::Less()(tick.time, t);
-                                                }) -
+                               PartitionPointFromEnd(m_ticks.begin(), m_ticks.end(),
+                                                     [&earliest = ticks.front().time](const PTTickData& tick) {
+                                                         return PTimeFunc::Less()(tick.time, earliest);
+                                                     }) -
                                m_ticks.begin());
             std::vector<PTTickData> merged;
             merged.reserve(m_ticks.size() - base + ticks.size());

@@ -250,8 +250,8 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
     const double previousClose = k > 0 ? m_bars[k - 1].close : 0.0;
     // Every tick before the group's first minute was consumed by the bars kept.
     const std::size_t pos = static_cast<std::size_t>(
-        std::lower_bound(ticks.begin(), ticks.end(), start,
-                         [](const PTTickData& tick, const PTDateTime& t) { return PTimeFunc::Less()(tick.time, t); }) -
+        PartitionPointFromEnd(ticks.begin(), ticks.end(),
+                              [&start](const PTTickData& tick) { return PTimeFunc::Less()(tick.time, start); }) -
         ticks.begin());
     std::vector<PTTickTime> days = PIdxSessions::DaysOfTicks(ticks, pos);
     if (days.empty() || !PTimeFunc::IsSameDay(days.front().begin, start))
@@ -324,17 +324,17 @@ const PTDateTime& PIdxTeckDataSingle::GroupStart(std::size_t k) const
 
 std::size_t PIdxTeckDataSingle::FirstGroupAfter(const PTDateTime& minute) const
 {
+    // Searched from the newest bar: a live tick falls into one of the last groups.
     const PTimeFunc::Less less;
-    std::size_t low = 0;
-    std::size_t high = m_bars.size();
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (less(minute, GroupStart(middle)))
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low;
+    if (m_count > 1)
+        return static_cast<std::size_t>(
+            PartitionPointFromEnd(m_groupStart.begin(), m_groupStart.end(),
+                                  [&](const PTDateTime& start) { return !less(minute, start); }) -
+            m_groupStart.begin());
+    return static_cast<std::size_t>(
+        PartitionPointFromEnd(m_bars.begin(), m_bars.end(),
+                              [&](const PTTeckData& bar) { return !less(minute, bar.time); }) -
+        m_bars.begin());
 }
 
 // Day and longer bars from the stored daily bars, walked from the newest: a bar joins

@@ -10,26 +10,31 @@
 
 // Helpers for nodes that bring a previous series result up to date from a bar on.
 
-// Position of the first point whose bar index is not before `from`. A recalculation
-// asks for a bar near the end, so the search steps back from the last point in doubling
-// strides and then bisects the last stride: it reads only points near the position found
-// (the rest of a long series may be cold in the caches, after a full calculation).
+// The first element of [first, last) for which `before` is false, where `before` holds
+// on a leading part of the range only (as for std::partition_point). The live path asks
+// for a place near the end, so the search steps back from the end in doubling strides
+// and then bisects the last stride: it reads only elements near the place found (the
+// rest of a long series may be cold in the caches, after a full calculation).
+template <class It, class Before>
+It PartitionPointFromEnd(It first, It last, Before before)
+{
+    std::ptrdiff_t end = last - first; // every element from first + end on fails `before`
+    for (std::ptrdiff_t stride = 1; end > 0; stride *= 2) {
+        const std::ptrdiff_t probe = end > stride ? end - stride : 0;
+        if (before(first[probe]))
+            return std::partition_point(first + probe + 1, first + end, before);
+        end = probe;
+    }
+    return first;
+}
+
+// Position of the first point whose bar index is not before `from`.
 template <class Point>
 std::size_t PositionOfBar(const std::vector<Point>& series, int from)
 {
-    const auto before = [](const Point& p, int bar) { return p.index < bar; };
-    // Every point from position `end` on is at `from` or after it.
-    std::size_t end = series.size();
-    for (std::size_t stride = 1; end > 0; stride *= 2) {
-        const std::size_t probe = end > stride ? end - stride : 0;
-        if (series[probe].index < from)
-            return static_cast<std::size_t>(
-                std::lower_bound(series.begin() + static_cast<std::ptrdiff_t>(probe + 1),
-                                 series.begin() + static_cast<std::ptrdiff_t>(end), from, before) -
-                series.begin());
-        end = probe;
-    }
-    return 0;
+    return static_cast<std::size_t>(
+        PartitionPointFromEnd(series.begin(), series.end(), [from](const Point& p) { return p.index < from; }) -
+        series.begin());
 }
 
 // Room for n points and some more. A series that grows by a point at a time (a new bar)

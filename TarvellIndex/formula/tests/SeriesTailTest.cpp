@@ -78,3 +78,24 @@ TEST(SeriesTail, PositionOfBarAgreesWithABisectionAtEveryBar)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SeriesTail, PartitionPointFromEndAgreesWithPartitionPoint)
+{
+    // Sorted values with runs of repeats, split at every value and around both ends.
+    for (std::size_t size : {0u, 1u, 2u, 5u, 64u, 65u, 777u}) {
+        std::vector<int> values;
+        for (std::size_t i = 0; i < size; ++i)
+            values.push_back(static_cast<int>(i / 3));
+        const int top = values.empty() ? 0 : values.back();
+        for (int split = -1; split <= top + 1; ++split) {
+            const auto before = [split](int v) { return v < split; };
+            ASSERT_EQ(std::partition_point(values.begin(), values.end(), before),
+                      PartitionPointFromEnd(values.begin(), values.end(), before))
+                << "split " << split << " size " << size;
+        }
+    }
+}
+
+} // namespace
