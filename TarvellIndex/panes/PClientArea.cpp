@@ -239,6 +239,22 @@ PTDateTime PClientArea::GetSelectedBarTime() const
     return dates.back();
 }
 
+void PClientArea::fillBackground(DeviceContext& dc, const TRect& r, COLORREF colour) const
+{
+    // The time strip and the panes' axis columns paint every pixel of their own rectangle
+    // afterwards; in copy mode the background under them would be written twice for nothing.
+    if (dc.GetROP2() != R2_COPYPEN) {
+        dc.FillSolidRect(r, colour);
+        return;
+    }
+    std::vector<TRect> covered;
+    if (m_timeArea.HasRect() && !m_timeArea.GetRect().IsEmpty())
+        covered.push_back(m_timeArea.GetRect());
+    for (const auto& a : m_areas)
+        a->AppendSelfPaintedRects(covered);
+    FillRectExcept(dc, r, colour, covered);
+}
+
 void PClientArea::Paint(DeviceContext& dc, bool full)
 {
     if (!m_rect.IsInitialized())
@@ -246,7 +262,7 @@ void PClientArea::Paint(DeviceContext& dc, bool full)
     auto* util = PUtilData::Instance();
     const TRect& r = m_rect.Get();
     if (full)
-        dc.FillSolidRect(r, util->GetColor(CLR_BACKGROUND));
+        fillBackground(dc, r, util->GetColor(CLR_BACKGROUND));
     DrawFrameRect(dc, r, util->GetColor(CLR_DRAWAREA_FRAME), 1);
     m_timeArea.Draw(dc);
     const PTimeLineShape* shape = m_timeArea.TimeLineShape();

@@ -100,6 +100,8 @@ public:
     static std::uint32_t HitIndexCode(std::uint64_t code) { return static_cast<std::uint32_t>(code); }
 
 private:
+    void fillBackground(platform::gdi::DeviceContext& dc, const TRect& r, platform::gdi::COLORREF colour) const;
+
     std::vector<std::unique_ptr<PIdxDrawArea>> m_areas;
     const PChartDisplay* m_display = &PChartDisplay::Defaults();
     PIdxTimeArea m_timeArea;

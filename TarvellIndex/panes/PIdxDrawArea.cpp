@@ -568,6 +568,16 @@ void PIdxDrawArea::drawTitleAndIndexes(DeviceContext& dc, const TRect& rect, boo
         drawIndexes(dc, TRect{rect.Left, top + kTitleHeight, rect.Right, rect.Bottom});
 }
 
+void PIdxDrawArea::AppendSelfPaintedRects(std::vector<TRect>& out) const
+{
+    if (!m_rect.IsInitialized() || m_rect.Get().Height() <= 0 || !LeftAxisShown())
+        return;
+    const TRect& r = m_rect.Get();
+    out.push_back(TRect{r.Left, r.Top, r.Left + LeftAxisWidth(), r.Bottom});
+    if (RightAxisShown())
+        out.push_back(TRect{r.Right - m_rightAxisWidth, r.Top, r.Right, r.Bottom});
+}
+
 void PIdxDrawArea::Draw(DeviceContext& dc, bool full)
 {
     if (!m_rect.IsInitialized() || m_rect.Get().Height() <= 0)

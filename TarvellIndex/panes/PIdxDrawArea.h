@@ -77,6 +77,10 @@ public:
 
     void Rescale();
     void Draw(DeviceContext& dc, bool full);
+    // Appends the rectangles Draw paints over whole in every call (the axis columns, each
+    // framed and filled with the background), so that whoever clears the pane first may
+    // leave them out.
+    void AppendSelfPaintedRects(std::vector<TRect>& out) const;
 
 protected:
     void drawValueAxis(DeviceContext& dc, const TRect& rect, bool full);

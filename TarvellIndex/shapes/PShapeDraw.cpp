@@ -2,8 +2,10 @@
 
 #include "PAutoSelect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 using namespace platform::gdi;
 
@@ -46,6 +48,40 @@ void DrawFrameRect(DeviceContext& dc, const TRect& rect, COLORREF color, int wid
     PAutoSelectPen pen(&dc, PS_SOLID, width, color);
     PAutoSelectBrush brush(&dc, Brush::Null());
     dc.Rectangle(rect.Left, rect.Top, rect.Right, rect.Bottom);
+}
+
+void FillRectExcept(DeviceContext& dc, const TRect& rect, COLORREF color, const std::vector<TRect>& holes)
+{
+    if (rect.IsEmpty())
+        return;
+    // Horizontal bands between the holes' top and bottom edges: within a band every hole
+    // covers either all rows or none, so each band is a row of gaps between x intervals.
+    std::vector<int> edges{rect.Top, rect.Bottom};
+    for (const TRect& h : holes) {
+        if (h.IsEmpty())
+            continue;
+        edges.push_back(std::clamp(h.Top, rect.Top, rect.Bottom));
+        edges.push_back(std::clamp(h.Bottom, rect.Top, rect.Bottom));
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<std::pair<int, int>> spans;
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        const int top = edges[i], bottom = edges[i + 1];
+        spans.clear();
+        for (const TRect& h : holes)
+            if (!h.IsEmpty() && h.Top <= top && h.Bottom >= bottom && h.Left < rect.Right && h.Right > rect.Left)
+                spans.emplace_back(std::max(h.Left, rect.Left), std::min(h.Right, rect.Right));
+        std::sort(spans.begin(), spans.end());
+        int x = rect.Left;
+        for (const auto& [left, right] : spans) {
+            if (left > x)
+                dc.FillSolidRect(TRect{x, top, left, bottom}, color);
+            x = std::max(x, right);
+        }
+        if (x < rect.Right)
+            dc.FillSolidRect(TRect{x, top, rect.Right, bottom}, color);
+    }
 }
 
 bool IsNearPoint(const TPoint& p, const TPoint& q)

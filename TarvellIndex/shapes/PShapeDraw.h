@@ -22,6 +22,10 @@ void DrawDotLine(platform::gdi::DeviceContext& dc, const TPoint& from, const TPo
 void DrawFilledRect(platform::gdi::DeviceContext& dc, const TRect& rect, platform::gdi::COLORREF penColor,
                     int penWidth, platform::gdi::COLORREF brushColor);
 void DrawFrameRect(platform::gdi::DeviceContext& dc, const TRect& rect, platform::gdi::COLORREF color, int width);
+// Fills the pixels of rect that lie in none of the holes (which may overlap one another
+// and reach outside rect), each pixel once.
+void FillRectExcept(platform::gdi::DeviceContext& dc, const TRect& rect, platform::gdi::COLORREF color,
+                    const std::vector<TRect>& holes);
 
 // Hit routines on screen points (computed in 64 bits).
 // Within 3 pixels in both x and y.

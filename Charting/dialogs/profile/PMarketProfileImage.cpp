@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 PMarketProfileImage::PMarketProfileImage(const QFont& font)
     : m_font(font), m_lineHeight(std::max(1, QFontMetrics(font).height()))
@@ -129,6 +131,8 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
     const QRgb white = qRgb(255, 255, 255);
     const int columns = profile.MaxLetterCount();
     std::vector<char> copied(std::size_t(columns) + 1);
+    std::vector<std::pair<int, int>> whiteRuns;
+    whiteRuns.reserve(std::size_t(columns) + 1);
 
     const int ascent = fm.ascent();
     for (int row = 0; row < levels; ++row) {
@@ -145,17 +149,22 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
             copied[j] = present && !wide && !afterWide;
             afterWide = wide;
         }
-        // White everywhere else: the label's area and the gap, then runs of columns.
+        // White everywhere else: the label's area and the gap, then runs of columns; the
+        // runs are found once for the level and filled on each of its rows.
+        whiteRuns.clear();
+        int from = 0; // start of the white run
+        for (int j = 0; j <= columns; ++j) {
+            const int column = labelWidth + kLetterColumn + kLetterColumn * j;
+            if (j == columns || copied[std::size_t(j)]) {
+                if (column > from)
+                    whiteRuns.emplace_back(from, column);
+                from = column + kLetterColumn;
+            }
+        }
         for (int y = 0; y < m_lineHeight; ++y) {
             QRgb* line = reinterpret_cast<QRgb*>(bits + qsizetype(top + y) * stride);
-            int from = 0; // start of the white run
-            for (int j = 0; j <= columns; ++j) {
-                const int column = labelWidth + kLetterColumn + kLetterColumn * j;
-                if (j == columns || copied[std::size_t(j)]) {
-                    std::fill(line + from, line + column, white);
-                    from = column + kLetterColumn;
-                }
-            }
+            for (const auto& [begin, end] : whiteRuns)
+                std::fill(line + begin, line + end, white);
         }
         const Caption& l = *labels[std::size_t(level)];
         if (!l.strip.empty() && m_stripsFit) {

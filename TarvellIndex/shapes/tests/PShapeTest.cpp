@@ -1,7 +1,10 @@
 #include "PShape.h"
 #include "PShapeDraw.h"
+#include "platform/gdi/RecordingDC.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <string>
 
@@ -128,4 +131,44 @@ TEST(HitRoutines, NearPointAndSegment)
     EXPECT_FALSE(IsNearSegment({50, 60}, {0, 0}, {100, 100}));
     // Extreme coordinates do not overflow.
     EXPECT_TRUE(IsNearSegment({0, 0}, {-2000000000, -2000000000}, {2000000000, 2000000000}));
+}
+
+TEST(FillRectExcept, EveryPixelOutsideTheHolesOnceAndNoOther)
+{
+    using platform::gdi::RecordingDC;
+    const TRect area{2, 3, 30, 25};
+    struct Case {
+        const char* name;
+        std::vector<TRect> holes;
+    };
+    const Case cases[] = {
+        {"no holes", {}},
+        {"an axis column each side and a strip below",
+         {{2, 3, 8, 20}, {24, 3, 30, 20}, {2, 20, 30, 25}}},
+        {"overlapping and touching holes", {{5, 5, 15, 15}, {10, 10, 20, 20}, {20, 5, 25, 10}}},
+        {"holes reaching outside the area", {{-5, -5, 4, 40}, {28, 0, 100, 4}, {0, 24, 40, 90}}},
+        {"empty holes and holes beside the area", {{10, 10, 10, 20}, {12, 12, 20, 12}, {40, 3, 50, 25}}},
+        {"a hole over everything", {{0, 0, 40, 40}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDC dc;
+        FillRectExcept(dc, area, 0x123456, c.holes);
+        std::vector<int> count(40 * 40, 0);
+        for (const auto& call : dc.DrawCalls()) {
+            ASSERT_EQ(call.op, "FillSolidRect");
+            ASSERT_EQ(call.args[4], 0x123456);
+            for (int y = call.args[1]; y < call.args[3]; ++y)
+                for (int x = call.args[0]; x < call.args[2]; ++x)
+                    ++count[static_cast<size_t>(y * 40 + x)];
+        }
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                bool inHole = false;
+                for (const TRect& h : c.holes)
+                    inHole = inHole || h.Contains(TPoint{x, y});
+                const int expected = area.Contains(TPoint{x, y}) && !inHole ? 1 : 0;
+                ASSERT_EQ(count[static_cast<size_t>(y * 40 + x)], expected) << x << "," << y;
+            }
+    }
 }
