@@ -11,6 +11,11 @@
 // tell the order listeners.
 
 namespace brokersim {
+
+// Single-character fields are assigned as std::string values: gcc 12 warns falsely
+// (-Wrestrict) on the inlined assignment of a one-character literal here.
+using namespace std::string_literals;
+
 namespace {
 
 std::string upper(std::string text)
@@ -89,7 +94,7 @@ void State::applyInput(Order& o, const OrderInput& in, bool legsOnly) const
         o.f[OrderField::contract] = in.contract;
         o.f[order_type] = std::to_string(in.orderType);
         o.f[info6] = in.fut_opt;
-        o.f[buy] = in.buy ? "1" : "0";
+        o.f[buy] = in.buy ? "1"s : "0"s;
         o.f[OrderField::price] = price(in.price);
         o.f[qty] = std::to_string(in.qty);
         o.f[order_trigger_side] = in.order_trigger_side;
@@ -280,10 +285,10 @@ std::string State::inputOrder(const OrderInput& in)
         o.f[order_code] = std::to_string(number);
         o.f[order_no] = std::to_string(number);
         o.f[info4] = nowText();
-        o.f[info10] = "0";
-        o.f[info25] = "0";
+        o.f[info10] = "0"s;
+        o.f[info25] = "0"s;
         o.f[created_by] = in.inputBy;
-        o.f[margin_deficit] = "0";
+        o.f[margin_deficit] = "0"s;
         applyInput(o, in, false);
         if (m_accounts.at(in.accode).needsApproval) {
             o.f[status] = "PA";
