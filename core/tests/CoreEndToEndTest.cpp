@@ -32,7 +32,7 @@ brokersim::SimulatorOptions brokerOptions()
 class Broker
 {
 public:
-    Broker() : sim(brokerOptions()) { sim.start(); }
+    explicit Broker(const brokersim::SimulatorOptions& options = brokerOptions()) : sim(options) { sim.start(); }
 
     CoreSettings settings() const
     {
@@ -327,7 +327,11 @@ TEST(CoreEndToEndTest, FaultsNeverLoseOrDuplicateAnOrderAndReachTheTerminal)
 
 TEST(CoreEndToEndTest, QuotesReachTheCacheAndTheListeners)
 {
-    Broker broker;
+    // No random-walk quotes: one of them arriving between the two reads below would
+    // replace the published prices.
+    brokersim::SimulatorOptions options = brokerOptions();
+    options.quoteRate = 0;
+    Broker broker(options);
     Terminal t(broker);
     ASSERT_EQ(t.login(L"client1", L"client123"), 0);
     ASSERT_TRUE(broker.sim.publishQuote("EUR/USD", 1.2, 1.3));
