@@ -41,8 +41,7 @@ public:
         if (expr.m_kind != PFormulaExpr::Kind::Call)
             return BuildFormulaTree(expr);
         std::string text;
-        if (expr.m_args.empty() || m_seen[text = PFormulaText::Print(expr)] < 2 || cheaperWorkedAgain(expr) ||
-            !shareable(expr, line))
+        if (expr.m_args.empty() || m_seen[text = PFormulaText::Print(expr)] < 2 || !shareable(expr, line))
             return buildCall(expr, line);
         auto found = m_shared.find(text);
         if (found == m_shared.end())
@@ -51,25 +50,6 @@ public:
     }
 
 private:
-    // An operator on each bar's values with at most one call among its arguments (a
-    // scaled deviation, P * Std(CLOSE, N)): worked again at each place it stays within the
-    // chain of operators there, which runs as one fused walk; shared, it would be a
-    // series of its own that cuts each chain in two. Its call is still shared.
-    static bool cheaperWorkedAgain(const PFormulaExpr& expr)
-    {
-        constexpr int kMinus = 0;
-        constexpr int kFirstBinary = 2; // Add ... Max
-        constexpr int kLastBinary = 16;
-        constexpr int kAbs = 32;
-        const int id = expr.m_funcId;
-        if (id != kMinus && id != kAbs && (id < kFirstBinary || id > kLastBinary))
-            return false;
-        std::size_t calls = 0;
-        for (const PFormulaExpr& arg : expr.m_args)
-            calls += arg.m_kind == PFormulaExpr::Kind::Call ? 1 : 0;
-        return calls <= 1;
-    }
-
     void count(const PFormulaExpr& expr)
     {
         if (expr.m_kind != PFormulaExpr::Kind::Call)

@@ -245,7 +245,6 @@ PIndexParameters recordOf(const std::vector<std::pair<const char*, const char*>>
 // A subexpression written twice is shared only where its names mean the same at both
 // places: a name that two lines define, or that a line between the two places defines,
 // keeps the places apart. Each case is checked against the value the formula must give.
-// (The subexpressions hold two calls: an operator over one call is never shared.)
 TEST(SharedSubexpressions, ShareOnlyWhereTheNamesMeanTheSame)
 {
     const OhlcvBars bars = makeFixtureBars(60);
@@ -257,15 +256,15 @@ TEST(SharedSubexpressions, ShareOnlyWhereTheNamesMeanTheSame)
     };
     const Case cases[] = {
         {"a name defined twice",
-         {{"A", "Add(CLOSE, 1)"}, {"B", "Add(Mul(A, 2), Mul(A, 0))"}, {"A", "Sub(CLOSE, 1)"}, {"C", "Add(Mul(A, 2), Mul(A, 0))"}},
+         {{"A", "Add(CLOSE, 1)"}, {"B", "Mul(A, 2)"}, {"A", "Sub(CLOSE, 1)"}, {"C", "Mul(A, 2)"}},
          3,
          [](float c) { return (c - 1) * 2; }},
         {"a name defined once before both places",
-         {{"A", "Add(CLOSE, 1)"}, {"B", "Add(Mul(A, 2), Mul(A, 0))"}, {"C", "Sub(Add(Mul(A, 2), Mul(A, 0)), CLOSE)"}},
+         {{"A", "Add(CLOSE, 1)"}, {"B", "Mul(A, 2)"}, {"C", "Sub(Mul(A, 2), CLOSE)"}},
          2,
          [](float c) { return (c + 1) * 2 - c; }},
         {"the same names everywhere",
-         {{"U", "Add(CLOSE, Add(Mul(CLOSE, 2), Mul(CLOSE, 0)))"}, {"V", "Sub(Add(Mul(CLOSE, 2), Mul(CLOSE, 0)), U)"}},
+         {{"U", "Add(CLOSE, Mul(CLOSE, 2))"}, {"V", "Sub(Mul(CLOSE, 2), U)"}},
          1,
          [](float c) { return c * 2 - (c + c * 2); }},
     };
@@ -293,10 +292,6 @@ TEST(SharedSubexpressions, BandsOfAChannelShareTheirDeviation)
         line.m_formula = BuildFormulaTree(PFormulaText::Parse(catalogue_dump::formulaText(*line.m_formula)));
     ASSERT_EQ(catalogue_dump::formulaText(*shared.GetLines()[1].m_formula),
               catalogue_dump::formulaText(*apart.GetLines()[1].m_formula));
-    // Each band is one fused walk: the scaled deviation is worked again in each, only
-    // the deviation itself is shared.
-    for (std::size_t band : {1u, 2u})
-        EXPECT_NE(dynamic_cast<const PFusedFunc*>(shared.GetLines()[band].m_formula.Get()), nullptr) << band;
     PIndexCalculator a(shared);
     PIndexCalculator b(apart);
     LiveSeries series(bars);
