@@ -3,6 +3,8 @@
 #include "PIndexParameterManager.h"
 
 #include "PFusedFunc.h"
+#include "Pfunc_devvar.h"
+#include "Pfunc_sumavr.h"
 
 #include <wkl/common/PException.h>
 
@@ -80,8 +82,43 @@ private:
         PFuncPtr node = factoryOf(expr.m_funcId).Create();
         for (const PFormulaExpr& arg : expr.m_args)
             node->AddArg(build(arg, line));
+        noteWindowNode(expr, node, line);
         return node;
     }
+
+public:
+    // Gives each moving average the standard deviation of the same arguments that a
+    // later line evaluates, so that one walk over the windows computes both.
+    void linkDeviations()
+    {
+        for (const auto& [args, mean] : m_means) {
+            const auto deviation = m_deviations.find(args);
+            if (deviation != m_deviations.end() && deviation->second.line > mean.line)
+                static_cast<PFunc_MA*>(mean.node.Get())->SetDeviationAlongside(deviation->second.node);
+        }
+    }
+
+private:
+    struct WindowNode {
+        PFuncPtr node;
+        std::size_t line = 0;
+    };
+
+    // Keeps the first moving average and the first standard deviation of each argument
+    // text whose names mean the same wherever it is written.
+    void noteWindowNode(const PFormulaExpr& expr, const PFuncPtr& node, std::size_t line)
+    {
+        const bool mean = dynamic_cast<PFunc_MA*>(node.Get()) != nullptr;
+        if ((!mean && dynamic_cast<PFunc_Std*>(node.Get()) == nullptr) || !shareable(expr, line))
+            return;
+        std::string args;
+        for (const PFormulaExpr& arg : expr.m_args)
+            args += PFormulaText::Print(arg) + '\x1f';
+        (mean ? m_means : m_deviations).emplace(args, WindowNode{node, line});
+    }
+
+    std::map<std::string, WindowNode> m_means;
+    std::map<std::string, WindowNode> m_deviations;
 
     const std::vector<std::string>& m_names;
     std::map<std::string, int> m_seen;
@@ -101,6 +138,7 @@ void BuildSharedFormulaTrees(std::vector<PIndexParameter>& lines, const std::vec
     SharedTreeBuilder builder(exprs, names);
     for (std::size_t i = 0; i < lines.size(); ++i)
         lines[i].m_formula = PFusedFunc::Fuse(builder.build(formulas[i], i));
+    builder.linkDeviations();
 }
 
 PFuncPtr BuildFormulaTree(const PFormulaExpr& expr)

@@ -14,6 +14,16 @@ protected:
     template <class Value>
     void MapInto(const PValue& x, std::uint32_t window, std::size_t first, Value&& value)
     {
+        MapInto(x, window, first, value, [&](const auto& in, auto& out, auto& trail) {
+            MapWindows<Squares, Shifted>(in, window, first, out, value, &trail);
+        });
+    }
+
+    // As above, with the walk over the whole series done by fullWalk(in, out, trail),
+    // which writes what MapWindows would write.
+    template <class Value, class FullWalk>
+    void MapInto(const PValue& x, std::uint32_t window, std::size_t first, Value&& value, FullWalk&& fullWalk)
+    {
         constexpr int kPath = 1;
         const std::vector<PTPoint::PTIndexPoint>& in = x.GetPointArray();
         int from = 0;
@@ -28,7 +38,7 @@ protected:
                 return;
             }
         }
-        MapWindows<Squares, Shifted>(in, window, first, m_result.NewPointArray(), value, &m_trail);
+        fullWalk(in, m_result.NewPointArray(), m_trail);
         m_window = window;
         m_first = first;
         SetPath(kPath);

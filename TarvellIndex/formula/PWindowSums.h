@@ -142,6 +142,15 @@ private:
     double m_q = 0;
 };
 
+// The value of a window as sum (Average = false) or mean (true), for the walks below.
+template <bool Average>
+auto WindowSumOrMean()
+{
+    return [](auto& sums, std::size_t n, std::size_t) {
+        return static_cast<float>(Average ? sums.mean(n) : sums.sum(n));
+    };
+}
+
 template <bool Squares, bool Shifted>
 using PWindowTrail = PStateTrail<typename PWindowSums<Squares, Shifted>::State>;
 
@@ -245,4 +254,86 @@ bool ContinueWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t
         out.push_back({in[i].index, value(sums, sums.count(i), i)});
     }
     return true;
+}
+
+// MapWindows for two measures of the same windows in one walk: each lane has its own
+// sums, values, output and trail, and takes exactly the steps MapWindows would give it,
+// so that each output equals the one its own MapWindows writes, bit for bit. The two
+// running sums do not depend on each other: the processor works them side by side, and
+// the points are read once.
+template <bool SquaresA, bool ShiftedA, bool SquaresB, bool ShiftedB, class ValueA, class ValueB>
+void MapWindowPair(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t window, std::size_t first,
+                   std::vector<PTPoint::PTIndexPoint>& outA, ValueA&& valueA, PWindowTrail<SquaresA, ShiftedA>& trailA,
+                   std::vector<PTPoint::PTIndexPoint>& outB, ValueB&& valueB, PWindowTrail<SquaresB, ShiftedB>& trailB)
+{
+    trailA.clear();
+    trailB.clear();
+    if (window > in.size() || first >= in.size())
+        return;
+    ReserveAtLeast(outA, in.size() - first);
+    ReserveAtLeast(outB, in.size() - first);
+    PTPoint::PTIndexPoint blockA[kAppendBlock];
+    PTPoint::PTIndexPoint blockB[kAppendBlock];
+    std::size_t filled = 0; // the same in both blocks
+    auto flush = [&] {
+        outA.insert(outA.end(), blockA, blockA + filled);
+        outB.insert(outB.end(), blockB, blockB + filled);
+        filled = 0;
+    };
+    PWindowSums<SquaresA, ShiftedA> sumsA(in, window);
+    PWindowSums<SquaresB, ShiftedB> sumsB(in, window);
+    auto put = [&](std::size_t i) {
+        blockA[filled] = {in[i].index, valueA(sumsA, sumsA.count(i), i)};
+        blockB[filled] = {in[i].index, valueB(sumsB, sumsB.count(i), i)};
+        if (++filled == kAppendBlock)
+            flush();
+    };
+    const std::size_t n = in.size();
+    std::size_t split = n;
+    while (split > 0 && PWindowTrail<SquaresA, ShiftedA>::wanted(split - 1, n) &&
+           PWindowTrail<SquaresB, ShiftedB>::wanted(split - 1, n))
+        --split;
+    std::size_t i = 0;
+    for (; i < first && i < split; ++i) {
+        sumsA.step(i);
+        sumsB.step(i);
+    }
+    while (i < split) {
+        // The two sums rebuild on the same schedule (the same window), so their plain
+        // stretches agree.
+        const std::size_t run = std::min(split - i, sumsA.plainSteps(i));
+        if (run == 0) {
+            sumsA.step(i);
+            sumsB.step(i);
+            put(i);
+            ++i;
+            continue;
+        }
+        sumsA.slideRun(run);
+        sumsB.slideRun(run);
+        const std::size_t count = window;
+        for (const std::size_t end = i + run; i < end;) {
+            const std::size_t stop = std::min(end, i + (kAppendBlock - filled));
+            PTPoint::PTIndexPoint* a = blockA + filled;
+            PTPoint::PTIndexPoint* b = blockB + filled;
+            for (; i < stop; ++i) {
+                sumsA.slideAt(i);
+                sumsB.slideAt(i);
+                *a++ = {in[i].index, valueA(sumsA, count, i)};
+                *b++ = {in[i].index, valueB(sumsB, count, i)};
+            }
+            filled = static_cast<std::size_t>(a - blockA);
+            if (filled == kAppendBlock)
+                flush();
+        }
+    }
+    for (; i < n; ++i) {
+        sumsA.step(i);
+        sumsB.step(i);
+        trailA.put(i, sumsA.state());
+        trailB.put(i, sumsB.state());
+        if (i >= first)
+            put(i);
+    }
+    flush();
 }

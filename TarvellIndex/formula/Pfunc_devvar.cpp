@@ -85,4 +85,42 @@ WKL_DISPERSION_EVALUATE(PFunc_DevSq, Measure::DevSq, false)
 WKL_DISPERSION_EVALUATE(PFunc_VarP, Measure::VarP, false)
 WKL_DISPERSION_EVALUATE(PFunc_StdP, Measure::StdP, false)
 WKL_DISPERSION_EVALUATE(PFunc_Var, Measure::Var, true)
-WKL_DISPERSION_EVALUATE(PFunc_Std, Measure::Std, true)
+
+bool PFunc_Std::Evaluate(PFuncContext& context, bool flag)
+{
+    std::optional<Ahead> ahead;
+    ahead.swap(m_ahead);
+    PValue x;
+    int count = 0;
+    if (!EvaluateSeriesAndCount(context, flag, x, count))
+        return false;
+    if (count == 1)
+        return false;
+    const auto window = static_cast<std::uint32_t>(count);
+    const std::size_t first = firstOf<Measure::Std>(window);
+    MapInto(x, window, first, dispersion<Measure::Std>(), [&](const Points& in, Points& out, auto& trail) {
+        const auto pass = context.find(kPassName);
+        if (ahead && pass != context.end() && pass->second.GetObjectPtr() == ahead->pass.GetObjectPtr() &&
+            x.GetObjectPtr() == ahead->series.GetObjectPtr() && window == ahead->window) {
+            out.swap(ahead->points);
+            trail = ahead->trail;
+            return;
+        }
+        MapWindows<true, true>(in, window, first, out, dispersion<Measure::Std>(), &trail);
+    });
+    return true;
+}
+
+bool PFunc_Std::WalkWithMean(const PFuncContext& context, const PValue& x, std::uint32_t window, Points& meanOut,
+                             PWindowTrail<false, false>& meanTrail)
+{
+    const auto pass = context.find(kPassName);
+    if (window < 2 || pass == context.end() || pass->second.IsEmpty())
+        return false;
+    Ahead ahead{pass->second, x, window, {}, {}};
+    // The first output of both is at position window - 1 (firstOf).
+    MapWindowPair<false, false, true, true>(x.GetPointArray(), window, window - 1, meanOut, WindowSumOrMean<true>(),
+                                            meanTrail, ahead.points, dispersion<Measure::Std>(), ahead.trail);
+    m_ahead = std::move(ahead);
+    return true;
+}

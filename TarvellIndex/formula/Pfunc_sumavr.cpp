@@ -1,5 +1,7 @@
 #include "Pfunc_sumavr.h"
 
+#include "Pfunc_devvar.h"
+
 #include "PWindowSums.h"
 
 #include <algorithm>
@@ -9,15 +11,6 @@
 namespace {
 
 using Points = std::vector<PTPoint::PTIndexPoint>;
-
-// Sum (Average = false) or mean (true) over windows of N points.
-template <bool Average>
-auto sumOrMean()
-{
-    return [](auto& sums, std::size_t n, std::size_t) {
-        return static_cast<float>(Average ? sums.mean(n) : sums.sum(n));
-    };
-}
 
 // Y = Y * (1 - alpha) + x * alpha over the points from position `from` on (the points
 // before are kept), Y starting at y and kept in a register; the values after the last
@@ -97,7 +90,7 @@ bool PFunc_Sum::Evaluate(PFuncContext& context, bool flag)
     if (!EvaluateSeriesAndCount(context, flag, x, count))
         return false;
     const auto window = static_cast<std::uint32_t>(count);
-    MapInto(x, window, window == 0 ? 0 : window - 1, sumOrMean<false>());
+    MapInto(x, window, window == 0 ? 0 : window - 1, WindowSumOrMean<false>());
     return true;
 }
 
@@ -108,8 +101,22 @@ bool PFunc_MA::Evaluate(PFuncContext& context, bool flag)
     if (!EvaluateSeriesAndCount(context, flag, x, count))
         return false;
     const auto window = static_cast<std::uint32_t>(count);
-    MapInto(x, window, window == 0 ? 0 : window - 1, sumOrMean<true>());
+    const std::size_t first = window == 0 ? 0 : window - 1;
+    if (m_deviation == nullptr) {
+        MapInto(x, window, first, WindowSumOrMean<true>());
+        return true;
+    }
+    MapInto(x, window, first, WindowSumOrMean<true>(), [&](const Points& in, Points& out, auto& trail) {
+        if (!m_deviation->WalkWithMean(context, x, window, out, trail))
+            MapWindows<false, false>(in, window, first, out, WindowSumOrMean<true>(), &trail);
+    });
     return true;
+}
+
+void PFunc_MA::SetDeviationAlongside(const PFuncPtr& node)
+{
+    m_deviationNode = node;
+    m_deviation = dynamic_cast<PFunc_Std*>(node.Get());
 }
 
 bool PFunc_DES_MA::prepare(PFuncContext& context, bool flag, PValue& weight, PValue& x)

@@ -4,6 +4,8 @@
 #include "PSeriesTail.h"
 #include "PWindowFunc.h"
 
+class PFunc_Std;
+
 // Moving sum (id 19): X, N.
 class PFunc_Sum : public PWindowFunc<false, false> {
 public:
@@ -14,6 +16,14 @@ public:
 class PFunc_MA : public PWindowFunc<false, false> {
 public:
     bool Evaluate(PFuncContext& context, bool flag) override;
+    // A standard deviation node (PFunc_Std) over the same series and window that is
+    // evaluated after this one in a pass: a walk over the whole series computes its
+    // deviations alongside the means (PFunc_Std::WalkWithMean). Other nodes are ignored.
+    void SetDeviationAlongside(const PFuncPtr& node);
+
+private:
+    PFuncPtr m_deviationNode;
+    PFunc_Std* m_deviation = nullptr;
 };
 
 // Exponential smoothing Y = Y + (X - Y) * weight, starting at X's first value; the

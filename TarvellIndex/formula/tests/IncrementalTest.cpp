@@ -4,6 +4,7 @@
 #include "FormulaTestUtil.h"
 
 #include "PFusedFunc.h"
+#include "Pfunc_sumavr.h"
 
 #include <cstring>
 #include <functional>
@@ -88,6 +89,14 @@ std::vector<Case> cases()
                                                                op(SMA, {var("X"), var("N"), num(1)})}),
                                                       op(Div, {op(EMA, {var("Y"), num(9)}), op(EMA, {var("X"), num(4)})})}));
                  }});
+    // A moving average that walks the deviation of the same windows alongside when it
+    // computes in full, the deviation taking those points later in the pass.
+    c.push_back({"MaWithStdAlongside", [] {
+                     PFuncPtr ma = op(MA, {var("X"), var("N")});
+                     PFuncPtr std = op(Std, {var("X"), var("N")});
+                     static_cast<PFunc_MA*>(ma.Get())->SetDeviationAlongside(std);
+                     return op(Sub, {ma, std});
+                 }});
     return c;
 }
 
@@ -148,6 +157,8 @@ TEST_P(IncrementalNode, RecalculationEqualsFullEvaluation)
     context["X"] = xs;
     context["Y"] = ys;
     context["N"] = PValue(window);
+    // Each pass has its own mark, as the calculator gives it.
+    context[kPassName] = PValue(0);
     PFuncPtr live = c.build();
     const bool firstOk = live->Recalculate(context, false, {});
 
@@ -183,7 +194,9 @@ TEST_P(IncrementalNode, RecalculationEqualsFullEvaluation)
         }
         if (kind(rng) < 3) // a parameter set again: a new object, everything computes again
             context["N"] = PValue(window);
+        context[kPassName] = PValue(0);
         const bool ok = live->Recalculate(context, false, changes);
+        context[kPassName] = PValue(0);
         PFuncPtr fresh = c.build();
         const bool want = fresh->Evaluate(context, false);
         ASSERT_EQ(ok, want) << c.name << " window " << window << " step " << step;

@@ -1,5 +1,7 @@
 #include "FormulaTestUtil.h"
 
+#include "Pfunc_sumavr.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -312,6 +314,96 @@ TEST(SeriesFunctions, SmoothingsWalkedTogetherGiveWhatEachGivesAlone)
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(first.GetPointArray()[i].value),
                           std::bit_cast<std::uint32_t>(aloneA.GetPointArray()[i].value));
         }
+}
+
+// A moving average that walks the standard deviation of the same windows alongside gives
+// each node the bits it gives alone: short series, windows of 2 and 20 points and one
+// longer than the stretch between rebuilds of the running sums, series that cross them.
+TEST(SeriesFunctions, MeanAndDeviationWalkedTogetherGiveWhatEachGivesAlone)
+{
+    auto walk = [](std::size_t n) {
+        Points p;
+        float v = 1.0842f;
+        for (std::size_t i = 0; i < n; ++i) {
+            v += static_cast<float>(static_cast<int>((i * 7919u) % 61u) - 30) / 4096.0f;
+            p.push_back({3 + static_cast<int>(i), v});
+        }
+        return seriesAt(p);
+    };
+    auto sameBitsAs = [](const PValue& got, const PValue& want) {
+        ASSERT_EQ(got.GetPointArray().size(), want.GetPointArray().size());
+        for (std::size_t i = 0; i < got.GetPointArray().size(); ++i) {
+            ASSERT_EQ(got.GetPointArray()[i].index, want.GetPointArray()[i].index);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got.GetPointArray()[i].value),
+                      std::bit_cast<std::uint32_t>(want.GetPointArray()[i].value))
+                << "point " << i;
+        }
+    };
+    for (std::size_t size : {1u, 2u, 19u, 20u, 700u, 9000u})
+        for (int window : {2, 20, 5000}) {
+            SCOPED_TRACE("size " + std::to_string(size) + ", window " + std::to_string(window));
+            const PValue x = walk(size);
+            PValue mean;
+            PValue deviation;
+            const bool meanOk = evaluate(call(MA, {x, PValue(window)}), mean);
+            const bool deviationOk = evaluate(call(Std, {x, PValue(window)}), deviation);
+
+            PFuncPtr ma = call(MA, {x, PValue(window)});
+            PFuncPtr std = call(Std, {x, PValue(window)});
+            static_cast<PFunc_MA*>(ma.Get())->SetDeviationAlongside(std);
+            PFuncContext context;
+            context[kPassName] = PValue(0);
+            ASSERT_EQ(ma->Evaluate(context, false), meanOk);
+            ASSERT_EQ(std->Evaluate(context, false), deviationOk);
+            if (meanOk)
+                sameBitsAs(*ma->GetResult(), mean);
+            if (deviationOk)
+                sameBitsAs(*std->GetResult(), deviation);
+        }
+}
+
+// Deviations walked ahead are taken only for the series object, window and pass they
+// were walked for: otherwise the deviation node walks its own.
+TEST(SeriesFunctions, DeviationWalkedAheadIsTakenOnlyForItsSeriesWindowAndPass)
+{
+    Points p;
+    for (int i = 0; i < 300; ++i)
+        p.push_back({i, 2000.0f + static_cast<float>((i * 37) % 23)});
+    const PValue x = seriesAt(p);
+    for (Points::value_type& point : p)
+        point.value += 1.0f;
+    const PValue other = seriesAt(p);
+    struct Row {
+        const char* name;
+        PValue deviationOf;
+        int deviationWindow;
+        bool newPass;
+    };
+    const std::vector<Row> rows = {
+        {"another series", other, 20, false},
+        {"another window", x, 21, false},
+        {"a later pass", x, 20, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PValue want;
+        ASSERT_TRUE(evaluate(call(Std, {row.deviationOf, PValue(row.deviationWindow)}), want));
+        PFuncPtr ma = call(MA, {x, PValue(20)});
+        PFuncPtr std = call(Std, {row.deviationOf, PValue(row.deviationWindow)});
+        static_cast<PFunc_MA*>(ma.Get())->SetDeviationAlongside(std);
+        PFuncContext context;
+        context[kPassName] = PValue(0);
+        ASSERT_TRUE(ma->Evaluate(context, false));
+        if (row.newPass)
+            context[kPassName] = PValue(0);
+        ASSERT_TRUE(std->Evaluate(context, false));
+        const Points& got = std->GetResult()->GetPointArray();
+        ASSERT_EQ(got.size(), want.GetPointArray().size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i].value),
+                      std::bit_cast<std::uint32_t>(want.GetPointArray()[i].value))
+                << "point " << i;
+    }
 }
 
 } // namespace
