@@ -7,6 +7,7 @@
 
 #include "brokersim/ClientSettings.h"
 #include "brokersim/Simulator.h"
+#include "platform/base/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ brokersim::SimulatorOptions brokerOptions()
 class Broker
 {
 public:
-    explicit Broker(const brokersim::SimulatorOptions& options = brokerOptions()) : sim(options) { sim.start(); }
+    Broker() : sim(brokerOptions()) { sim.start(); }
 
     CoreSettings settings() const
     {
@@ -327,16 +328,16 @@ TEST(CoreEndToEndTest, FaultsNeverLoseOrDuplicateAnOrderAndReachTheTerminal)
 
 TEST(CoreEndToEndTest, QuotesReachTheCacheAndTheListeners)
 {
-    // No random-walk quotes: one of them arriving between the two reads below would
-    // replace the published prices.
-    brokersim::SimulatorOptions options = brokerOptions();
-    options.quoteRate = 0;
-    Broker broker(options);
+    Broker broker;
     Terminal t(broker);
     ASSERT_EQ(t.login(L"client1", L"client123"), 0);
     ASSERT_TRUE(broker.sim.publishQuote("EUR/USD", 1.2, 1.3));
-    ASSERT_TRUE(t.gui.waitFor([&](const auto&) { return t.core->GetFidValue(L"EUR/USD", 5).substr(0, 3) == L"1.2"; }, 10s));
-    EXPECT_EQ(t.core->GetFidValue(L"EUR/USD", 6).substr(0, 3), L"1.3");
+    // The stream carries the bid and the offer as fields of their own: wait for both.
+    EXPECT_TRUE(t.gui.waitFor([&](const auto&) {
+        return t.core->GetFidValue(L"EUR/USD", 5).substr(0, 3) == L"1.2" &&
+               t.core->GetFidValue(L"EUR/USD", 6).substr(0, 3) == L"1.3";
+    }, 10s)) << "bid " << platform::wideToUtf8(t.core->GetFidValue(L"EUR/USD", 5))
+             << " offer " << platform::wideToUtf8(t.core->GetFidValue(L"EUR/USD", 6));
 }
 
 // Events recorded after `from` that match.
