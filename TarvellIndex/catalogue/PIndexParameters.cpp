@@ -3,11 +3,13 @@
 #include "PIndexParameterManager.h"
 
 #include "PFusedFunc.h"
+#include "Pcommonfunc.h"
 #include "Pfunc_devvar.h"
 #include "Pfunc_sumavr.h"
 
 #include <wkl/common/PException.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -125,6 +127,40 @@ private:
     std::map<std::string, PFuncPtr> m_shared;
 };
 
+// The first smoothing in a tree whose series is the variable `name` (and whose other
+// arguments are variables and constants); null when there is none.
+PFuncPtr smoothingOf(const PFuncPtr& node, const std::string& name)
+{
+    if (node == nullptr)
+        return PFuncPtr();
+    if (dynamic_cast<PFunc_DES_MA*>(node.Get()) != nullptr && PFunc_DES_MA::Pairable(*node) && node->GetArgCount() > 0) {
+        const auto* series = dynamic_cast<const PVarFunc*>(node->GetArg(0).Get());
+        if (series != nullptr && series->GetName() == name)
+            return node;
+    }
+    for (std::size_t i = 0; i < node->GetArgCount(); ++i)
+        if (PFuncPtr found = smoothingOf(node->GetArg(i), name); found != nullptr)
+            return found;
+    return PFuncPtr();
+}
+
+// Gives a line that is the difference of two smoothings (MACD's DIFF) the first later
+// smoothing of it (its DEA), so that one walk computes both. Only a name that one line
+// alone defines means that line wherever it is read.
+void linkSmoothedDifferences(std::vector<PIndexParameter>& lines, const std::vector<std::string>& names)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto* difference = dynamic_cast<PFunc_Sub*>(lines[i].m_formula.Get());
+        if (difference == nullptr || names[i].empty() || std::count(names.begin(), names.end(), names[i]) != 1)
+            continue;
+        for (std::size_t j = i + 1; j < lines.size(); ++j)
+            if (PFuncPtr smoothing = smoothingOf(lines[j].m_formula, names[i]); smoothing != nullptr) {
+                difference->SetSmoothingAlongside(smoothing);
+                break;
+            }
+    }
+}
+
 } // namespace
 
 void BuildSharedFormulaTrees(std::vector<PIndexParameter>& lines, const std::vector<PFormulaExpr>& formulas)
@@ -139,6 +175,7 @@ void BuildSharedFormulaTrees(std::vector<PIndexParameter>& lines, const std::vec
     for (std::size_t i = 0; i < lines.size(); ++i)
         lines[i].m_formula = PFusedFunc::Fuse(builder.build(formulas[i], i));
     builder.linkDeviations();
+    linkSmoothedDifferences(lines, names);
 }
 
 PFuncPtr BuildFormulaTree(const PFormulaExpr& expr)

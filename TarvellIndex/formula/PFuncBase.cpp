@@ -95,7 +95,7 @@ void PFuncBase::AbortPass()
 }
 
 void PFuncBase::EvaluateArgPair(std::size_t i, std::size_t j, PFuncContext& context, bool flag, PValue*& first,
-                                PValue*& second)
+                                PValue*& second, PSmoothedDifference* difference)
 {
     PFuncBase* a = m_args[i].Get();
     PFuncBase* b = m_args[j].Get();
@@ -109,7 +109,7 @@ void PFuncBase::EvaluateArgPair(std::size_t i, std::size_t j, PFuncContext& cont
     bool aOk = false;
     bool bOk = false;
     try {
-        PFunc_DES_MA::EvaluatePair(*a, *b, context, flag, aOk, bOk);
+        PFunc_DES_MA::EvaluatePair(*a, *b, context, flag, aOk, bOk, difference);
     } catch (...) {
         a->AbortPass();
         b->AbortPass();

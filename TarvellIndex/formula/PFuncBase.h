@@ -13,6 +13,7 @@
 #include <vector>
 
 class PFuncBase;
+struct PSmoothedDifference;
 using PFuncPtr = wkl::PAutoRefCountedPtr_NonCopyConstructible<PFuncBase>;
 // The named inputs of a formula: data series, parameters, earlier output lines.
 using PFuncContext = std::map<std::string, PValue>;
@@ -77,9 +78,11 @@ protected:
 
     // Evaluates arguments i and j as EvaluateArg(i) and then EvaluateArg(j) do (in a
     // recalculation too). Two smoothings that both compute in full walk their series side
-    // by side (PFunc_DES_MA::EvaluatePair); other arguments go one after the other.
+    // by side (PFunc_DES_MA::EvaluatePair); other arguments go one after the other. With
+    // `difference`, a walk of two smoothings of the same series also works their
+    // difference and its smoothing (see PSmoothedDifference).
     void EvaluateArgPair(std::size_t i, std::size_t j, PFuncContext& context, bool flag, PValue*& first,
-                         PValue*& second);
+                         PValue*& second, PSmoothedDifference* difference = nullptr);
 
     // Recalculate around its body, in steps, for running the bodies of two nodes
     // together: EnterPass before the body (changes null: a plain evaluation, nothing to

@@ -279,7 +279,17 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
     PValue* right = nullptr;
     if (PFunc_DES_MA::Pairable(*m_args[0]) && PFunc_DES_MA::Pairable(*m_args[1])) {
         // Two smoothings (a difference of averages): walked side by side.
-        EvaluateArgPair(0, 1, context, flag, left, right);
+        PSmoothedDifference difference;
+        difference.smoothing = m_smoothingAlongside;
+        EvaluateArgPair(0, 1, context, flag, left, right, difference.smoothing != nullptr ? &difference : nullptr);
+        if (difference.walked && left != nullptr && right != nullptr) {
+            // The walk wrote the difference of both whole results point by point, which
+            // is what the series loop below writes for them: a new series, as nothing
+            // of the previous one can be kept.
+            SetPath(7);
+            m_result = difference.result;
+            return true;
+        }
     } else {
         left = EvaluateArg(0, context, flag);
         right = EvaluateArg(1, context, flag);
@@ -430,6 +440,11 @@ bool PFunc_Add::FloatOp(float a, float b, float& out) const
 }
 
 bool PFunc_Sub::IntOp(int a, int b, int& out) const { return fitInt(std::int64_t(a) - b, out); }
+void PFunc_Sub::SetSmoothingAlongside(const PFuncPtr& node)
+{
+    m_smoothingNode = node;
+    m_smoothingAlongside = node != nullptr ? dynamic_cast<PFunc_DES_MA*>(node.Get()) : nullptr;
+}
 bool PFunc_Sub::FloatOp(float a, float b, float& out) const
 {
     out = static_cast<float>(static_cast<long double>(a) - b);

@@ -2,6 +2,8 @@
 
 #include "PFuncBase.h"
 
+class PFunc_DES_MA;
+
 // Unary minus (id 0): an int, a float or a float series negated.
 class PFunc_Minus : public PFuncBase {
 public:
@@ -43,6 +45,11 @@ protected:
                                      Flags& out) const;
     virtual void MapSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Points& out) const;
     virtual void CompareSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Flags& out) const;
+
+    // A smoothing of this operator's result that a later line evaluates, worked in the
+    // walk of two smoothings under this operator (PFunc_Sub::SetSmoothingAlongside).
+    PFuncPtr m_smoothingNode;
+    PFunc_DES_MA* m_smoothingAlongside = nullptr;
 };
 
 #define WKL_TYPED_SERIES_DECL                                                                           \
@@ -68,6 +75,11 @@ class PFunc_Sub : public PFunc_Calc {
 public:
     bool IntOp(int a, int b, int& out) const override;
     bool FloatOp(float a, float b, float& out) const override;
+    // A smoothing (PFunc_DES_MA) of this difference that is evaluated after this node in a
+    // pass: when the operands are two smoothings of the same series that compute in full,
+    // their walk also smooths the difference, and that node takes those points (see
+    // PSmoothedDifference). Other nodes are ignored.
+    void SetSmoothingAlongside(const PFuncPtr& node);
     WKL_TYPED_SERIES_DECL
 };
 

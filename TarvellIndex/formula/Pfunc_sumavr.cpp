@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include <wkl/common/PException.h>
+
 namespace {
 
 using Points = std::vector<PTPoint::PTIndexPoint>;
@@ -79,6 +81,64 @@ void smoothSideBySide(Smoothing& a, Smoothing& b)
     }
     smoothWithConstant(a.in, common, a.alpha, ya, a.out, a.trail);
     smoothWithConstant(b.in, common, b.alpha, yb, b.out, b.trail);
+}
+
+// smoothSideBySide over one series `in` (a.in and b.in), which also writes the difference
+// of the two smoothed points, rounded to float as the subtraction operator rounds them,
+// and smooths that difference with weight `alphaC` from its first point on, as
+// smoothWithConstant smooths a series: every value the same bits as those walks give.
+void smoothWithDifference(Smoothing& a, Smoothing& b, Points& difference, double alphaC, Points& outC,
+                          PStateTrail<double>& trailC)
+{
+    const Points& in = a.in;
+    const std::size_t n = in.size();
+    ReserveAtLeast(a.out, n);
+    ReserveAtLeast(b.out, n);
+    ReserveAtLeast(difference, n);
+    ReserveAtLeast(outC, n);
+    if (n == 0)
+        return;
+    const double keepA = 1.0 - a.alpha;
+    const double keepB = 1.0 - b.alpha;
+    const double keepC = 1.0 - alphaC;
+    const double alphaA = a.alpha;
+    const double alphaB = b.alpha;
+    double ya = a.y;
+    double yb = b.y;
+    double yc = static_cast<float>(static_cast<float>(ya * keepA + in[0].value * alphaA) -
+                                   static_cast<float>(yb * keepB + in[0].value * alphaB));
+    const std::size_t tail = n > 4 ? n - 4 : 0;
+    PTPoint::PTIndexPoint blockA[kAppendBlock];
+    PTPoint::PTIndexPoint blockB[kAppendBlock];
+    PTPoint::PTIndexPoint blockD[kAppendBlock];
+    PTPoint::PTIndexPoint blockC[kAppendBlock];
+    auto walk = [&](std::size_t k, std::size_t m) {
+        const PTPoint::PTIndexPoint* p = in.data() + k;
+        for (std::size_t j = 0; j < m; ++j) {
+            ya = ya * keepA + p[j].value * alphaA;
+            yb = yb * keepB + p[j].value * alphaB;
+            const float fa = static_cast<float>(ya);
+            const float fb = static_cast<float>(yb);
+            const float d = fa - fb;
+            yc = yc * keepC + d * alphaC;
+            blockA[j] = {p[j].index, fa};
+            blockB[j] = {p[j].index, fb};
+            blockD[j] = {p[j].index, d};
+            blockC[j] = {p[j].index, static_cast<float>(yc)};
+        }
+        a.out.insert(a.out.end(), blockA, blockA + m);
+        b.out.insert(b.out.end(), blockB, blockB + m);
+        difference.insert(difference.end(), blockD, blockD + m);
+        outC.insert(outC.end(), blockC, blockC + m);
+    };
+    for (std::size_t k = 0; k < tail; k += kAppendBlock)
+        walk(k, std::min(kAppendBlock, tail - k));
+    for (std::size_t i = tail; i < n; ++i) {
+        walk(i, 1);
+        a.trail.put(i, ya);
+        b.trail.put(i, yb);
+        trailC.put(i, yc);
+    }
 }
 
 } // namespace
@@ -155,7 +215,28 @@ bool PFunc_DES_MA::computesInFull(const PValue& weight, const PValue& x) const
     return !(CanContinue(kPath, from) && a == m_alpha);
 }
 
-void PFunc_DES_MA::EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& context, bool flag, bool& aOk, bool& bOk)
+bool PFunc_DES_MA::PeekWeight(PFuncContext& context, bool flag, float& alpha)
+{
+    // The arguments of a Pairable node are variables and constants, which only read the
+    // context; outside a recalculation of this node they are evaluated plainly, which
+    // leaves the bookkeeping of its next recalculation as it was.
+    if (IsRecalculating() || !Pairable(*this))
+        return false;
+    PValue weight;
+    try {
+        if (!GetWeight(weight, context, flag))
+            return false;
+    } catch (const wkl::PTextError&) {
+        return false; // the node's own evaluation reports it
+    }
+    if (!weight.IsFloat())
+        return false;
+    alpha = weight.GetFloat();
+    return 0 <= alpha && alpha <= 1;
+}
+
+void PFunc_DES_MA::EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& context, bool flag, bool& aOk, bool& bOk,
+                                PSmoothedDifference* difference)
 {
     auto* sa = dynamic_cast<PFunc_DES_MA*>(&a);
     auto* sb = dynamic_cast<PFunc_DES_MA*>(&b);
@@ -164,6 +245,8 @@ void PFunc_DES_MA::EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& contex
         bOk = b.Evaluate(context, flag);
         return;
     }
+    sa->m_ahead.reset();
+    sb->m_ahead.reset();
     // The arguments only read the context: taking both nodes' arguments before either
     // walk leaves every value as it would be one node after the other.
     PValue wa, xa, wb, xb;
@@ -178,7 +261,21 @@ void PFunc_DES_MA::EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& contex
         sb->m_trail.clear();
         Smoothing ma{inA, fa, inA.empty() ? 0.0 : inA.front().value, sa->m_result.NewPointArray(), sa->m_trail};
         Smoothing mb{inB, fb, inB.empty() ? 0.0 : inB.front().value, sb->m_result.NewPointArray(), sb->m_trail};
-        smoothSideBySide(ma, mb);
+        const auto pass = context.find(kPassName);
+        float alphaC = 0;
+        if (difference != nullptr && difference->smoothing != nullptr && difference->smoothing != sa &&
+            difference->smoothing != sb && pass != context.end() &&
+            !pass->second.IsEmpty() && xa.GetObjectPtr() == xb.GetObjectPtr() &&
+            difference->smoothing->PeekWeight(context, flag, alphaC)) {
+            Ahead ahead{pass->second, PValue(), alphaC, {}, {}};
+            Points& points = difference->result.NewPointArray();
+            smoothWithDifference(ma, mb, points, alphaC, ahead.points, ahead.trail);
+            ahead.series = difference->result;
+            difference->smoothing->m_ahead = std::move(ahead);
+            difference->walked = true;
+        } else {
+            smoothSideBySide(ma, mb);
+        }
         constexpr int kPath = 1;
         sa->m_alpha = fa;
         sb->m_alpha = fb;
@@ -194,9 +291,26 @@ void PFunc_DES_MA::EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& contex
 
 bool PFunc_DES_MA::Evaluate(PFuncContext& context, bool flag)
 {
+    std::optional<Ahead> ahead;
+    ahead.swap(m_ahead);
     PValue weight;
     PValue x;
-    return prepare(context, flag, weight, x) && finish(weight, x);
+    if (!prepare(context, flag, weight, x))
+        return false;
+    if (ahead && computesInFull(weight, x) && weight.GetFloat() == ahead->alpha &&
+        x.GetObjectPtr() == ahead->series.GetObjectPtr()) {
+        const auto pass = context.find(kPassName);
+        if (pass != context.end() && pass->second.GetObjectPtr() == ahead->pass.GetObjectPtr()) {
+            // Walked with the difference this smoothing reads, in this pass.
+            constexpr int kPath = 1;
+            m_result.NewPointArray().swap(ahead->points);
+            m_trail = ahead->trail;
+            m_alpha = ahead->alpha;
+            SetPath(kPath);
+            return true;
+        }
+    }
+    return finish(weight, x);
 }
 
 bool PFunc_DES_MA::finish(const PValue& weight, const PValue& x)

@@ -4,7 +4,21 @@
 #include "PSeriesTail.h"
 #include "PWindowFunc.h"
 
+#include <optional>
+
+class PFunc_DES_MA;
 class PFunc_Std;
+
+// The difference a - b of two smoothings of the same series (MACD's DIFF) and a smoothing
+// of that difference that a later line evaluates (its DEA), worked in the walk of the
+// pair: the three running values do not depend on each other from one point to the
+// next, so the processor works them side by side. The later smoothing takes its points
+// when it evaluates this very difference in full with the same weight in the same pass.
+struct PSmoothedDifference {
+    PFunc_DES_MA* smoothing = nullptr; // the smoothing of the difference
+    PValue result;                     // the difference, when walked
+    bool walked = false;
+};
 
 // Moving sum (id 19): X, N.
 class PFunc_Sum : public PWindowFunc<false, false> {
@@ -41,7 +55,14 @@ public:
     // Pairable smoothings that both compute in full with a constant weight walk their
     // series in one loop: the two running values do not depend on each other, so the
     // processor works them side by side instead of waiting on one chain at a time.
-    static void EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& context, bool flag, bool& aOk, bool& bOk);
+    // With `difference` (a and b smoothing the same series) the walk also writes a - b
+    // and, ahead, the difference's smoothing (PSmoothedDifference).
+    static void EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& context, bool flag, bool& aOk, bool& bOk,
+                             PSmoothedDifference* difference = nullptr);
+
+    // The weight this smoothing takes from the context as it stands (a Pairable node
+    // outside a recalculation of its own): false when it has no constant weight in [0, 1].
+    bool PeekWeight(PFuncContext& context, bool flag, float& alpha);
 
 private:
     // The weight and the series of a pass, evaluated in the order Evaluate takes them.
@@ -54,6 +75,16 @@ private:
     // The smoothed value after the last few points of the previous pass.
     PStateTrail<double> m_trail;
     float m_alpha = 0;
+
+    // Points walked ahead (PSmoothedDifference), with what they were walked for.
+    struct Ahead {
+        PValue pass;
+        PValue series;
+        float alpha = 0;
+        std::vector<PTPoint::PTIndexPoint> points;
+        PStateTrail<double> trail;
+    };
+    std::optional<Ahead> m_ahead;
 };
 
 // Weight given as a float or a float series (id 21): X, weight.

@@ -1,5 +1,6 @@
 #include "FormulaTestUtil.h"
 
+#include "Pcommonfunc.h"
 #include "Pfunc_sumavr.h"
 
 #include <gtest/gtest.h>
@@ -403,6 +404,97 @@ TEST(SeriesFunctions, DeviationWalkedAheadIsTakenOnlyForItsSeriesWindowAndPass)
             ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i].value),
                       std::bit_cast<std::uint32_t>(want.GetPointArray()[i].value))
                 << "point " << i;
+    }
+}
+
+// A difference of two smoothings of one series that smooths the difference alongside
+// (as MACD's DEA reads its DIFF) gives every node the bits it gives alone: series of
+// 0, 1 and a few points (the last few positions keep their states), and long ones.
+// The smoothing of the difference takes the walked points only for the difference
+// object, weight and pass they were walked for; otherwise it smooths what it reads.
+TEST(SeriesFunctions, DifferenceSmoothedAlongsideGivesWhatEachGivesAlone)
+{
+    auto walk = [](std::size_t n, float start) {
+        Points p;
+        float v = start;
+        for (std::size_t i = 0; i < n; ++i) {
+            v += static_cast<float>(static_cast<int>((i * 7919u) % 61u) - 30) / 64.0f;
+            p.push_back({2 + static_cast<int>(i), v});
+        }
+        return seriesAt(p);
+    };
+    auto sameBitsAs = [](const PValue& got, const PValue& want) {
+        ASSERT_EQ(got.GetPointArray().size(), want.GetPointArray().size());
+        for (std::size_t i = 0; i < got.GetPointArray().size(); ++i) {
+            ASSERT_EQ(got.GetPointArray()[i].index, want.GetPointArray()[i].index);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got.GetPointArray()[i].value),
+                      std::bit_cast<std::uint32_t>(want.GetPointArray()[i].value))
+                << "point " << i;
+        }
+    };
+    enum class Then { Nothing, OtherSeries, OtherWeight, NewPassChangedInPlace };
+    struct Row {
+        const char* name;
+        std::size_t size;
+        Then then;
+    };
+    const std::vector<Row> rows = {
+        {"empty", 0, Then::Nothing},
+        {"one point", 1, Then::Nothing},
+        {"four points", 4, Then::Nothing},
+        {"five points", 5, Then::Nothing},
+        {"long", 9000, Then::Nothing},
+        {"another series read", 300, Then::OtherSeries},
+        {"another weight", 300, Then::OtherWeight},
+        {"a later pass, the difference changed in place", 300, Then::NewPassChangedInPlace},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PValue x = walk(row.size, 1.0842f);
+        PValue fast;
+        PValue slow;
+        ASSERT_TRUE(evaluate(call(EMA, {x, PValue(12)}), fast));
+        ASSERT_TRUE(evaluate(call(EMA, {x, PValue(26)}), slow));
+        PValue difference;
+        ASSERT_TRUE(evaluate(call(Sub, {fast, slow}), difference));
+
+        PFuncPtr a = call(EMA, {x, PValue(12)});
+        PFuncPtr b = call(EMA, {x, PValue(26)});
+        PFuncPtr sub = node(Sub);
+        sub->AddArg(a);
+        sub->AddArg(b);
+        PFuncPtr smoothing = node(EMA);
+        smoothing->AddVarArg("DIFF");
+        smoothing->AddVarArg("M");
+        static_cast<PFunc_Sub*>(sub.Get())->SetSmoothingAlongside(smoothing);
+        PFuncContext context;
+        context[kPassName] = PValue(0);
+        context["M"] = PValue(9);
+        ASSERT_TRUE(sub->Evaluate(context, false));
+        sameBitsAs(*a->GetResult(), fast);
+        sameBitsAs(*b->GetResult(), slow);
+        sameBitsAs(*sub->GetResult(), difference);
+
+        context["DIFF"] = *sub->GetResult();
+        switch (row.then) {
+        case Then::Nothing:
+            break;
+        case Then::OtherSeries:
+            context["DIFF"] = walk(row.size, 3.5f);
+            break;
+        case Then::OtherWeight:
+            context["M"] = PValue(10);
+            break;
+        case Then::NewPassChangedInPlace:
+            context[kPassName] = PValue(0);
+            for (auto& p : context["DIFF"].GetPointArray())
+                p.value += 0.25f;
+            break;
+        }
+        PValue want;
+        ASSERT_TRUE(evaluate(call(EMA, {context["DIFF"], context["M"]}), want));
+        ASSERT_TRUE(smoothing->Evaluate(context, false));
+        sameBitsAs(*smoothing->GetResult(), want);
     }
 }
 
