@@ -24,8 +24,10 @@ float measured(const Sums& sums, std::size_t n)
     if constexpr (M == Measure::Var)
         return static_cast<float>(devSq * sums.perLessOne(n));
     // A variance rounded to 32 bits; a negative one (rounding) gives a deviation of 0.
+    // The root of a float rounded to float is the same worked in float as in double
+    // (double carries more than twice the float's digits), and float's is the cheaper.
     const float v = static_cast<float>(devSq * (M == Measure::Std ? sums.perLessOne(n) : sums.per(n)));
-    return v >= 0 ? static_cast<float>(std::sqrt(static_cast<double>(v))) : 0.0f;
+    return v >= 0 ? std::sqrt(v) : 0.0f;
 }
 
 template <Measure M>
