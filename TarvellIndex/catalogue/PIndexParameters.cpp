@@ -133,7 +133,7 @@ PFuncPtr smoothingOf(const PFuncPtr& node, const std::string& name)
 {
     if (node == nullptr)
         return PFuncPtr();
-    if (dynamic_cast<PFunc_DES_MA*>(node.Get()) != nullptr && PFunc_DES_MA::Pairable(*node) && node->GetArgCount() > 0) {
+    if (dynamic_cast<PFunc_DES_MA*>(node.Get()) != nullptr && PFunc_DES_MA::HasLeafArgs(*node) && node->GetArgCount() > 0) {
         const auto* series = dynamic_cast<const PVarFunc*>(node->GetArg(0).Get());
         if (series != nullptr && series->GetName() == name)
             return node;

@@ -129,6 +129,16 @@ void PFuncBase::EvaluateArgPair(std::size_t i, std::size_t j, PFuncContext& cont
     second = take(b, bOk);
 }
 
+bool TreeContains(const PFuncBase& tree, const PFuncBase& node)
+{
+    if (&tree == &node)
+        return true;
+    for (std::size_t i = 0; i < tree.GetArgCount(); ++i)
+        if (TreeContains(*tree.GetArg(i), node))
+            return true;
+    return false;
+}
+
 bool PValFunc::Evaluate(PFuncContext&, bool)
 {
     if (IsRecalculating())

@@ -163,6 +163,9 @@ private:
     friend class PValFunc;
 };
 
+// Whether `node` is `tree` or found among its arguments at any depth.
+bool TreeContains(const PFuncBase& tree, const PFuncBase& node);
+
 // A constant leaf: its result is the value given at construction (shared).
 class PValFunc : public PFuncBase {
 public:

@@ -166,16 +166,24 @@ bool PFusedFunc::Evaluate(PFuncContext& context, bool flag)
     const std::size_t n = m_args.size();
     m_inputs.assign(n, PValue());
     bool ok = true;
-    // Smoothings among the inputs go in pairs, each pair walked side by side (the
-    // arguments of a pair only read the context, so the order of evaluation stays
-    // without effect).
+    // Smoothings among the inputs go in pairs, each pair walked side by side. The second
+    // of a pair is evaluated before the inputs between the two: only where none of those
+    // holds it or is held by it, so the order of evaluation stays without effect.
     std::vector<bool> done(n, false);
+    auto pairsWith = [&](std::size_t k, std::size_t j) {
+        if (done[j] || !PFunc_DES_MA::Pairable(*m_args[k], *m_args[j]))
+            return false;
+        for (std::size_t m = k + 1; m < j; ++m)
+            if (!done[m] && (TreeContains(*m_args[m], *m_args[j]) || TreeContains(*m_args[j], *m_args[m])))
+                return false;
+        return true;
+    };
     for (std::size_t k = 0; k < n; ++k) {
         if (done[k])
             continue;
         std::size_t j = n;
-        if (PFunc_DES_MA::Pairable(*m_args[k]))
-            for (j = k + 1; j < n && (done[j] || !PFunc_DES_MA::Pairable(*m_args[j])); ++j) {
+        if (PFunc_DES_MA::IsSmoothing(*m_args[k]))
+            for (j = k + 1; j < n && !pairsWith(k, j); ++j) {
             }
         if (j < n) {
             PValue* vk = nullptr;

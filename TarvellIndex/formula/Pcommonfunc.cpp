@@ -277,7 +277,7 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
         return false;
     PValue* left = nullptr;
     PValue* right = nullptr;
-    if (PFunc_DES_MA::Pairable(*m_args[0]) && PFunc_DES_MA::Pairable(*m_args[1])) {
+    if (PFunc_DES_MA::Pairable(*m_args[0], *m_args[1])) {
         // Two smoothings (a difference of averages): walked side by side.
         PSmoothedDifference difference;
         difference.smoothing = m_smoothingAlongside;

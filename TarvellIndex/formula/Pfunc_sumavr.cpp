@@ -190,7 +190,17 @@ bool PFunc_DES_MA::prepare(PFuncContext& context, bool flag, PValue& weight, PVa
     return true;
 }
 
-bool PFunc_DES_MA::Pairable(const PFuncBase& node)
+bool PFunc_DES_MA::IsSmoothing(const PFuncBase& node)
+{
+    return dynamic_cast<const PFunc_DES_MA*>(&node) != nullptr;
+}
+
+bool PFunc_DES_MA::Pairable(const PFuncBase& a, const PFuncBase& b)
+{
+    return &a != &b && IsSmoothing(a) && IsSmoothing(b) && !TreeContains(a, b) && !TreeContains(b, a);
+}
+
+bool PFunc_DES_MA::HasLeafArgs(const PFuncBase& node)
 {
     if (dynamic_cast<const PFunc_DES_MA*>(&node) == nullptr)
         return false;
@@ -220,7 +230,7 @@ bool PFunc_DES_MA::PeekWeight(PFuncContext& context, bool flag, float& alpha)
     // The arguments of a Pairable node are variables and constants, which only read the
     // context; outside a recalculation of this node they are evaluated plainly, which
     // leaves the bookkeeping of its next recalculation as it was.
-    if (IsRecalculating() || !Pairable(*this))
+    if (IsRecalculating() || !HasLeafArgs(*this))
         return false;
     PValue weight;
     try {
@@ -240,7 +250,7 @@ void PFunc_DES_MA::EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& contex
 {
     auto* sa = dynamic_cast<PFunc_DES_MA*>(&a);
     auto* sb = dynamic_cast<PFunc_DES_MA*>(&b);
-    if (sa == nullptr || sb == nullptr || sa == sb || !Pairable(a) || !Pairable(b)) {
+    if (sa == nullptr || sb == nullptr || !Pairable(a, b)) {
         aOk = a.Evaluate(context, flag);
         bOk = b.Evaluate(context, flag);
         return;

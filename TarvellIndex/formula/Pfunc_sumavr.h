@@ -49,7 +49,13 @@ public:
 
     // Whether a node is a smoothing whose arguments are all variables or constants (its
     // evaluation reads the context and changes nothing else before its walk).
-    static bool Pairable(const PFuncBase& node);
+    static bool HasLeafArgs(const PFuncBase& node);
+    static bool IsSmoothing(const PFuncBase& node);
+    // Whether two nodes are distinct smoothings neither of which is found among the
+    // other's arguments, at any depth (shared subexpressions included): evaluating the
+    // arguments of both before either walk then gives every node what it gets when the
+    // two are evaluated one after the other (each walk writes only its own node's result).
+    static bool Pairable(const PFuncBase& a, const PFuncBase& b);
     // Runs the bodies of a and then b as their Evaluate does and answers whether each
     // succeeded (within a pass each node entered: see PFuncBase::EvaluateArgPair). Two
     // Pairable smoothings that both compute in full with a constant weight walk their
@@ -60,8 +66,9 @@ public:
     static void EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& context, bool flag, bool& aOk, bool& bOk,
                              PSmoothedDifference* difference = nullptr);
 
-    // The weight this smoothing takes from the context as it stands (a Pairable node
-    // outside a recalculation of its own): false when it has no constant weight in [0, 1].
+    // The weight this smoothing takes from the context as it stands (a node with leaf
+    // arguments outside a recalculation of its own): false when it has no constant weight
+    // in [0, 1].
     bool PeekWeight(PFuncContext& context, bool flag, float& alpha);
 
 private:

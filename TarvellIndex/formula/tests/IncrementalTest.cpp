@@ -89,6 +89,17 @@ std::vector<Case> cases()
                                                                op(SMA, {var("X"), var("N"), num(1)})}),
                                                       op(Div, {op(EMA, {var("Y"), num(9)}), op(EMA, {var("X"), num(4)})})}));
                  }});
+    // Smoothings of expressions (the gains and moves of a one-line RSI) walk side by
+    // side too; a smoothing of its partner does not pair with it.
+    c.push_back({"SmaPairOfExpressions", [] {
+                     auto move = [] { return op(Sub, {var("X"), op(Ref, {var("X"), num(1)})}); };
+                     return op(Div, {op(SMA, {op(Max, {move(), num(0)}), var("N"), num(1)}),
+                                     op(SMA, {op(Abs, {move()}), var("N"), num(1)})});
+                 }});
+    c.push_back({"SmoothingOfItsPartner", [] {
+                     PFuncPtr ema = op(EMA, {var("X"), var("N")});
+                     return op(Sub, {ema, op(EMA, {op(Add, {ema, var("Y")}), num(5)})});
+                 }});
     // A moving average that walks the deviation of the same windows alongside when it
     // computes in full, the deviation taking those points later in the pass.
     c.push_back({"MaWithStdAlongside", [] {

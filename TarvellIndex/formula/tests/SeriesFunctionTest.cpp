@@ -308,6 +308,17 @@ TEST(SeriesFunctions, SmoothingsWalkedTogetherGiveWhatEachGivesAlone)
                           std::bit_cast<std::uint32_t>(want.GetPointArray()[i].value))
                     << "point " << i;
             }
+            // Smoothings of expressions pair as well, and give the same bits.
+            PFuncPtr ofExpressions = node(Sub);
+            ofExpressions->AddArg(smoothing(EMA, a, 12));
+            PFuncPtr scaled = node(SMA);
+            scaled->AddArg(call(Mul, {b, PValue(1.0f)}));
+            scaled->AddIntArg(26);
+            scaled->AddIntArg(1);
+            ofExpressions->AddArg(scaled);
+            PValue viaExpressions;
+            ASSERT_TRUE(evaluate(ofExpressions, viaExpressions));
+            ASSERT_TRUE(sameValue(viaExpressions, want));
             // And each smoothing of the pair holds its own series.
             const PValue& first = *together->GetArg(0)->GetResult();
             ASSERT_EQ(first.GetPointArray().size(), aloneA.GetPointArray().size());
