@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 using namespace platform::gdi;
 
@@ -172,6 +174,61 @@ TEST(QtDC, ThinLinesOfEverySlopeAndClipEdgeKeepTheirPixels)
                                              << (clip ? clip->Right : -1) << "," << (clip ? clip->Bottom : -1);
                     }
                 }
+}
+
+TEST(QtDC, PolylinesDrawEachPieceByTheLineDefinition)
+{
+    // Random polylines of short and long pieces (curves are mostly pieces of a few
+    // pixels), inside the clip and crossing it, in every raster mode and pen style: each
+    // piece sets the pixels of the line definition in turn (so pieces crossing each other
+    // XOR twice), no position moves, and pen widths 0 and 1 draw alike.
+    struct Style { int penStyle; int width; int rop; };
+    const Style styles[] = {{PS_SOLID, 1, R2_COPYPEN}, {PS_SOLID, 0, R2_XORPEN}, {PS_SOLID, 1, R2_NOTXORPEN},
+                            {PS_SOLID, 1, R2_BLACK},   {PS_SOLID, 1, R2_NOP},   {PS_DOT, 1, R2_COPYPEN}};
+    const std::optional<TRect> clips[] = {std::nullopt, TRect{6, 4, 52, 35}};
+    std::mt19937 rng(1712);
+    for (int n = 0; n < 240; ++n) {
+        const Style st = styles[n % std::size(styles)];
+        const std::optional<TRect> clip = clips[(n / 6) % 2];
+        const int spread = n % 3 == 0 ? 90 : 50; // a third reach off the surface
+        const int maxStep = n % 2 == 0 ? 3 : 25;
+        std::vector<TPoint> points{{std::uniform_int_distribution<int>(8, 50)(rng),
+                                    std::uniform_int_distribution<int>(6, 33)(rng)}};
+        const int count = std::uniform_int_distribution<int>(2, 40)(rng);
+        while (static_cast<int>(points.size()) < count) {
+            const TPoint last = points.back();
+            const int x = last.x + std::uniform_int_distribution<int>(-maxStep, maxStep)(rng);
+            const int y = last.y + std::uniform_int_distribution<int>(-maxStep, maxStep)(rng);
+            points.push_back({std::clamp(x, 30 - spread, 30 + spread), std::clamp(y, 20 - spread, 20 + spread)});
+        }
+        QImage got(60, 40, QImage::Format_RGB32);
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x)
+                got.setPixel(x, y, 0xFF000000u | static_cast<unsigned>((x * 29 + y * 71) * 2654435761u >> 8));
+        QImage want = got.copy();
+        {
+            QtDC dc(got);
+            dc.SelectClipRgn(clip);
+            dc.SetROP2(st.rop);
+            dc.SetBkMode(TRANSPARENT);
+            dc.SelectPen({st.penStyle, st.width, RGB(90, 200, 17)});
+            dc.MoveTo(3, 4);
+            dc.Polyline(points);
+            EXPECT_EQ(dc.GetCurrentPosition(), (TPoint{3, 4}));
+        }
+        const TRect bounds = clip ? *clip : TRect{0, 0, 60, 40};
+        if (st.rop != R2_NOP) {
+            const unsigned fg = st.rop == R2_BLACK ? 0u : QtDC::ToRgb(RGB(90, 200, 17)) & 0xFFFFFFu;
+            for (size_t i = 1; i < points.size(); ++i) {
+                const TPoint a = points[i - 1], b = points[i];
+                if (st.rop == R2_NOTXORPEN)
+                    referenceLine(want, bounds, a.x, a.y, b.x, b.y, ~fg & 0xFFFFFFu, 0, false, false, R2_XORPEN);
+                else
+                    referenceLine(want, bounds, a.x, a.y, b.x, b.y, fg, 0, st.penStyle == PS_DOT, false, st.rop);
+            }
+        }
+        ASSERT_EQ(got, want) << "polyline " << n << " of " << points.size() << " points, rop " << st.rop;
+    }
 }
 
 TEST(QtDC, ColorrefIsBlueGreenRed)
