@@ -1,5 +1,7 @@
 #include "platform/gdi/QtDC.h"
 
+#include "platform/gdi/PixelFill.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
@@ -73,6 +75,10 @@ inline void inRasterMode(int rop, unsigned fg, unsigned bg, Draw&& draw)
     draw(CopyPixel{}, fg, bg);
 }
 
+// Rows at least this long are filled with wide stores; shorter ones (a volume stick's)
+// cost less written in place than the call.
+constexpr long long kWideFill = 16;
+
 // n pixels along a line's dominant axis from p (stride pixels apart; -1 runs leftward).
 // Only the pixels' own addresses are formed, never one past the run (which may lie off
 // the image).
@@ -82,7 +88,12 @@ inline void putRun(unsigned* p, qsizetype stride, long long n, unsigned rgb)
     if (stride == 1 || stride == -1) {
         unsigned* q = stride == 1 ? p : p - (n - 1);
         if constexpr (std::is_same_v<Op, CopyPixel>) {
-            std::fill_n(q, n, rgb);
+            if (n >= kWideFill) {
+                FillPixels(q, static_cast<std::ptrdiff_t>(n), rgb);
+                return;
+            }
+            for (long long i = 0; i < n; ++i)
+                q[i] = rgb;
         } else {
             for (long long i = 0; i < n; ++i)
                 Op::apply(q[i], rgb);
