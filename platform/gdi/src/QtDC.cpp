@@ -630,14 +630,16 @@ void QtDC::Rectangle(int left, int top, int right, int bottom)
         m_pos = saved;
         return;
     }
-    // A wide pen: the rows of the top and bottom bands whole, each once; the sides
-    // between them.
+    // A wide pen: the rows of the top and bottom bands whole, each once; the sides between
+    // them, the right one starting after the left one where the rectangle is narrower
+    // than both, so that no pixel is written twice (XOR-safe).
     const unsigned pc = ToRgb(m_pen.color);
     const int topBandEnd = std::min(bottom, top + w);
+    const int leftSideEnd = std::min(right, left + w);
     fillRect(left, top, right, topBandEnd, pc, m_rop2);
     fillRect(left, std::max(topBandEnd, bottom - w), right, bottom, pc, m_rop2);
-    fillRect(left, top + w, std::min(right, left + w), bottom - w, pc, m_rop2);
-    fillRect(std::max(left, right - w), top + w, right, bottom - w, pc, m_rop2);
+    fillRect(left, top + w, leftSideEnd, bottom - w, pc, m_rop2);
+    fillRect(std::max(leftSideEnd, right - w), top + w, right, bottom - w, pc, m_rop2);
 }
 
 void QtDC::Ellipse(int left, int top, int right, int bottom)

@@ -306,7 +306,8 @@ TEST(QtDC, RectanglesOfEveryPenWidthCoverTheirAreaOnce)
     // band of the pen's width takes the pen, the inside the brush, nothing else changes;
     // in XOR mode a second drawing gives the picture back.
     struct Box { int left, top, right, bottom; };
-    const Box boxes[] = {{5, 5, 6, 6}, {5, 5, 12, 6}, {5, 5, 8, 8}, {4, 6, 20, 13}, {3, 3, 25, 25}, {20, 22, 8, 9}};
+    const Box boxes[] = {{5, 5, 6, 6},   {5, 5, 12, 6}, {5, 5, 8, 8}, {4, 6, 20, 13},
+                         {3, 3, 25, 25}, {20, 22, 8, 9}, {9, 2, 12, 27}, {9, 2, 10, 27}};
     const std::optional<TRect> clips[] = {std::nullopt, TRect{7, 0, 30, 10}};
     for (int width = 1; width <= 4; ++width)
         for (const Box& b : boxes)
@@ -350,9 +351,14 @@ TEST(QtDC, RectanglesOfEveryPenWidthCoverTheirAreaOnce)
                             x.SelectPen({penStyle, width, RGB(200, 0, 0)});
                             x.SelectBrush(brush ? Brush::Solid(RGB(0, 0, 200)) : Brush::Null());
                             x.Rectangle(b.left, b.top, b.right, b.bottom);
-                            if (once != whiteImage(30, 30)) {
-                                EXPECT_NE(xored, whiteImage(30, 30)) << "XOR drawing changes the picture";
-                            }
+                            // Drawn once over white, each pixel of the copied picture
+                            // shows XORed with white: no pixel is written twice.
+                            for (int y = 0; y < 30; ++y)
+                                for (int xx = 0; xx < 30; ++xx)
+                                    ASSERT_EQ(px(xored, xx, y), px(once, xx, y) == 0xFFFFFFu ? 0xFFFFFFu
+                                                                                           : (px(once, xx, y) ^ 0xFFFFFFu))
+                                        << "XOR width " << width << " box " << b.left << "," << b.top << " at " << xx
+                                        << "," << y;
                             x.Rectangle(b.left, b.top, b.right, b.bottom);
                         }
                         ASSERT_EQ(xored, whiteImage(30, 30)) << "width " << width << " box " << b.left << "," << b.top;
