@@ -4,6 +4,7 @@
 #include "PAidShape.h"
 #include "PShapeDraw.h"
 
+#include <algorithm>
 #include <cmath>
 
 using aid::R;
@@ -37,23 +38,50 @@ std::vector<int> SineWave::YAcross(long long from, long long to) const
     std::vector<int> ys;
     if (to <= from)
         return ys;
-    ys.reserve(static_cast<size_t>(to - from));
+    ys.resize(static_cast<size_t>(to - from));
+    int* out = ys.data();
     const double ad = static_cast<double>(R(m_p2.y) - m_p1.y);
     const double span = static_cast<double>(2 * R(m_p2.x) - 2 * R(m_p1.x));
     const double step = 3.14159 / span;
     const double sinStep = std::sin(step), cosStep = std::cos(step);
+    auto phaseAt = [&](long long x) { return (static_cast<double>(x) - m_p1.x) * 3.14159 / span; };
+    auto inFastRange = [&](double phase) { return std::fabs(phase) < 1e4 && std::fabs(ad) < 1e5; };
     // The sine and cosine are turned by one column's phase at a time and taken afresh
     // every kAnchor columns: between anchors they drift from the library's values by
     // far less than 1e-9 of the amplitude. A value within 2e-5 of a whole number, where
     // that drift could decide the truncation, and any phase or amplitude beyond the
     // double fast path of YAt, come from YAt itself.
     constexpr int kAnchor = 32;
+    if (inFastRange(phaseAt(from)) && inFastRange(phaseAt(to - 1))) {
+        // The phase moves one way across the columns, so with both ends in the fast
+        // range every column is, and no column needs its phase but the anchors.
+        const long long y1 = m_p1.y;
+        for (long long x = from; x < to;) {
+            const long long anchorEnd = std::min(to, x + kAnchor);
+            double sinV = std::sin(phaseAt(x)), cosV = std::cos(phaseAt(x));
+            for (; x < anchorEnd; ++x) {
+                const double v = sinV * ad;
+                // |v| < 1e5: the conversion is the exact whole part, v less it the exact
+                // fraction, and its distance to the nearest whole number is f or 1 - f.
+                const long long whole = static_cast<long long>(v);
+                const double f = std::fabs(v - static_cast<double>(whole));
+                *out++ = f > 2e-5 && 1.0 - f > 2e-5
+                             ? static_cast<int>(std::clamp<long long>(y1 + whole, -PTPoint::kScreenLimit,
+                                                                      PTPoint::kScreenLimit))
+                             : YAt(x);
+                const double nextSin = sinV * cosStep + cosV * sinStep;
+                cosV = cosV * cosStep - sinV * sinStep;
+                sinV = nextSin;
+            }
+        }
+        return ys;
+    }
     double sinV = 0, cosV = 0;
     int sinceAnchor = kAnchor;
     for (long long x = from; x < to; ++x) {
-        const double phase = (static_cast<double>(x) - m_p1.x) * 3.14159 / span;
-        if (!(std::fabs(phase) < 1e4 && std::fabs(ad) < 1e5)) {
-            ys.push_back(YAt(x));
+        const double phase = phaseAt(x);
+        if (!inFastRange(phase)) {
+            *out++ = YAt(x);
             sinceAnchor = kAnchor;
             continue;
         }
@@ -66,9 +94,9 @@ std::vector<int> SineWave::YAcross(long long from, long long to) const
         // y1 + trunc(v) is a whole number below 2^53: exact in double, so it saturates
         // as the extended sum would, without the x87 conversion per column.
         if (std::fabs(v - std::nearbyint(v)) > 2e-5)
-            ys.push_back(PTruncSat(static_cast<double>(m_p1.y) + std::trunc(v)));
+            *out++ = PTruncSat(static_cast<double>(m_p1.y) + std::trunc(v));
         else
-            ys.push_back(YAt(x));
+            *out++ = YAt(x);
         const double nextSin = sinV * cosStep + cosV * sinStep;
         cosV = cosV * cosStep - sinV * sinStep;
         sinV = nextSin;

@@ -1,5 +1,7 @@
 #include "platform/gdi/QtDC.h"
 
+#include "platform/gdi/PixelFill.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
@@ -9,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace platform::gdi {
 
@@ -33,44 +36,8 @@ __extension__ typedef __int128 Int128;
 // Dotted pens: 3 pixels on, 3 off, restarting with every line.
 constexpr int kDotRun = 3;
 
-// n pixels from p, each `stride` pixels after the last, in the raster mode. Only the
-// pixels' own addresses are formed, never one past the run (which may lie off the image).
-inline void applyRun(unsigned* p, qsizetype stride, long long n, unsigned rgb, int rop)
-{
-    switch (rop) {
-    case R2_XORPEN:
-        for (long long i = 0; i < n; ++i) {
-            unsigned& px = p[i * stride];
-            px = ((px ^ rgb) & 0x00FFFFFFu) | kOpaque;
-        }
-        return;
-    case R2_NOTXORPEN:
-        for (long long i = 0; i < n; ++i) {
-            unsigned& px = p[i * stride];
-            px = (~(px ^ rgb) & 0x00FFFFFFu) | kOpaque;
-        }
-        return;
-    case R2_NOP:
-        return;
-    case R2_BLACK:
-        rgb = kOpaque;
-        break;
-    case R2_WHITE:
-        rgb = 0xFFFFFFFFu;
-        break;
-    default:
-        break;
-    }
-    if (stride == 1) {
-        std::fill_n(p, n, rgb);
-        return;
-    }
-    for (long long i = 0; i < n; ++i)
-        p[i * stride] = rgb;
-}
-
-// A raster mode as an operation on one pixel, so that a line's loop is built for the
-// mode it draws in instead of asking for it on every run.
+// A raster mode as an operation on one pixel, so that a loop is built for the mode it
+// draws in instead of asking for it on every pixel.
 struct CopyPixel {
     static void apply(unsigned& px, unsigned rgb) { px = rgb; }
 };
@@ -81,14 +48,56 @@ struct NotXorPixel {
     static void apply(unsigned& px, unsigned rgb) { px = (~(px ^ rgb) & 0x00FFFFFFu) | kOpaque; }
 };
 
+// Calls draw(op, fg, bg) with the pixel operation of the raster mode and the colours it
+// writes: the black and white modes copy their own colour, R2_NOP draws nothing and
+// every other mode copies the given colours.
+template <class Draw>
+inline void inRasterMode(int rop, unsigned fg, unsigned bg, Draw&& draw)
+{
+    switch (rop) {
+    case R2_XORPEN:
+        draw(XorPixel{}, fg, bg);
+        return;
+    case R2_NOTXORPEN:
+        draw(NotXorPixel{}, fg, bg);
+        return;
+    case R2_NOP:
+        return;
+    case R2_BLACK:
+        fg = bg = kOpaque;
+        break;
+    case R2_WHITE:
+        fg = bg = 0xFFFFFFFFu;
+        break;
+    default:
+        break;
+    }
+    draw(CopyPixel{}, fg, bg);
+}
+
+// Rows at least this long are filled with wide stores; shorter ones (a volume stick's)
+// cost less written in place than the call.
+constexpr long long kWideFill = 16;
+
 // n pixels along a line's dominant axis from p (stride pixels apart; -1 runs leftward).
+// Only the pixels' own addresses are formed, never one past the run (which may lie off
+// the image).
 template <class Op>
 inline void putRun(unsigned* p, qsizetype stride, long long n, unsigned rgb)
 {
     if (stride == 1 || stride == -1) {
         unsigned* q = stride == 1 ? p : p - (n - 1);
-        for (long long i = 0; i < n; ++i)
-            Op::apply(q[i], rgb);
+        if constexpr (std::is_same_v<Op, CopyPixel>) {
+            if (n >= kWideFill) {
+                FillPixels(q, static_cast<std::ptrdiff_t>(n), rgb);
+                return;
+            }
+            for (long long i = 0; i < n; ++i)
+                q[i] = rgb;
+        } else {
+            for (long long i = 0; i < n; ++i)
+                Op::apply(q[i], rgb);
+        }
         return;
     }
     for (long long i = 0; i < n; ++i)
@@ -175,8 +184,23 @@ void drawRuns(const LineWalk& w, unsigned fg, unsigned bg, bool dotted, bool opa
         return;
     }
     walkRuns(w, [&](unsigned* p, long long n) {
-        // The run in pieces of one dot or one gap: step i is on when i mod 6 < 3.
+        // The run in pieces of one dot or one gap: step i is on when i mod 6 < 3. Whole
+        // periods from a dot's first step are written in one go (long grid and level
+        // lines are mostly these); the pieces before and after them one at a time.
         for (;;) {
+            if (phase == 0) {
+                const qsizetype s = stride;
+                for (; n > 2 * kDotRun; n -= 2 * kDotRun, p += 2 * kDotRun * s) {
+                    Op::apply(p[0], fg);
+                    Op::apply(p[s], fg);
+                    Op::apply(p[2 * s], fg);
+                    if (opaqueGaps) {
+                        Op::apply(p[3 * s], bg);
+                        Op::apply(p[4 * s], bg);
+                        Op::apply(p[5 * s], bg);
+                    }
+                }
+            }
             const int seg = static_cast<int>(
                 std::min<long long>(n, kDotRun - (phase < kDotRun ? phase : phase - kDotRun)));
             if (phase < kDotRun)
@@ -321,8 +345,8 @@ void QtDC::plot(int x, int y, unsigned rgb, int rop)
     const TRect& c = m_effectiveClip;
     if (x < c.Left || x >= c.Right || y < c.Top || y >= c.Bottom)
         return;
-    auto* line = reinterpret_cast<unsigned*>(m_bits + static_cast<qsizetype>(y) * m_bytesPerLine);
-    applyRun(line + x, 1, 1, rgb, rop);
+    unsigned& px = reinterpret_cast<unsigned*>(m_bits + static_cast<qsizetype>(y) * m_bytesPerLine)[x];
+    inRasterMode(rop, rgb, rgb, [&](auto op, unsigned fg, unsigned) { decltype(op)::apply(px, fg); });
 }
 
 void QtDC::fillRect(int left, int top, int right, int bottom, unsigned rgb, int rop)
@@ -339,30 +363,11 @@ void QtDC::fillRect(int left, int top, int right, int bottom, unsigned rgb, int 
     const qsizetype stride = m_bytesPerLine / static_cast<qsizetype>(sizeof(unsigned));
     unsigned* const first = reinterpret_cast<unsigned*>(m_bits + static_cast<qsizetype>(top) * m_bytesPerLine) + left;
     const long long n = right - left;
-    auto rows = [&](auto op) {
-        for (int y = top; y < bottom; ++y)
-            putRun<decltype(op)>(first + (y - top) * stride, 1, n, rgb);
-    };
-    switch (rop) {
-    case R2_XORPEN:
-        rows(XorPixel{});
-        return;
-    case R2_NOTXORPEN:
-        rows(NotXorPixel{});
-        return;
-    case R2_NOP:
-        return;
-    case R2_BLACK:
-        rgb = kOpaque;
-        break;
-    case R2_WHITE:
-        rgb = 0xFFFFFFFFu;
-        break;
-    default:
-        break;
-    }
-    for (int y = top; y < bottom; ++y)
-        std::fill_n(first + (y - top) * stride, n, rgb);
+    const int rows = bottom - top;
+    inRasterMode(rop, rgb, rgb, [&](auto op, unsigned fill, unsigned) {
+        for (int y = 0; y < rows; ++y)
+            putRun<decltype(op)>(first + y * stride, 1, n, fill);
+    });
 }
 
 GdiObject QtDC::SelectObject(const GdiObject& object)
@@ -510,31 +515,51 @@ void QtDC::thinLine(int x0, int y0, int x1, int y1)
     unsigned* p =
         reinterpret_cast<unsigned*>(m_bits + static_cast<qsizetype>(y) * m_bytesPerLine) + x;
 
-    unsigned fg = ToRgb(m_pen.color);
-    unsigned bg = ToRgb(m_bkColor);
     const LineWalk walk{p, majorStride, minorStride, iTo - iFrom, rem, twoS, twoA};
     const bool dotted = m_pen.style == PS_DOT;
     const bool opaqueGaps = m_bkMode == OPAQUE;
     const int phase = static_cast<int>(iFrom % (2 * kDotRun)); // dots restart with every line
-    switch (m_rop2) {
-    case R2_XORPEN:
-        drawRuns<XorPixel>(walk, fg, bg, dotted, opaqueGaps, phase);
-        return;
-    case R2_NOTXORPEN:
-        drawRuns<NotXorPixel>(walk, fg, bg, dotted, opaqueGaps, phase);
-        return;
-    case R2_NOP:
-        return;
-    case R2_BLACK:
-        fg = bg = kOpaque;
-        break;
-    case R2_WHITE:
-        fg = bg = 0xFFFFFFFFu;
-        break;
-    default:
-        break;
+    inRasterMode(m_rop2, ToRgb(m_pen.color), ToRgb(m_bkColor), [&](auto op, unsigned fg, unsigned bg) {
+        drawRuns<decltype(op)>(walk, fg, bg, dotted, opaqueGaps, phase);
+    });
+}
+
+void QtDC::thinPolyline(const std::vector<TPoint>& points)
+{
+    // A solid polyline wholly inside the clip (a curve of many short pieces): the raster
+    // mode is chosen once, and each piece walks its runs from its own first pixel with no
+    // clipping to work out. Each piece leaves out its end pixel, as LineTo does.
+    const TRect& c = m_effectiveClip;
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (const TPoint& pt : points) {
+        left = std::min(left, pt.x);
+        right = std::max(right, pt.x);
+        top = std::min(top, pt.y);
+        bottom = std::max(bottom, pt.y);
     }
-    drawRuns<CopyPixel>(walk, fg, bg, dotted, opaqueGaps, phase);
+    if (m_pen.style == PS_DOT || left < c.Left || right >= c.Right || top < c.Top || bottom >= c.Bottom) {
+        for (size_t i = 1; i < points.size(); ++i)
+            thinLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+        return;
+    }
+    const qsizetype line = m_bytesPerLine / static_cast<qsizetype>(sizeof(unsigned));
+    auto* const bits = reinterpret_cast<unsigned*>(m_bits);
+    inRasterMode(m_rop2, ToRgb(m_pen.color), 0, [&](auto op, unsigned fg, unsigned) {
+        for (size_t i = 1; i < points.size(); ++i) {
+            const TPoint from = points[i - 1], to = points[i];
+            // Both ends lie on the surface, so the differences fit an int.
+            const int dx = to.x - from.x, dy = to.y - from.y;
+            const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+            if ((adx | ady) == 0)
+                continue;
+            const bool xMajor = adx >= ady;
+            const long long s = xMajor ? adx : ady, a = xMajor ? ady : adx;
+            const qsizetype xStep = dx < 0 ? -1 : 1, yStep = dy < 0 ? -line : line;
+            const qsizetype majorStride = xMajor ? xStep : yStep;
+            const LineWalk walk{bits + from.y * line + from.x, majorStride, xMajor ? yStep : xStep, s, s, 2 * s, 2 * a};
+            walkRuns(walk, [&](unsigned* p, long long n) { putRun<decltype(op)>(p, majorStride, n, fg); });
+        }
+    });
 }
 
 void QtDC::LineTo(int x, int y)
@@ -560,8 +585,12 @@ void QtDC::LineTo(int x, int y)
 
 void QtDC::Polyline(const std::vector<TPoint>& points)
 {
-    if (points.size() < 2)
+    if (points.size() < 2 || m_pen.style == PS_NULL)
         return;
+    if (m_pen.width <= 1) {
+        thinPolyline(points);
+        return;
+    }
     TPoint saved = m_pos;
     MoveTo(points[0].x, points[0].y);
     for (size_t i = 1; i < points.size(); ++i)
@@ -601,14 +630,16 @@ void QtDC::Rectangle(int left, int top, int right, int bottom)
         m_pos = saved;
         return;
     }
-    // A wide pen: the rows of the top and bottom bands whole, each once; the sides
-    // between them.
+    // A wide pen: the rows of the top and bottom bands whole, each once; the sides between
+    // them, the right one starting after the left one where the rectangle is narrower
+    // than both, so that no pixel is written twice (XOR-safe).
     const unsigned pc = ToRgb(m_pen.color);
     const int topBandEnd = std::min(bottom, top + w);
+    const int leftSideEnd = std::min(right, left + w);
     fillRect(left, top, right, topBandEnd, pc, m_rop2);
     fillRect(left, std::max(topBandEnd, bottom - w), right, bottom, pc, m_rop2);
-    fillRect(left, top + w, std::min(right, left + w), bottom - w, pc, m_rop2);
-    fillRect(std::max(left, right - w), top + w, right, bottom - w, pc, m_rop2);
+    fillRect(left, top + w, leftSideEnd, bottom - w, pc, m_rop2);
+    fillRect(std::max(leftSideEnd, right - w), top + w, right, bottom - w, pc, m_rop2);
 }
 
 void QtDC::Ellipse(int left, int top, int right, int bottom)

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 using namespace platform::gdi;
 
@@ -174,6 +176,61 @@ TEST(QtDC, ThinLinesOfEverySlopeAndClipEdgeKeepTheirPixels)
                 }
 }
 
+TEST(QtDC, PolylinesDrawEachPieceByTheLineDefinition)
+{
+    // Random polylines of short and long pieces (curves are mostly pieces of a few
+    // pixels), inside the clip and crossing it, in every raster mode and pen style: each
+    // piece sets the pixels of the line definition in turn (so pieces crossing each other
+    // XOR twice), no position moves, and pen widths 0 and 1 draw alike.
+    struct Style { int penStyle; int width; int rop; };
+    const Style styles[] = {{PS_SOLID, 1, R2_COPYPEN}, {PS_SOLID, 0, R2_XORPEN}, {PS_SOLID, 1, R2_NOTXORPEN},
+                            {PS_SOLID, 1, R2_BLACK},   {PS_SOLID, 1, R2_NOP},   {PS_DOT, 1, R2_COPYPEN}};
+    const std::optional<TRect> clips[] = {std::nullopt, TRect{6, 4, 52, 35}};
+    std::mt19937 rng(1712);
+    for (int n = 0; n < 240; ++n) {
+        const Style st = styles[n % std::size(styles)];
+        const std::optional<TRect> clip = clips[(n / 6) % 2];
+        const int spread = n % 3 == 0 ? 90 : 50; // a third reach off the surface
+        const int maxStep = n % 2 == 0 ? 3 : 25;
+        std::vector<TPoint> points{{std::uniform_int_distribution<int>(8, 50)(rng),
+                                    std::uniform_int_distribution<int>(6, 33)(rng)}};
+        const int count = std::uniform_int_distribution<int>(2, 40)(rng);
+        while (static_cast<int>(points.size()) < count) {
+            const TPoint last = points.back();
+            const int x = last.x + std::uniform_int_distribution<int>(-maxStep, maxStep)(rng);
+            const int y = last.y + std::uniform_int_distribution<int>(-maxStep, maxStep)(rng);
+            points.push_back({std::clamp(x, 30 - spread, 30 + spread), std::clamp(y, 20 - spread, 20 + spread)});
+        }
+        QImage got(60, 40, QImage::Format_RGB32);
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x)
+                got.setPixel(x, y, 0xFF000000u | static_cast<unsigned>((x * 29 + y * 71) * 2654435761u >> 8));
+        QImage want = got.copy();
+        {
+            QtDC dc(got);
+            dc.SelectClipRgn(clip);
+            dc.SetROP2(st.rop);
+            dc.SetBkMode(TRANSPARENT);
+            dc.SelectPen({st.penStyle, st.width, RGB(90, 200, 17)});
+            dc.MoveTo(3, 4);
+            dc.Polyline(points);
+            EXPECT_EQ(dc.GetCurrentPosition(), (TPoint{3, 4}));
+        }
+        const TRect bounds = clip ? *clip : TRect{0, 0, 60, 40};
+        if (st.rop != R2_NOP) {
+            const unsigned fg = st.rop == R2_BLACK ? 0u : QtDC::ToRgb(RGB(90, 200, 17)) & 0xFFFFFFu;
+            for (size_t i = 1; i < points.size(); ++i) {
+                const TPoint a = points[i - 1], b = points[i];
+                if (st.rop == R2_NOTXORPEN)
+                    referenceLine(want, bounds, a.x, a.y, b.x, b.y, ~fg & 0xFFFFFFu, 0, false, false, R2_XORPEN);
+                else
+                    referenceLine(want, bounds, a.x, a.y, b.x, b.y, fg, 0, st.penStyle == PS_DOT, false, st.rop);
+            }
+        }
+        ASSERT_EQ(got, want) << "polyline " << n << " of " << points.size() << " points, rop " << st.rop;
+    }
+}
+
 TEST(QtDC, ColorrefIsBlueGreenRed)
 {
     QImage img = whiteImage();
@@ -249,7 +306,8 @@ TEST(QtDC, RectanglesOfEveryPenWidthCoverTheirAreaOnce)
     // band of the pen's width takes the pen, the inside the brush, nothing else changes;
     // in XOR mode a second drawing gives the picture back.
     struct Box { int left, top, right, bottom; };
-    const Box boxes[] = {{5, 5, 6, 6}, {5, 5, 12, 6}, {5, 5, 8, 8}, {4, 6, 20, 13}, {3, 3, 25, 25}, {20, 22, 8, 9}};
+    const Box boxes[] = {{5, 5, 6, 6},   {5, 5, 12, 6}, {5, 5, 8, 8}, {4, 6, 20, 13},
+                         {3, 3, 25, 25}, {20, 22, 8, 9}, {9, 2, 12, 27}, {9, 2, 10, 27}};
     const std::optional<TRect> clips[] = {std::nullopt, TRect{7, 0, 30, 10}};
     for (int width = 1; width <= 4; ++width)
         for (const Box& b : boxes)
@@ -293,9 +351,14 @@ TEST(QtDC, RectanglesOfEveryPenWidthCoverTheirAreaOnce)
                             x.SelectPen({penStyle, width, RGB(200, 0, 0)});
                             x.SelectBrush(brush ? Brush::Solid(RGB(0, 0, 200)) : Brush::Null());
                             x.Rectangle(b.left, b.top, b.right, b.bottom);
-                            if (once != whiteImage(30, 30)) {
-                                EXPECT_NE(xored, whiteImage(30, 30)) << "XOR drawing changes the picture";
-                            }
+                            // Drawn once over white, each pixel of the copied picture
+                            // shows XORed with white: no pixel is written twice.
+                            for (int y = 0; y < 30; ++y)
+                                for (int xx = 0; xx < 30; ++xx)
+                                    ASSERT_EQ(px(xored, xx, y), px(once, xx, y) == 0xFFFFFFu ? 0xFFFFFFu
+                                                                                           : (px(once, xx, y) ^ 0xFFFFFFu))
+                                        << "XOR width " << width << " box " << b.left << "," << b.top << " at " << xx
+                                        << "," << y;
                             x.Rectangle(b.left, b.top, b.right, b.bottom);
                         }
                         ASSERT_EQ(xored, whiteImage(30, 30)) << "width " << width << " box " << b.left << "," << b.top;

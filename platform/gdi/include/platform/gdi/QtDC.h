@@ -72,6 +72,7 @@ private:
     void plot(int x, int y, unsigned rgb, int rop);
     void fillRect(int left, int top, int right, int bottom, unsigned rgb, int rop); // right, bottom exclusive
     void thinLine(int x0, int y0, int x1, int y1);
+    void thinPolyline(const std::vector<TPoint>& points); // a pen of width 0 or 1
     QPainter& painter();
     void preparePainter(bool forText);
 
