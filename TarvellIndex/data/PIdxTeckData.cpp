@@ -146,8 +146,8 @@ PTDateTime PIdxTeckDataSingle::GetCurrentDate() const
     PTDateTime date;
     if (PIndexDataManager::Instance()->GetDate(m_store->GetSource(), m_store->GetMarket(), date))
         return date;
-    const std::vector<PTTickData>& ticks = m_store->GetTicks();
-    return ticks.empty() ? PTDateTime{} : ticks.back().time;
+    const std::vector<PStoredTick>& ticks = m_store->GetTicks();
+    return ticks.empty() ? PTDateTime{} : ticks.back().Time();
 }
 
 void PIdxTeckDataSingle::RequestMore()
@@ -207,7 +207,7 @@ void PIdxTeckDataSingle::Rebuild()
 // the state the full walk has there.
 std::size_t PIdxTeckDataSingle::RebuildMinutes()
 {
-    const std::vector<PTTickData>& ticks = m_store->GetTicks();
+    const std::vector<PStoredTick>& ticks = m_store->GetTicks();
     const std::string& source = m_store->GetSource();
     const std::string& market = m_store->GetMarket();
     PIndexDataManager* cache = PIndexDataManager::Instance();
@@ -222,7 +222,7 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
         const std::size_t changed = m_store->FirstTickChangedSince(m_seenTickVersion);
         const std::size_t from = std::min(changed, m_seenTickCount - 1);
         if (from > 0 && from < ticks.size()) {
-            PTDateTime minute = ticks[from].time;
+            PTDateTime minute = ticks[from].Time();
             minute.second = minute.millisecond = 0;
             const std::size_t after = FirstGroupAfter(minute);
             if (after > 0) {
@@ -251,7 +251,7 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
     // Every tick before the group's first minute was consumed by the bars kept.
     const std::size_t pos = static_cast<std::size_t>(
         PartitionPointFromEnd(ticks.begin(), ticks.end(),
-                              [&start](const PTTickData& tick) { return PTimeFunc::Less()(tick.time, start); }) -
+                              [&start](const PStoredTick& tick) { return PTimeFunc::Less()(tick.Time(), start); }) -
         ticks.begin());
     std::vector<PTTickTime> days = PIdxSessions::DaysOfTicks(ticks, pos);
     if (days.empty() || !PTimeFunc::IsSameDay(days.front().begin, start))
@@ -265,7 +265,7 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
 void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, std::size_t pos, unsigned q,
                                      double previousClose)
 {
-    const std::vector<PTTickData>& ticks = m_store->GetTicks();
+    const std::vector<PStoredTick>& ticks = m_store->GetTicks();
     const PTDateTime current = GetCurrentDate();
     const PTimeFunc::Less less;
     // A session covers at most a day and a half (one that ends after midnight); whatever
@@ -279,12 +279,13 @@ void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, st
                 break;
             PTTeckData record;
             record.time = t;
-            if (pos < ticks.size() && PTimeFunc::IsSameMinute(ticks[pos].time, t)) {
-                const PTTickData& first = ticks[pos];
+            if (pos < ticks.size() && PPackedTime::IsSameMinute(ticks[pos].time, t)) {
+                const PStoredTick& first = ticks[pos];
                 record.open = record.high = record.low = record.close = first.price;
                 record.volume = first.volume;
-                for (++pos; pos < ticks.size() && PTimeFunc::IsSameMinute(ticks[pos].time, t); ++pos) {
-                    const PTTickData& tick = ticks[pos];
+                const std::uint64_t minute = PPackedTime::MinuteOf(first.time);
+                for (++pos; pos < ticks.size() && PPackedTime::MinuteOf(ticks[pos].time) == minute; ++pos) {
+                    const PStoredTick& tick = ticks[pos];
                     record.high = std::max(record.high, tick.price);
                     record.low = std::min(record.low, tick.price);
                     record.close = tick.price;

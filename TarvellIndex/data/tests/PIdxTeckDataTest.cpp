@@ -338,7 +338,7 @@ TEST_F(PIdxTeckDataTest, LiveUpdatesMatchAFullRebuild)
                 input.push_back(Tick(oldest, 0.5, 1));
             }
             AddTicks(input);
-            stored = single->GetOriginalData()->GetTicks();
+            stored = Unpacked(single->GetOriginalData()->GetTicks());
 
             const std::vector<PTTeckData> live = single->GetBars();
             const std::vector<PTPoint::PTIndexPoint> liveClose = single->GetCloseSeries().GetPointArray();
