@@ -41,6 +41,7 @@ float dateValue(const PTDateTime& t)
 const PValue& PIdxTeckData::GetDateSeries()
 {
     RebuildIfDirty();
+    MakeDateSeries();
     return m_date;
 }
 
@@ -379,33 +380,50 @@ std::size_t PIdxTeckDataSingle::RebuildDays()
     return 0;
 }
 
-// The six series, oldest bar first, updated in place: the points of bars before
-// fromBar stay, the rest are made again. Holders of the series see the new points; the
-// change record tells them from which bar they differ.
+// The series, oldest bar first, updated in place: the points of bars before fromBar
+// stay, the rest are made again. Holders of the series see the new points; the change
+// record tells them from which bar they differ. DATE only once it was made.
 void PIdxTeckDataSingle::RebuildSeries(std::size_t fromBar)
 {
     const std::size_t n = m_bars.size();
-    PValue* members[6] = {&m_date, &m_open, &m_high, &m_low, &m_close, &m_vol};
+    PValue* members[6] = {&m_open, &m_high, &m_low, &m_close, &m_vol, &m_date};
+    const int count = m_dateMade ? 6 : 5;
     std::vector<PTPoint::PTIndexPoint>* series[6];
     std::size_t keep = std::min(fromBar, n);
-    for (int s = 0; s < 6; ++s) {
+    for (int s = 0; s < count; ++s) {
         series[s] = members[s]->IsPointArray() ? &members[s]->GetPointArray() : &members[s]->NewPointArray();
         keep = std::min(keep, series[s]->size());
     }
-    for (auto* points : series) {
-        points->resize(keep);
-        ReserveAtLeast(*points, n);
+    for (int s = 0; s < count; ++s) {
+        series[s]->resize(keep);
+        ReserveAtLeast(*series[s], n);
     }
     RecordSeriesChange(keep);
-    for (std::size_t k = series[0]->size(); k < n; ++k) {
+    for (std::size_t k = keep; k < n; ++k) {
         const PTTeckData& bar = m_type == Minutes ? m_bars[k] : m_bars[n - 1 - k];
         const std::int32_t i = static_cast<std::int32_t>(k);
-        series[0]->push_back({i, dateValue(bar.time)});
-        series[1]->push_back({i, static_cast<float>(bar.open)});
-        series[2]->push_back({i, static_cast<float>(bar.high)});
-        series[3]->push_back({i, static_cast<float>(bar.low)});
-        series[4]->push_back({i, static_cast<float>(bar.close)});
-        series[5]->push_back({i, static_cast<float>(bar.volume)});
+        series[0]->push_back({i, static_cast<float>(bar.open)});
+        series[1]->push_back({i, static_cast<float>(bar.high)});
+        series[2]->push_back({i, static_cast<float>(bar.low)});
+        series[3]->push_back({i, static_cast<float>(bar.close)});
+        series[4]->push_back({i, static_cast<float>(bar.volume)});
+        if (m_dateMade)
+            series[5]->push_back({i, dateValue(bar.time)});
+    }
+}
+
+void PIdxTeckDataSingle::MakeDateSeries()
+{
+    if (m_dateMade)
+        return;
+    m_dateMade = true;
+    // A new series object: whoever held none before sees it change as a whole.
+    const std::size_t n = m_bars.size();
+    auto& date = m_date.NewPointArray();
+    ReserveAtLeast(date, n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const PTTeckData& bar = m_type == Minutes ? m_bars[k] : m_bars[n - 1 - k];
+        date.push_back({static_cast<std::int32_t>(k), dateValue(bar.time)});
     }
 }
 
