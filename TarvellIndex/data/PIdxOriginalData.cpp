@@ -129,48 +129,60 @@ void PIdxOriginalData::MergeBars(const std::vector<PTTeckData>& input)
 // Tick merge, on runs of ticks with one date-time (all seven fields). Leading older
 // input goes in front; input newer than the last stored tick is appended with all that
 // follows; any other run erases the stored ticks of its date-time and takes their place
-// (or is inserted before the first later tick).
+// (or is inserted before the first later tick). Ticks are stored packed (PStoredTick);
+// a tick whose time does not fit the packing is not stored (the cache passes valid
+// times only).
 void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
 {
     if (input.empty())
         wkl::AssertionFailed("PIdxData", 1616, "!tickDataArray.empty()");
 
-    std::vector<PTTickData> sortedCopy;
-    const std::vector<PTTickData>& ticks = inTimeOrder(input, sortedCopy);
+    std::vector<PStoredTick> ticks;
+    ticks.reserve(input.size());
+    for (const PTTickData& tick : input)
+        if (PPackedTime::Fits(tick.time))
+            ticks.push_back(PStoredTick::From(tick));
+    if (ticks.empty())
+        return;
+    const auto earlier = [](const PStoredTick& a, const PStoredTick& b) { return a.time < b.time; };
+    if (!std::is_sorted(ticks.begin(), ticks.end(), earlier))
+        std::stable_sort(ticks.begin(), ticks.end(), earlier);
 
     std::size_t firstChanged = 0;
     if (m_ticks.empty()) {
         // Room for the live ticks that follow a history, so that they go in without a copy.
         m_ticks.reserve(ticks.size() + ticks.size() / 8 + 64);
         m_ticks.assign(ticks.begin(), ticks.end());
-    } else if (PTimeFunc::Less()(m_ticks.back().time, ticks.front().time)) {
+    } else if (m_ticks.back().time < ticks.front().time) {
         firstChanged = m_ticks.size();
         m_ticks.insert(m_ticks.end(), ticks.begin(), ticks.end());
     } else {
-        const std::size_t lead = leadingRun(m_ticks, ticks);
+        std::size_t lead = 0; // input ticks older than every stored tick
+        while (lead < ticks.size() && ticks[lead].time < m_ticks.front().time)
+            ++lead;
         if (lead == ticks.size()) {
             m_ticks.insert(m_ticks.begin(), ticks.begin(), ticks.end());
         } else {
             bool changed = lead > 0;
-            const PTDateTime last = m_ticks.back().time;
+            const std::uint64_t last = m_ticks.back().time;
             // Stored ticks before the first input tick stay where they are: only the part
             // from there on is merged (a live tick touches the last few ticks only).
             const std::size_t base =
                 lead > 0 ? 0
                          : static_cast<std::size_t>(
                                PartitionPointFromEnd(m_ticks.begin(), m_ticks.end(),
-                                                     [&earliest = ticks.front().time](const PTTickData& tick) {
-                                                         return PTimeFunc::Less()(tick.time, earliest);
+                                                     [earliest = ticks.front().time](const PStoredTick& tick) {
+                                                         return tick.time < earliest;
                                                      }) -
                                m_ticks.begin());
-            std::vector<PTTickData> merged;
+            std::vector<PStoredTick> merged;
             merged.reserve(m_ticks.size() - base + ticks.size());
             merged.insert(merged.end(), ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(lead));
             std::size_t i = base;
             std::size_t j = lead;
             while (j < ticks.size()) {
-                const PTDateTime& time = ticks[j].time;
-                if (PTimeFunc::Less()(last, time)) {
+                const std::uint64_t time = ticks[j].time;
+                if (last < time) {
                     if (!changed) {
                         changed = true;
                         firstChanged = m_ticks.size();
@@ -182,15 +194,15 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
                     break;
                 }
                 std::size_t runEnd = j + 1;
-                while (runEnd < ticks.size() && PTimeFunc::IsSameTime(ticks[runEnd].time, time))
+                while (runEnd < ticks.size() && ticks[runEnd].time == time)
                     ++runEnd;
-                while (i < m_ticks.size() && PTimeFunc::Less()(m_ticks[i].time, time))
+                while (i < m_ticks.size() && m_ticks[i].time < time)
                     merged.push_back(m_ticks[i++]);
                 if (!changed) {
                     changed = true;
                     firstChanged = base + merged.size();
                 }
-                while (i < m_ticks.size() && PTimeFunc::IsSameTime(m_ticks[i].time, time))
+                while (i < m_ticks.size() && m_ticks[i].time == time)
                     ++i; // replaced by the run
                 merged.insert(merged.end(), ticks.begin() + static_cast<std::ptrdiff_t>(j),
                               ticks.begin() + static_cast<std::ptrdiff_t>(runEnd));
@@ -244,7 +256,7 @@ void PIdxOriginalData::RequestTicks()
     PHostDataInterface* host = PIndexDataManager::Instance()->GetHost();
     if (host == nullptr)
         return;
-    const PTDateTime oldest = m_ticks.empty() ? PTDateTime{} : m_ticks.front().time;
+    const PTDateTime oldest = m_ticks.empty() ? PTDateTime{} : m_ticks.front().Time();
     host->RequestTickData(m_code, m_source, m_market, PTDateTime{}, oldest);
 }
 

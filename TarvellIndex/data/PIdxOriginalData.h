@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PIdxDataBase.h"
+#include "PStoredTick.h"
 #include "PTDateTime.h"
 
 #include <cstdint>
@@ -33,7 +34,7 @@ public:
     void Update() override;
 
     const std::vector<PTTeckData>& GetBars() const { return m_bars; }
-    const std::vector<PTTickData>& GetTicks() const { return m_ticks; }
+    const std::vector<PStoredTick>& GetTicks() const { return m_ticks; }
     const std::string& GetCode() const { return m_code; }
     const std::string& GetSource() const { return m_source; }
     const std::string& GetMarket() const { return m_market; }
@@ -54,7 +55,7 @@ private:
     std::string m_source;
     std::string m_market;
     std::vector<PTTeckData> m_bars;
-    std::vector<PTTickData> m_ticks;
+    std::vector<PStoredTick> m_ticks;
     std::set<PIdxDataBase*> m_barUsers;
     std::set<PIdxDataBase*> m_tickUsers;
     std::uint64_t m_tickVersion = 0;

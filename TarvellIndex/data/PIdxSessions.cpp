@@ -8,21 +8,55 @@
 
 namespace PIdxSessions {
 
-std::vector<PTTickTime> DaysOfTicks(const std::vector<PTTickData>& ticks, std::size_t first)
+namespace {
+
+PTDateTime timeOf(const PTTickData& tick)
+{
+    return tick.time;
+}
+
+PTDateTime timeOf(const PStoredTick& tick)
+{
+    return tick.Time();
+}
+
+bool sameDay(const PTTickData& a, const PTTickData& b)
+{
+    return PTimeFunc::IsSameDay(a.time, b.time);
+}
+
+bool sameDay(const PStoredTick& a, const PStoredTick& b)
+{
+    return PPackedTime::DayOf(a.time) == PPackedTime::DayOf(b.time);
+}
+
+template <class Tick>
+std::vector<PTTickTime> daysOf(const std::vector<Tick>& ticks, std::size_t first)
 {
     std::vector<PTTickTime> days;
     // The ticks are in time order: find each day's last tick by bisection.
     auto it = ticks.begin() + static_cast<std::ptrdiff_t>(std::min(first, ticks.size()));
     while (it != ticks.end()) {
-        const PTDateTime& begin = it->time;
-        auto next = std::partition_point(
-            it, ticks.end(), [&begin](const PTTickData& tick) { return PTimeFunc::IsSameDay(tick.time, begin); });
-        PTTickTime day{begin, std::prev(next)->time};
+        const Tick& begin = *it;
+        auto next = std::partition_point(it, ticks.end(), [&begin](const Tick& tick) { return sameDay(tick, begin); });
+        PTTickTime day{timeOf(begin), timeOf(*std::prev(next))};
         PTimeFunc::AddUnit(day.end, PTimeFunc::Minute);
         days.push_back(day);
         it = next;
     }
     return days;
+}
+
+} // namespace
+
+std::vector<PTTickTime> DaysOfTicks(const std::vector<PTTickData>& ticks, std::size_t first)
+{
+    return daysOf(ticks, first);
+}
+
+std::vector<PTTickTime> DaysOfTicks(const std::vector<PStoredTick>& ticks, std::size_t first)
+{
+    return daysOf(ticks, first);
 }
 
 std::vector<PTTickTime> SessionsOfDays(const std::vector<PTTickTime>& days, const std::string& source,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PStoredTick.h"
 #include "PTDateTime.h"
 
 #include <string>
@@ -12,6 +13,7 @@ namespace PIdxSessions {
 // One entry per calendar day that has ticks, in time order: begin = the day's first
 // tick, end = its last tick plus one minute.
 std::vector<PTTickTime> DaysOfTicks(const std::vector<PTTickData>& ticks, std::size_t first = 0);
+std::vector<PTTickTime> DaysOfTicks(const std::vector<PStoredTick>& ticks, std::size_t first = 0);
 
 // One session per stored session of the market on every day, or, when the cache holds
 // none, the whole calendar day from 00:00 to 00:00 of the next day.

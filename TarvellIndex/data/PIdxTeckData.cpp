@@ -41,6 +41,7 @@ float dateValue(const PTDateTime& t)
 const PValue& PIdxTeckData::GetDateSeries()
 {
     RebuildIfDirty();
+    MakeDateSeries();
     return m_date;
 }
 
@@ -146,8 +147,8 @@ PTDateTime PIdxTeckDataSingle::GetCurrentDate() const
     PTDateTime date;
     if (PIndexDataManager::Instance()->GetDate(m_store->GetSource(), m_store->GetMarket(), date))
         return date;
-    const std::vector<PTTickData>& ticks = m_store->GetTicks();
-    return ticks.empty() ? PTDateTime{} : ticks.back().time;
+    const std::vector<PStoredTick>& ticks = m_store->GetTicks();
+    return ticks.empty() ? PTDateTime{} : ticks.back().Time();
 }
 
 void PIdxTeckDataSingle::RequestMore()
@@ -207,7 +208,7 @@ void PIdxTeckDataSingle::Rebuild()
 // the state the full walk has there.
 std::size_t PIdxTeckDataSingle::RebuildMinutes()
 {
-    const std::vector<PTTickData>& ticks = m_store->GetTicks();
+    const std::vector<PStoredTick>& ticks = m_store->GetTicks();
     const std::string& source = m_store->GetSource();
     const std::string& market = m_store->GetMarket();
     PIndexDataManager* cache = PIndexDataManager::Instance();
@@ -222,7 +223,7 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
         const std::size_t changed = m_store->FirstTickChangedSince(m_seenTickVersion);
         const std::size_t from = std::min(changed, m_seenTickCount - 1);
         if (from > 0 && from < ticks.size()) {
-            PTDateTime minute = ticks[from].time;
+            PTDateTime minute = ticks[from].Time();
             minute.second = minute.millisecond = 0;
             const std::size_t after = FirstGroupAfter(minute);
             if (after > 0) {
@@ -251,7 +252,7 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
     // Every tick before the group's first minute was consumed by the bars kept.
     const std::size_t pos = static_cast<std::size_t>(
         PartitionPointFromEnd(ticks.begin(), ticks.end(),
-                              [&start](const PTTickData& tick) { return PTimeFunc::Less()(tick.time, start); }) -
+                              [&start](const PStoredTick& tick) { return PTimeFunc::Less()(tick.Time(), start); }) -
         ticks.begin());
     std::vector<PTTickTime> days = PIdxSessions::DaysOfTicks(ticks, pos);
     if (days.empty() || !PTimeFunc::IsSameDay(days.front().begin, start))
@@ -265,7 +266,7 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
 void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, std::size_t pos, unsigned q,
                                      double previousClose)
 {
-    const std::vector<PTTickData>& ticks = m_store->GetTicks();
+    const std::vector<PStoredTick>& ticks = m_store->GetTicks();
     const PTDateTime current = GetCurrentDate();
     const PTimeFunc::Less less;
     // A session covers at most a day and a half (one that ends after midnight); whatever
@@ -279,12 +280,13 @@ void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, st
                 break;
             PTTeckData record;
             record.time = t;
-            if (pos < ticks.size() && PTimeFunc::IsSameMinute(ticks[pos].time, t)) {
-                const PTTickData& first = ticks[pos];
+            if (pos < ticks.size() && PPackedTime::IsSameMinute(ticks[pos].time, t)) {
+                const PStoredTick& first = ticks[pos];
                 record.open = record.high = record.low = record.close = first.price;
                 record.volume = first.volume;
-                for (++pos; pos < ticks.size() && PTimeFunc::IsSameMinute(ticks[pos].time, t); ++pos) {
-                    const PTTickData& tick = ticks[pos];
+                const std::uint64_t minute = PPackedTime::MinuteOf(first.time);
+                for (++pos; pos < ticks.size() && PPackedTime::MinuteOf(ticks[pos].time) == minute; ++pos) {
+                    const PStoredTick& tick = ticks[pos];
                     record.high = std::max(record.high, tick.price);
                     record.low = std::min(record.low, tick.price);
                     record.close = tick.price;
@@ -378,33 +380,50 @@ std::size_t PIdxTeckDataSingle::RebuildDays()
     return 0;
 }
 
-// The six series, oldest bar first, updated in place: the points of bars before
-// fromBar stay, the rest are made again. Holders of the series see the new points; the
-// change record tells them from which bar they differ.
+// The series, oldest bar first, updated in place: the points of bars before fromBar
+// stay, the rest are made again. Holders of the series see the new points; the change
+// record tells them from which bar they differ. DATE only once it was made.
 void PIdxTeckDataSingle::RebuildSeries(std::size_t fromBar)
 {
     const std::size_t n = m_bars.size();
-    PValue* members[6] = {&m_date, &m_open, &m_high, &m_low, &m_close, &m_vol};
+    PValue* members[6] = {&m_open, &m_high, &m_low, &m_close, &m_vol, &m_date};
+    const int count = m_dateMade ? 6 : 5;
     std::vector<PTPoint::PTIndexPoint>* series[6];
     std::size_t keep = std::min(fromBar, n);
-    for (int s = 0; s < 6; ++s) {
+    for (int s = 0; s < count; ++s) {
         series[s] = members[s]->IsPointArray() ? &members[s]->GetPointArray() : &members[s]->NewPointArray();
         keep = std::min(keep, series[s]->size());
     }
-    for (auto* points : series) {
-        points->resize(keep);
-        ReserveAtLeast(*points, n);
+    for (int s = 0; s < count; ++s) {
+        series[s]->resize(keep);
+        ReserveAtLeast(*series[s], n);
     }
     RecordSeriesChange(keep);
-    for (std::size_t k = series[0]->size(); k < n; ++k) {
+    for (std::size_t k = keep; k < n; ++k) {
         const PTTeckData& bar = m_type == Minutes ? m_bars[k] : m_bars[n - 1 - k];
         const std::int32_t i = static_cast<std::int32_t>(k);
-        series[0]->push_back({i, dateValue(bar.time)});
-        series[1]->push_back({i, static_cast<float>(bar.open)});
-        series[2]->push_back({i, static_cast<float>(bar.high)});
-        series[3]->push_back({i, static_cast<float>(bar.low)});
-        series[4]->push_back({i, static_cast<float>(bar.close)});
-        series[5]->push_back({i, static_cast<float>(bar.volume)});
+        series[0]->push_back({i, static_cast<float>(bar.open)});
+        series[1]->push_back({i, static_cast<float>(bar.high)});
+        series[2]->push_back({i, static_cast<float>(bar.low)});
+        series[3]->push_back({i, static_cast<float>(bar.close)});
+        series[4]->push_back({i, static_cast<float>(bar.volume)});
+        if (m_dateMade)
+            series[5]->push_back({i, dateValue(bar.time)});
+    }
+}
+
+void PIdxTeckDataSingle::MakeDateSeries()
+{
+    if (m_dateMade)
+        return;
+    m_dateMade = true;
+    // A new series object: whoever held none before sees it change as a whole.
+    const std::size_t n = m_bars.size();
+    auto& date = m_date.NewPointArray();
+    ReserveAtLeast(date, n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const PTTeckData& bar = m_type == Minutes ? m_bars[k] : m_bars[n - 1 - k];
+        date.push_back({static_cast<std::int32_t>(k), dateValue(bar.time)});
     }
 }
 

@@ -57,6 +57,9 @@ public:
 protected:
     // Records one rebuild that changed the series from bar `fromBar` on.
     void RecordSeriesChange(std::size_t fromBar);
+    // Called by GetDateSeries after any rebuild: a series that makes its DATE points
+    // only once they are asked for makes them here.
+    virtual void MakeDateSeries() {}
 
     void RebuildIfDirty()
     {
@@ -103,6 +106,7 @@ private:
     std::size_t RebuildDays();
     void WalkMinutes(const std::vector<PTTickTime>& sessions, std::size_t pos, unsigned q, double previousClose);
     void RebuildSeries(std::size_t fromBar);
+    void MakeDateSeries() override;
     void RequestHistory();
     // The first minute of minute bar k's group, and the position of the first bar whose
     // group starts after `minute`.
@@ -114,6 +118,9 @@ private:
     unsigned m_count;
     std::vector<PTTeckData> m_bars;
     bool m_moreRequested = false;
+    // The DATE series is made on its first read (a chart reads the multi series, which
+    // has none) and from then on kept up to date with the other five.
+    bool m_dateMade = false;
     std::string m_key;
     // Minute bars: the first minute of each bar's group (kept for groups of more than one
     // minute; a one-minute bar's is its own time), and what the last build saw of the

@@ -55,8 +55,8 @@ PTDateTime PIdxTickData::GetCurrentDate() const
     PTDateTime date;
     if (PIndexDataManager::Instance()->GetDate(m_store->GetSource(), m_store->GetMarket(), date))
         return date;
-    const std::vector<PTTickData>& ticks = m_store->GetTicks();
-    return ticks.empty() ? PTDateTime{} : ticks.back().time;
+    const std::vector<PStoredTick>& ticks = m_store->GetTicks();
+    return ticks.empty() ? PTDateTime{} : ticks.back().Time();
 }
 
 std::vector<PTTickTime> PIdxTickData::GetSessions()
@@ -89,7 +89,7 @@ std::vector<PTTickTime> PIdxTickData::GetSessions()
 void PIdxTickData::Rebuild()
 {
     m_dirty = false;
-    const std::vector<PTTickData>& ticks = m_store->GetTicks();
+    const std::vector<PStoredTick>& ticks = m_store->GetTicks();
     if (ticks.empty()) {
         m_ticks.clear();
         m_windowShort = true;
@@ -97,28 +97,32 @@ void PIdxTickData::Rebuild()
         return;
     }
 
-    PTDateTime d = PTimeFunc::StartOfDay(GetCurrentDate());
-    unsigned n = PTimeFunc::Less()(ticks.back().time, d) ? 1 : 0;
+    // The current day counts as one when the newest tick is before it.
+    unsigned n = PTimeFunc::Less()(ticks.back().Time(), PTimeFunc::StartOfDay(GetCurrentDate())) ? 1 : 0;
+    std::uint64_t d = 0; // the day of the walk (set at the newest tick)
     std::size_t stop = ticks.size(); // index of the tick where the walk stopped
     for (std::size_t k = ticks.size(); k-- > 0;) {
-        const PTDateTime& t = ticks[k].time;
-        if (k == ticks.size() - 1 || !PTimeFunc::IsSameDay(t, d)) {
+        const std::uint64_t day = PPackedTime::DayOf(ticks[k].time);
+        if (k == ticks.size() - 1 || day != d) {
             ++n;
             if (n > m_days) {
                 stop = k;
                 break;
             }
-            d = t;
+            d = day;
         }
     }
 
     const bool ranThrough = stop == ticks.size();
-    const PTTickData& reference = ranThrough ? ticks.front() : ticks[stop];
+    const PStoredTick& reference = ranThrough ? ticks.front() : ticks[stop];
     const float price = static_cast<float>(reference.price);
     m_refPrice = (price < 0.0f || std::fabs(price) < 1e-10f) ? 1.0f : price;
 
     const std::size_t first = ranThrough ? 0 : stop + 1;
-    m_ticks.assign(ticks.begin() + static_cast<std::ptrdiff_t>(first), ticks.end());
+    m_ticks.clear();
+    m_ticks.reserve(ticks.size() - first);
+    for (std::size_t k = first; k < ticks.size(); ++k)
+        m_ticks.push_back(ticks[k].Tick());
 
     m_windowShort = n <= m_days;
     if (m_windowShort)

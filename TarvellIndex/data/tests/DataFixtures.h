@@ -2,6 +2,7 @@
 
 #include "PHostDataInterface.h"
 #include "PIndexDataManager.h"
+#include "PStoredTick.h"
 #include "PTDateTime.h"
 
 #include <wkl/common/PException.h>
@@ -35,6 +36,15 @@ inline std::vector<double> Prices(const std::vector<PTTickData>& ticks)
     std::vector<double> out;
     for (const auto& t : ticks)
         out.push_back(t.price);
+    return out;
+}
+
+// The ticks of a raw store as the cache was given them.
+inline std::vector<PTTickData> Unpacked(const std::vector<PStoredTick>& stored)
+{
+    std::vector<PTTickData> out;
+    for (const auto& t : stored)
+        out.push_back(t.Tick());
     return out;
 }
 

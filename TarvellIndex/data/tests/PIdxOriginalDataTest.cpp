@@ -79,8 +79,9 @@ TEST_F(PIdxOriginalDataTest, UnsortedInputIsSortedBeforeMerging)
     // Ticks: equal date-times keep their input order (stable).
     store->MergeTicks({Tick(T(2013, 6, 1, 10, 0, 1, 1), 2.0), Tick(T(2013, 6, 1, 10, 0, 0, 1), 1.0),
                        Tick(T(2013, 6, 1, 10, 0, 0, 1), 1.5)});
-    EXPECT_EQ(Prices(store->GetTicks()), (std::vector<double>{1.0, 1.5, 2.0}));
-    EXPECT_TRUE(std::is_sorted(store->GetTicks().begin(), store->GetTicks().end(),
+    EXPECT_EQ(Prices(Unpacked(store->GetTicks())), (std::vector<double>{1.0, 1.5, 2.0}));
+    const auto stored = Unpacked(store->GetTicks());
+    EXPECT_TRUE(std::is_sorted(stored.begin(), stored.end(),
                                [](const PTTickData& a, const PTTickData& b) { return PTimeFunc::Less()(a.time, b.time); }));
 }
 
@@ -89,12 +90,32 @@ TEST_F(PIdxOriginalDataTest, TickRunReplacesStoredTicksOfItsTime)
     StorePtr store = NewStore();
     store->MergeTicks({Tick(T(2013, 6, 1, 10, 0, 0, 1), 1.0), Tick(T(2013, 6, 1, 10, 0, 0, 2), 2.0)});
     store->MergeTicks({Tick(T(2013, 6, 1, 10, 0, 0, 1), 1.1), Tick(T(2013, 6, 1, 10, 0, 0, 1), 1.2)});
-    EXPECT_EQ(Prices(store->GetTicks()), (std::vector<double>{1.1, 1.2, 2.0}));
+    EXPECT_EQ(Prices(Unpacked(store->GetTicks())), (std::vector<double>{1.1, 1.2, 2.0}));
 
     // A run in the middle, one newer than everything, one older than everything.
     store->MergeTicks({Tick(T(2013, 6, 1, 9, 0, 0, 1), 0.5), Tick(T(2013, 6, 1, 10, 0, 0, 2), 2.1),
                        Tick(T(2013, 6, 1, 10, 0, 0, 2), 2.2), Tick(T(2013, 6, 1, 11, 0, 0, 1), 3.0)});
-    EXPECT_EQ(Prices(store->GetTicks()), (std::vector<double>{0.5, 1.1, 1.2, 2.1, 2.2, 3.0}));
+    EXPECT_EQ(Prices(Unpacked(store->GetTicks())), (std::vector<double>{0.5, 1.1, 1.2, 2.1, 2.2, 3.0}));
+}
+
+TEST_F(PIdxOriginalDataTest, TicksKeepTheirTimesExactlyAndTimesThatDoNotPackAreNotStored)
+{
+    StorePtr store = NewStore();
+    const std::vector<PTTickData> kept = {Tick(T(1900, 1, 1), 1.0, 1), Tick(T(2013, 6, 1, 10, 0, 0, 999), 2.0, 2),
+                                          Tick(T(9999, 12, 31, 23, 59, 59, 999), 3.0, 3)};
+    store->MergeTicks({kept[2], Tick(T(2013, 6, 1, 10, 0, 0, 1u << 24), 9.0), kept[0], kept[1]});
+    const std::vector<PTTickData> stored = Unpacked(store->GetTicks());
+    ASSERT_EQ(stored.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(stored[i].time, kept[i].time);
+        EXPECT_EQ(stored[i].price, kept[i].price);
+        EXPECT_EQ(stored[i].volume, kept[i].volume);
+    }
+    // Nothing that packs: nothing changes and no change is recorded.
+    const std::uint64_t version = store->GetTickVersion();
+    store->MergeTicks({Tick(T(2013, 6, 1, 10, 64), 9.0)});
+    EXPECT_EQ(store->GetTicks().size(), kept.size());
+    EXPECT_EQ(store->GetTickVersion(), version);
 }
 
 TEST_F(PIdxOriginalDataTest, EmptyInputFailsAssertion)
@@ -269,9 +290,9 @@ TEST_F(PIdxOriginalDataTest, LinearMergesMatchTheStepwiseProcedure)
         auto storedTicks = RandomSorted<PTTickData>(rng, size(rng), 0);
         auto inputTicks = RandomSorted<PTTickData>(rng, size(rng), 100);
         store->MergeTicks(storedTicks);
-        const auto expectedTicks = StepwiseTicks(store->GetTicks(), inputTicks);
+        const auto expectedTicks = StepwiseTicks(Unpacked(store->GetTicks()), inputTicks);
         store->MergeTicks(inputTicks);
-        ASSERT_EQ(Prices(store->GetTicks()), Prices(expectedTicks)) << "round " << round;
+        ASSERT_EQ(Prices(Unpacked(store->GetTicks())), Prices(expectedTicks)) << "round " << round;
     }
 }
 

@@ -338,10 +338,14 @@ TEST_F(PIdxTeckDataTest, LiveUpdatesMatchAFullRebuild)
                 input.push_back(Tick(oldest, 0.5, 1));
             }
             AddTicks(input);
-            stored = single->GetOriginalData()->GetTicks();
+            stored = Unpacked(single->GetOriginalData()->GetTicks());
 
             const std::vector<PTTeckData> live = single->GetBars();
             const std::vector<PTPoint::PTIndexPoint> liveClose = single->GetCloseSeries().GetPointArray();
+            // DATE is made at its first read (round 50) and continued with the rest after it.
+            std::vector<PTPoint::PTIndexPoint> liveDate;
+            if (round >= 50)
+                liveDate = single->GetDateSeries().GetPointArray();
             single->Invalidate(); // no tick changed: a full rebuild
             const std::vector<PTTeckData>& full = single->GetBars();
             ASSERT_EQ(live.size(), full.size()) << "count " << count << " round " << round;
@@ -358,6 +362,14 @@ TEST_F(PIdxTeckDataTest, LiveUpdatesMatchAFullRebuild)
             for (std::size_t i = 0; i < fullClose.size(); ++i) {
                 ASSERT_EQ(liveClose[i].index, fullClose[i].index);
                 ASSERT_EQ(liveClose[i].value, fullClose[i].value);
+            }
+            if (round >= 50) {
+                const auto& fullDate = single->GetDateSeries().GetPointArray();
+                ASSERT_EQ(liveDate.size(), fullDate.size());
+                for (std::size_t i = 0; i < fullDate.size(); ++i) {
+                    ASSERT_EQ(liveDate[i].index, fullDate[i].index);
+                    ASSERT_EQ(liveDate[i].value, fullDate[i].value) << "round " << round << " bar " << i;
+                }
             }
         }
     }
