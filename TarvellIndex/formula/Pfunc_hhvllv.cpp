@@ -24,39 +24,40 @@ template <class F>
 void rescanExtreme(const F& f, const Points& in, std::uint32_t window, Points& out)
 {
     const std::size_t n = in.size();
-    // The points go in through a small buffer (filling the room first costs a pass).
-    PTPoint::PTIndexPoint block[kAppendBlock];
-    std::size_t filled = 0;
-    auto put = [&](const PTPoint::PTIndexPoint& p) {
-        block[filled++] = p;
-        if (filled == kAppendBlock) {
-            out.insert(out.end(), block, block + filled);
-            filled = 0;
-        }
-    };
+    // The extreme and where it came from live in locals of the block loop (the loop
+    // keeps them in registers), carried from one block to the next.
     float best = 0;
     std::size_t from = 0; // the position the extreme came from
-    auto fold = [&](std::size_t first, std::size_t last) {
-        best = in[first].value;
-        from = first;
+    auto fold = [&in, &f](std::size_t first, std::size_t last, float& v, std::size_t& at) {
+        v = in[first].value;
+        at = first;
         for (std::size_t k = first + 1; k <= last; ++k)
-            if (!f.F::Keep(best, in[k].value)) {
-                best = in[k].value;
-                from = k;
+            if (!f.F::Keep(v, in[k].value)) {
+                v = in[k].value;
+                at = k;
             }
     };
-    fold(0, window - 1);
-    put({in[window - 1].index, best});
-    for (std::size_t i = window; i < n; ++i) {
-        if (from + window <= i) {
-            fold(i + 1 - window, i);
-        } else if (!f.F::Keep(best, in[i].value)) {
-            best = in[i].value;
-            from = i;
+    fold(0, window - 1, best, from);
+    // One point per window, the first window's folded above.
+    AppendInBlocks(out, n + 1 - window, [&](std::size_t k, std::size_t m, PTPoint::PTIndexPoint* block) {
+        float v = best;
+        std::size_t at = from;
+        for (std::size_t j = 0; j < m; ++j) {
+            const std::size_t i = window - 1 + k + j;
+            if (i >= window) {
+                if (at + window <= i) {
+                    fold(i + 1 - window, i, v, at);
+                } else if (!f.F::Keep(v, in[i].value)) {
+                    v = in[i].value;
+                    at = i;
+                }
+            }
+            block[j] = {in[i].index, v};
         }
-        put({in[i].index, best});
-    }
-    out.insert(out.end(), block, block + filled);
+        best = v;
+        from = at;
+        return m;
+    });
 }
 
 // Windows up to this many points are folded afresh at every position, a block of
