@@ -78,9 +78,10 @@ bool PSimpleLine::Draw(DeviceContext& dc)
             dc.MoveTo(line[0].x, line[0].y);
             dc.LineTo(line[0].x, line[0].y);
         } else if (!line.empty()) {
-            dc.MoveTo(line[0].x, line[0].y);
-            for (const TPoint& p : line)
-                dc.LineTo(p.x, p.y);
+            // One polyline (set up once for all its pieces), leaving the position at its
+            // end as the pieces drawn one by one would.
+            dc.Polyline(line);
+            dc.MoveTo(line.back().x, line.back().y);
         }
     }
     DrawSelectionMarks(dc);

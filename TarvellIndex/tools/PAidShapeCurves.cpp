@@ -26,18 +26,31 @@ bool PAidShapeSinLine::Draw(DeviceContext& dc)
         PAidShape::Draw(dc);
         return true;
     }
+    for (const std::vector<TPoint>& run : wavePieces())
+        DrawPolyline(dc, run, m_color, m_lineWidth);
+    PAidShape::Draw(dc);
+    return true;
+}
+
+const std::vector<std::vector<TPoint>>& PAidShapeSinLine::wavePieces()
+{
+    const TRect& r = GetScreenRect();
+    const TPoint p1 = m_points[0].Screen(), p2 = m_points[1].Screen();
+    if (m_pieces && m_pieces->p1 == p1 && m_pieces->p2 == p2 && m_pieces->pane == r)
+        return m_pieces->runs;
+    m_pieces.emplace(Pieces{p1, p2, r, {}});
+    std::vector<std::vector<TPoint>>& runs = m_pieces->runs;
     // Each pixel column is joined to the one before it while both lie in [T, B); the
     // joined columns are drawn as polylines, one per run inside the pane. Columns of
     // one height in a row make one horizontal piece, which covers the same pixels.
     std::vector<TPoint> run;
-    run.reserve(static_cast<size_t>(std::max(0, r.Width())) + 1);
     auto flush = [&]() {
         if (run.size() >= 2)
-            DrawPolyline(dc, run, m_color, m_lineWidth);
+            runs.push_back(std::move(run));
         run.clear();
     };
     auto inside = [&](int y) { return y >= r.Top && y < r.Bottom; };
-    const std::vector<int> ys = wave.YAcross(r.Left, r.Right);
+    const std::vector<int> ys = GetWave().YAcross(r.Left, r.Right);
     int prevY = ys.empty() ? 0 : ys[0];
     for (long long x = r.Left + 1LL; x < r.Right; ++x) {
         const int y = ys[static_cast<size_t>(x - r.Left)];
@@ -55,8 +68,7 @@ bool PAidShapeSinLine::Draw(DeviceContext& dc)
         prevY = y;
     }
     flush();
-    PAidShape::Draw(dc);
-    return true;
+    return runs;
 }
 
 int PAidShapeSinLine::HitTest(const TPoint& point)

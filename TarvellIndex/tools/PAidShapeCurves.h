@@ -4,6 +4,7 @@
 #include "PAidShape.h"
 
 #include <optional>
+#include <vector>
 
 // The curve tools, each with two anchors P1 and P2.
 
@@ -18,6 +19,19 @@ public:
 
     // The wave of the anchors (both anchors on screen).
     SineWave GetWave() const { return SineWave(m_points[0].Screen(), m_points[1].Screen()); }
+
+private:
+    // The polylines of a wave that is not vertical: its columns inside the pane joined,
+    // one polyline per run of them. They are kept for the anchors and pane they were
+    // found for, as a chart repaints its tools far more often than they move.
+    struct Pieces {
+        TPoint p1, p2;
+        TRect pane;
+        std::vector<std::vector<TPoint>> runs;
+    };
+    const std::vector<std::vector<TPoint>>& wavePieces();
+
+    std::optional<Pieces> m_pieces;
 };
 
 // The half ellipse starting at P1 with its apex at P2 (id 4).

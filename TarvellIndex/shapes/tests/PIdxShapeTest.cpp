@@ -142,6 +142,29 @@ TEST(PIdxShapeTest, SimpleLineHitsTheNearerPoint)
     EXPECT_EQ(line.HitTest({70, 110}), 0);
 }
 
+TEST(PIdxShapeTest, SimpleLineIsOnePolylineThroughTheBarCentres)
+{
+    // Every visible point at its bar's centre, in the line's colour and a thin solid pen;
+    // the position is left at the last point, the pen as it was.
+    PSimpleLine line;
+    line.SetColor(RGB(10, 20, 30));
+    const float values[] = {50.0f, 70.0f, 20.0f, 20.0f, 90.0f};
+    for (int bar = 10; bar < 15; ++bar)
+        line.AddPoint(PTPoint::PTIndexPoint{bar, values[bar - 10]});
+    place(line, 0, 100, 5.0f);
+    RecordingDC dc;
+    const Pen before = dc.GetPen();
+    ASSERT_TRUE(line.Draw(dc));
+    const auto polylines = dc.CallsNamed("Polyline");
+    ASSERT_EQ(polylines.size(), 1u);
+    // bar b at x = 5 b, its centre 2 px on; value v at y = 2 (100 - v)
+    EXPECT_EQ(polylines[0].args, (std::vector<int>{52, 100, 57, 60, 62, 160, 67, 160, 72, 20}));
+    EXPECT_EQ(polylines[0].pen, (Pen{PS_SOLID, 1, RGB(10, 20, 30)}));
+    EXPECT_TRUE(dc.CallsNamed("LineTo").empty());
+    EXPECT_EQ(dc.GetCurrentPosition(), (TPoint{72, 20}));
+    EXPECT_EQ(dc.GetPen(), before);
+}
+
 TEST(PIdxShapeTest, SelectedLineMarksAtMostOnePointPerTwentyPixels)
 {
     PSimpleLine line;

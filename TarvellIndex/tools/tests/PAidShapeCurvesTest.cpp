@@ -125,6 +125,48 @@ TEST(PAidShapeCurvesTest, SineLineJoinsEveryColumnInsideThePane)
         }
 }
 
+TEST(PAidShapeCurvesTest, SineLineRedrawnAfterAMoveOrResizeFollowsIt)
+{
+    // The wave's pieces are kept between paints: each change of an anchor or of the pane
+    // gives the drawing of a tool placed there afresh, and a repaint without one repeats it.
+    PAidShapeSinLine t;
+    Place(t, kPane, {{100, 200}, {150, 150}});
+    auto drawn = [](PAidShapeSinLine& tool) {
+        RecordingDC dc;
+        tool.Draw(dc);
+        return Polylines(dc);
+    };
+    auto fresh = [&](const TRect& pane, TPoint p1, TPoint p2) {
+        PAidShapeSinLine f;
+        Place(f, pane, {p1, p2});
+        return drawn(f);
+    };
+    const auto first = drawn(t);
+    EXPECT_EQ(drawn(t), first);
+    t.EditPoint(1, TPoint{170, 120});
+    EXPECT_EQ(drawn(t), fresh(kPane, {100, 200}, {170, 120}));
+    t.EditPoint(0, TPoint{60, 180});
+    EXPECT_EQ(drawn(t), fresh(kPane, {60, 180}, {170, 120}));
+    const TRect narrow{20, 10, 300, 250};
+    t.SetScreenRect(narrow);
+    const auto resized = drawn(t);
+    EXPECT_NE(resized, fresh(kPane, {60, 180}, {170, 120}));
+    EXPECT_EQ(resized, fresh(narrow, t.GetPoint(0).Screen(), t.GetPoint(1).Screen()));
+    EXPECT_EQ(resized, drawn(t));
+    // Half the bars and values on half the pane: the anchors stay where they were on
+    // screen, the pane alone changes, and the wave is cut at its new edges.
+    t.SetScreenRect(kPane);
+    const TPoint a0 = t.GetPoint(0).Screen(), a1 = t.GetPoint(1).Screen();
+    drawn(t);
+    const TRect half{0, 0, 200, 150};
+    t.SetDataRect(PTDataRect{0, 100.0f, 50, 50.0f});
+    t.SetScreenRect(half);
+    ASSERT_EQ(t.GetPoint(0).Screen(), a0);
+    ASSERT_EQ(t.GetPoint(1).Screen(), a1);
+    EXPECT_EQ(drawn(t), fresh(half, a0, a1));
+    EXPECT_NE(drawn(t), fresh(kPane, a0, a1));
+}
+
 TEST(PAidShapeCurvesTest, SineLineDegenerateShapes)
 {
     // Both anchors on one vertical: the span of 2|A| centred on anchor 1, clamped.

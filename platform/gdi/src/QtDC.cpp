@@ -614,10 +614,15 @@ void QtDC::Rectangle(int left, int top, int right, int bottom)
     if (right - left < 1 || bottom - top < 1)
         return;
     const int w = std::max(1, m_pen.width);
+    if (w == 1 && m_pen.style != PS_DOT) {
+        outlineRect(left, top, right, bottom);
+        return;
+    }
     if (!m_brush.null)
         fillRect(left + w, top + w, right - w, bottom - w, ToRgb(m_brush.color), m_rop2);
     if (w == 1) {
-        // Four lines, each leaving out its end pixel: every outline pixel once (XOR-safe).
+        // Four dotted lines, each leaving out its end pixel: every outline pixel once
+        // (XOR-safe).
         if (right - left == 1 || bottom - top == 1) {
             fillRect(left, top, right, bottom, ToRgb(m_pen.color), m_rop2);
             return;
@@ -640,6 +645,41 @@ void QtDC::Rectangle(int left, int top, int right, int bottom)
     fillRect(left, std::max(topBandEnd, bottom - w), right, bottom, pc, m_rop2);
     fillRect(left, top + w, leftSideEnd, bottom - w, pc, m_rop2);
     fillRect(std::max(leftSideEnd, right - w), top + w, right, bottom - w, pc, m_rop2);
+}
+
+void QtDC::outlineRect(int left, int top, int right, int bottom)
+{
+    // Row after row, each pixel once (XOR-safe): the top and bottom rows in the pen, the
+    // rows between with the pen's two columns and the brush between them. Bars and
+    // volume sticks are tall and narrow, so one pass down their rows costs far less than
+    // a fill and four lines each walking them again.
+    const TRect& c = m_effectiveClip;
+    const int x0 = std::max(left, c.Left), x1 = std::min(right, c.Right);
+    const int y0 = std::max(top, c.Top), y1 = std::min(bottom, c.Bottom);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const bool leftSide = left >= c.Left;
+    const bool rightSide = right - 1 > left && right - 1 < c.Right;
+    const int innerLeft = std::max(left + 1, c.Left), innerRight = std::min(right - 1, c.Right);
+    const bool inner = !m_brush.null && innerLeft < innerRight;
+    const qsizetype stride = m_bytesPerLine / static_cast<qsizetype>(sizeof(unsigned));
+    unsigned* const first = reinterpret_cast<unsigned*>(m_bits + static_cast<qsizetype>(y0) * m_bytesPerLine);
+    inRasterMode(m_rop2, ToRgb(m_pen.color), ToRgb(m_brush.color), [&](auto op, unsigned pen, unsigned brush) {
+        using Op = decltype(op);
+        unsigned* row = first;
+        for (int y = y0; y < y1; ++y, row += stride) {
+            if (y == top || y == bottom - 1) {
+                putRun<Op>(row + x0, 1, x1 - x0, pen);
+                continue;
+            }
+            if (leftSide)
+                Op::apply(row[left], pen);
+            if (inner)
+                putRun<Op>(row + innerLeft, 1, innerRight - innerLeft, brush);
+            if (rightSide)
+                Op::apply(row[right - 1], pen);
+        }
+    });
 }
 
 void QtDC::Ellipse(int left, int top, int right, int bottom)

@@ -302,13 +302,13 @@ TEST(QtDC, XorMarkDrawnTwiceLeavesImageUnchanged)
 TEST(QtDC, RectanglesOfEveryPenWidthCoverTheirAreaOnce)
 {
     // Pen widths 1 to 4 on rectangles from one pixel to wider than both pens, with and
-    // without a brush and a pen, through a clip that cuts them: in copy mode the outline
-    // band of the pen's width takes the pen, the inside the brush, nothing else changes;
-    // in XOR mode a second drawing gives the picture back.
+    // without a brush and a pen, through clips that cut them on each side: in copy mode
+    // the outline band of the pen's width takes the pen, the inside the brush, nothing
+    // else changes; in XOR mode a second drawing gives the picture back.
     struct Box { int left, top, right, bottom; };
     const Box boxes[] = {{5, 5, 6, 6},   {5, 5, 12, 6}, {5, 5, 8, 8}, {4, 6, 20, 13},
                          {3, 3, 25, 25}, {20, 22, 8, 9}, {9, 2, 12, 27}, {9, 2, 10, 27}};
-    const std::optional<TRect> clips[] = {std::nullopt, TRect{7, 0, 30, 10}};
+    const std::optional<TRect> clips[] = {std::nullopt, TRect{7, 0, 30, 10}, TRect{0, 4, 11, 30}};
     for (int width = 1; width <= 4; ++width)
         for (const Box& b : boxes)
             for (const auto& clip : clips)

@@ -73,6 +73,7 @@ private:
     void fillRect(int left, int top, int right, int bottom, unsigned rgb, int rop); // right, bottom exclusive
     void thinLine(int x0, int y0, int x1, int y1);
     void thinPolyline(const std::vector<TPoint>& points); // a pen of width 0 or 1
+    void outlineRect(int left, int top, int right, int bottom); // a solid pen of width 0 or 1
     QPainter& painter();
     void preparePainter(bool forText);
 
