@@ -2,6 +2,8 @@
 // the live price tags' prices and the contract menu's names.
 #include "TDrawView.h"
 
+#include "PPictureStore.h"
+
 #include <frame/TMainFrame.h>
 
 #include <platform/base/Debug.h>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 
 // ---- hooks ----
@@ -115,7 +118,8 @@ void TDrawView::FormDestroy()
         m_dataListener->Detach();
         m_dataListener = nullptr;
     }
-    m_bitmap = QImage();
+    // The next view takes the picture's memory instead of fresh pages.
+    PPictureStore::Instance().Keep(std::exchange(m_bitmap, QImage()));
 }
 
 void TDrawView::showEvent(QShowEvent* e)

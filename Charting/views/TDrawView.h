@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PCrossLine.h"
+#include "PMenuItems.h"
 #include "PZoomTable.h"
 #include "TChildView.h"
 
@@ -333,6 +334,7 @@ protected:
     TRect m_chartRect;
     bool m_leftButtonDown = false;
     QImage m_bitmap;
+    mutable PMenuItems m_menuItems;
     // The picture in the crosshair region (the axes, the time axis, the title rows) as the
     // last full render painted it, before the marks that follow the cursor: what a partial
     // render puts back. Only these strips are kept, not a second whole picture.

@@ -38,6 +38,7 @@ void TDrawView::BuildMenu()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    m_menuItems.SetRoot(PopupMenu1);
     auto item = [](QMenu* menu, const char* name, const char* caption) {
         QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
@@ -166,7 +167,7 @@ void TDrawView::BuildMenu()
 
 QAction* TDrawView::MenuItem(const char* name) const
 {
-    return PopupMenu1 ? PopupMenu1->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
+    return m_menuItems.Find(QString::fromLatin1(name));
 }
 
 void TDrawView::WriteChartIni(const char* section, const char* key, int value) const

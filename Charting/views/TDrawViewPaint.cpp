@@ -1,7 +1,9 @@
 // The chart view's picture: the full and partial renders into the cached picture and
 // the window's painting from it, with the crosshair and the cursor price line over it.
+#include "PPictureStore.h"
 #include "TDrawView.h"
 
+#include <PShapeDraw.h>
 #include <PUtilData.h>
 
 #include <platform/gdi/QtDC.h>
@@ -63,7 +65,8 @@ void TDrawView::RenderView(bool full)
     m_renderPending = false;
     const QSize size(std::max(1, m_chartRect.Width()), std::max(1, m_chartRect.Height()));
     if (m_bitmap.size() != size) {
-        m_bitmap = QImage(size, QImage::Format_RGB32);
+        m_bitmap = QImage();
+        m_bitmap = PPictureStore::Instance().Take(size);
         full = true;
     }
     // A partial render restores the strips the last full render kept; once the panes
@@ -76,13 +79,22 @@ void TDrawView::RenderView(bool full)
         ++m_fullRenders;
         {
             QtDC dc(m_bitmap);
-            dc.FillSolidRect(TRect{0, 0, size.width(), size.height()},
-                             PUtilData::Instance()->GetColor(CLR_BACKGROUND));
+            // The client area paints every pixel of its own rectangle; the background
+            // goes only around it.
+            const TRect whole{0, 0, size.width(), size.height()};
+            const COLORREF background = PUtilData::Instance()->GetColor(CLR_BACKGROUND);
+            const bool areaPaints = ClientArea && ClientArea->HasRect();
+            if (areaPaints)
+                FillRectExcept(dc, whole, background, {ClientArea->GetRect()});
+            else
+                dc.FillSolidRect(whole, background);
             if (ClientArea) {
                 try {
                     ClientArea->Paint(dc, true);
                 } catch (const std::exception& e) {
                     ReportError("RenderView", e.what());
+                    if (areaPaints)
+                        dc.FillSolidRect(ClientArea->GetRect(), background);
                 }
             }
         }

@@ -60,6 +60,7 @@ public:
     void SetRange(int firstBar, float barWidth, float barGap);
     PIndexRange GetRange() const;
     void SetRect(const TRect& rect);
+    bool HasRect() const { return m_rect.IsInitialized(); }
     const TRect& GetRect() const { return m_rect.Get(); }
     // The chart's display settings (kept by the chart, which must outlive the area);
     // every pane, present and future, follows them. Null: the defaults.

@@ -11,7 +11,12 @@ void PIdxShape::AddPoint(const PTPoint::PTIndexPoint& point)
 {
     m_points.emplace_back(point);
     m_screenDirty = true;
-    ExtendValueRange(GetPointCount() - 1);
+    // A point outside the visible bars leaves the window and the range as they are, and
+    // each style's adjustment of the range gives the same range again: only a visible
+    // point is taken in (a full calculation adds thousands of points, a few hundred of
+    // them visible).
+    if (HasVisibleRange() && point.index >= m_firstBar.Get() && point.index < m_lastBar.Get())
+        ExtendValueRange(GetPointCount() - 1);
 }
 
 void PIdxShape::AddPoint(const TPoint& point)

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <random>
+#include <vector>
 
 using namespace platform::gdi;
 
@@ -110,6 +113,84 @@ TEST(PIdxShapeTest, RangesByStyle)
     bad.SetDataRect(kIdxData);
     bad.SetScreenRect(kIdxScreen);
     EXPECT_FALSE(bad.Draw(dc));
+}
+
+TEST(PIdxShapeTest, PointsOutsideTheVisibleBarsLeaveWindowAndRangeAsTheyAre)
+{
+    struct State {
+        unsigned begin, end;
+        bool ranged;
+        PTPoint::PTIndexPoint hi, lo;
+        bool operator==(const State& o) const
+        {
+            auto same = [](const PTPoint::PTIndexPoint& a, const PTPoint::PTIndexPoint& b) {
+                return a.index == b.index && a.value == b.value;
+            };
+            return begin == o.begin && end == o.end && ranged == o.ranged &&
+                   (!ranged || (same(hi, o.hi) && same(lo, o.lo)));
+        }
+    };
+    auto stateOf = [](const PIdxShape& s) {
+        State st{s.GetWindowBegin(), s.GetWindowEnd(), s.HasValueRange(), {}, {}};
+        if (st.ranged) {
+            st.hi = s.GetHighestPoint();
+            st.lo = s.GetLowestPoint();
+        }
+        return st;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<PIdxShape>()> make;
+        std::vector<float> visible; // values of bars 10, 11, ... (the window is 10..20)
+    };
+    auto constant = [] {
+        auto line = std::make_unique<PSimpleLine>();
+        line->SetConstant(7.0f);
+        return std::unique_ptr<PIdxShape>(std::move(line));
+    };
+    const Case cases[] = {
+        {"line", [] { return std::make_unique<PSimpleLine>(); }, {5.0f, -3.0f, 8.0f}},
+        {"line, nothing visible", [] { return std::make_unique<PSimpleLine>(); }, {}},
+        {"constant line", constant, {5.0f, 9.0f}},
+        {"colour sticks below zero", [] { return std::make_unique<PColorStick>(); }, {-5.0f, -2.0f}},
+        {"colour sticks", [] { return std::make_unique<PColorStick>(); }, {4.0f, -1.0f}},
+        {"volume sticks", [] { return std::make_unique<PVolStick>(); }, {-6.0f, 3.0f}},
+        {"volume sticks, nothing visible", [] { return std::make_unique<PVolStick>(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shape = c.make();
+        shape->SetVisibleRange(10, 20, 4.0f);
+        for (int bar = 0; bar < 10; ++bar) {
+            const State before = stateOf(*shape);
+            shape->AddPoint(PTPoint::PTIndexPoint{bar, 100.0f - bar * 30.0f});
+            EXPECT_TRUE(stateOf(*shape) == before) << "bar " << bar;
+            shape->ExtendValueRange(shape->GetPointCount() - 1);
+            EXPECT_TRUE(stateOf(*shape) == before) << "bar " << bar;
+        }
+        for (size_t k = 0; k < c.visible.size(); ++k)
+            shape->AddPoint(PTPoint::PTIndexPoint{10 + static_cast<int>(k), c.visible[k]});
+        const State filled = stateOf(*shape);
+        for (int bar = 20; bar < 30; ++bar) {
+            shape->AddPoint(PTPoint::PTIndexPoint{bar, bar % 2 ? 1000.0f : -1000.0f});
+            EXPECT_TRUE(stateOf(*shape) == filled) << "bar " << bar;
+            shape->ExtendValueRange(shape->GetPointCount() - 1);
+            EXPECT_TRUE(stateOf(*shape) == filled) << "bar " << bar;
+        }
+        // What the window and range are, worked out again from all the points (an empty
+        // window may sit anywhere).
+        shape->RecalcValueRange();
+        ASSERT_EQ(shape->HasValueRange(), filled.ranged);
+        if (c.visible.empty()) {
+            EXPECT_GE(shape->GetWindowBegin(), shape->GetWindowEnd());
+            EXPECT_GE(filled.begin, filled.end);
+            continue;
+        }
+        EXPECT_EQ(shape->GetWindowBegin(), filled.begin);
+        EXPECT_EQ(shape->GetWindowEnd(), filled.end);
+        EXPECT_EQ(shape->GetMaxValue(), filled.hi.value);
+        EXPECT_EQ(shape->GetMinValue(), filled.lo.value);
+    }
 }
 
 TEST(PIdxShapeTest, VolumeBarsAndNarrowBars)

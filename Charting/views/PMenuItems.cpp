@@ -1,0 +1,34 @@
+#include "PMenuItems.h"
+
+#include <QAction>
+#include <QMenu>
+
+void PMenuItems::SetRoot(QMenu* root)
+{
+    m_root = root;
+    m_found.clear();
+}
+
+QAction* PMenuItems::Find(const QString& name)
+{
+    if (!m_root)
+        return nullptr;
+    if (auto it = m_found.constFind(name); it != m_found.constEnd() && stillThere(it->data(), name))
+        return it->data();
+    QAction* item = m_root->findChild<QAction*>(name);
+    if (item != nullptr)
+        m_found.insert(name, item);
+    else
+        m_found.remove(name);
+    return item;
+}
+
+bool PMenuItems::stillThere(const QAction* item, const QString& name) const
+{
+    if (item == nullptr || item->objectName() != name)
+        return false;
+    for (const QObject* o = item->parent(); o != nullptr; o = o->parent())
+        if (o == m_root)
+            return true;
+    return false;
+}

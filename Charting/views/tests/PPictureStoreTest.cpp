@@ -1,0 +1,93 @@
+#include "ViewFixture.h"
+
+#include "PPictureStore.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using namespace viewfixture;
+
+namespace {
+
+QImage filledPicture(QSize size, QRgb colour, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(size, format);
+    image.fill(colour);
+    return image;
+}
+
+class PictureStore : public ::testing::Test {
+protected:
+    void SetUp() override { PPictureStore::Instance().Clear(); }
+    void TearDown() override { PPictureStore::Instance().Clear(); }
+};
+
+} // namespace
+
+TEST_F(PictureStore, HandsBackTheKeptPictureOnlyWhenItFitsAndNobodyElseHoldsIt)
+{
+    struct Case {
+        const char* name;
+        QSize kept;
+        QImage::Format format;
+        bool sharedElsewhere;
+        QSize asked;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"same size", {300, 200}, QImage::Format_RGB32, false, {300, 200}, true},
+        {"other width", {300, 200}, QImage::Format_RGB32, false, {301, 200}, false},
+        {"other height", {300, 200}, QImage::Format_RGB32, false, {300, 199}, false},
+        {"other format", {300, 200}, QImage::Format_ARGB32, false, {300, 200}, false},
+        {"held elsewhere", {300, 200}, QImage::Format_RGB32, true, {300, 200}, false},
+    };
+    PPictureStore& store = PPictureStore::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.Clear();
+        QImage kept = filledPicture(c.kept, 0xFF123456u, c.format);
+        const uchar* bits = kept.constBits();
+        QImage other = c.sharedElsewhere ? kept : QImage();
+        store.Keep(std::move(kept));
+        EXPECT_GT(store.KeptBytes(), 0);
+        QImage taken = store.Take(c.asked);
+        EXPECT_EQ(taken.size(), c.asked);
+        EXPECT_EQ(taken.format(), QImage::Format_RGB32);
+        EXPECT_EQ(taken.constBits() == bits, c.reused);
+        // Taken, it is no longer kept; otherwise it stays for a later view.
+        EXPECT_EQ(store.KeptBytes() == 0, c.reused);
+        // Writing the new picture leaves any other holder's pixels alone.
+        taken.fill(0xFF000000u);
+        if (c.sharedElsewhere) {
+            EXPECT_EQ(other.pixel(0, 0), 0xFF123456u);
+        }
+    }
+    store.Clear();
+    store.Keep(QImage());
+    EXPECT_EQ(store.KeptBytes(), 0);
+}
+
+TEST_F(PictureStore, AViewClosedLeavesItsPictureAndTheNextViewPaintsAllOfTheOneItTakes)
+{
+    Folder folder("zendra_picture_store");
+    const auto ticks = chartfixture::MakeTicks(2 * 1440, 4);
+    QImage first;
+    {
+        Chart chart(2, 1, 900, 560, ticks, "KEEP");
+        first = chart.view->Bitmap().copy();
+    }
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(PPictureStore::Instance().KeptBytes(), first.sizeInBytes());
+    // Whatever the taken picture held before, the chart drawn into it is the same.
+    for (QRgb garbage : {0xFFFF00FFu, 0xFF000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(garbage);
+        QImage left = filledPicture(first.size(), garbage);
+        const uchar* bits = left.constBits();
+        PPictureStore::Instance().Keep(std::move(left));
+        Chart chart(2, 1, 900, 560, ticks, "KEEP");
+        const QImage& picture = chart.view->Bitmap();
+        EXPECT_EQ(picture.constBits(), bits);
+        EXPECT_TRUE(picture == first);
+    }
+}
