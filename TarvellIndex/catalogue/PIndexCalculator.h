@@ -43,4 +43,14 @@ private:
     bool m_complete = false; // the last calculation evaluated every line
     std::vector<int> m_lineChangedFrom;
     std::vector<int> m_params; // the parameter values in the context
+    // Kept from pass to pass, so that a pass allocates no map entries: the change marks
+    // (every name a line reads is marked before it is read), and the context entries of
+    // the named lines while they are out of the context (line i's, or empty).
+    PFuncChanges m_changes;
+    std::vector<PFuncContext::node_type> m_lineEntries;
+    // Set by a full calculation, taken by the next pass: the memory that pass reads
+    // first (every node, its arguments, its result and the newest points of every
+    // series). A full calculation leaves it out of the caches; asked for all at once, the
+    // lines wait on it together instead of on one miss after another.
+    std::vector<const void*> m_warmUp;
 };

@@ -217,29 +217,13 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
             }
         }
     }
-    recordTickChange(firstChanged);
+    m_tickChanges.Record(firstChanged);
     notify(m_tickUsers);
-}
-
-void PIdxOriginalData::recordTickChange(std::size_t firstChanged)
-{
-    constexpr std::size_t kKept = 64;
-    ++m_tickVersion;
-    if (m_tickChanges.size() == kKept)
-        m_tickChanges.erase(m_tickChanges.begin());
-    m_tickChanges.emplace_back(m_tickVersion, firstChanged);
 }
 
 std::size_t PIdxOriginalData::FirstTickChangedSince(std::uint64_t version) const
 {
-    if (version >= m_tickVersion)
-        return m_ticks.size();
-    if (m_tickChanges.empty() || m_tickChanges.front().first > version + 1)
-        return 0; // older than the log
-    std::size_t first = m_ticks.size();
-    for (auto it = m_tickChanges.rbegin(); it != m_tickChanges.rend() && it->first > version; ++it)
-        first = std::min(first, it->second);
-    return first;
+    return m_tickChanges.FirstChangedSince(version, m_ticks.size());
 }
 
 void PIdxOriginalData::RequestBars()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PChangeLog.h"
 #include "PIdxDataBase.h"
 #include "PStoredTick.h"
 #include "PTDateTime.h"
@@ -42,7 +43,7 @@ public:
     // Tick changes, for series that bring themselves up to date from the first changed
     // tick: every tick merge advances the version; FirstTickChangedSince gives the lowest
     // index changed by the merges after `version` (0 when that is no longer known).
-    std::uint64_t GetTickVersion() const { return m_tickVersion; }
+    std::uint64_t GetTickVersion() const { return m_tickChanges.Version(); }
     std::size_t FirstTickChangedSince(std::uint64_t version) const;
 
     void AddBarUser(PIdxDataBase* user) { m_barUsers.insert(user); }
@@ -58,9 +59,6 @@ private:
     std::vector<PStoredTick> m_ticks;
     std::set<PIdxDataBase*> m_barUsers;
     std::set<PIdxDataBase*> m_tickUsers;
-    std::uint64_t m_tickVersion = 0;
-    // (version, first changed index) of the latest tick merges, oldest first.
-    std::vector<std::pair<std::uint64_t, std::size_t>> m_tickChanges;
-
-    void recordTickChange(std::size_t firstChanged);
+    // The first changed index of the latest tick merges.
+    PChangeLog m_tickChanges;
 };

@@ -78,32 +78,19 @@ const PValue& PIdxTeckData::GetVolSeries()
 std::uint64_t PIdxTeckData::GetSeriesVersion()
 {
     RebuildIfDirty();
-    return m_seriesVersion;
+    return m_seriesChanges.Version();
 }
 
 int PIdxTeckData::FirstBarChangedSince(std::uint64_t version)
 {
     RebuildIfDirty();
-    const auto count = [this] {
-        return m_close.IsPointArray() ? static_cast<int>(m_close.GetPointArray().size()) : 0;
-    };
-    if (version >= m_seriesVersion)
-        return count();
-    if (m_seriesChanges.empty() || m_seriesChanges.front().first > version + 1)
-        return 0; // older than the log
-    std::size_t first = static_cast<std::size_t>(count());
-    for (auto it = m_seriesChanges.rbegin(); it != m_seriesChanges.rend() && it->first > version; ++it)
-        first = std::min(first, it->second);
-    return static_cast<int>(first);
+    const std::size_t count = m_close.IsPointArray() ? m_close.GetPointArray().size() : 0;
+    return static_cast<int>(m_seriesChanges.FirstChangedSince(version, count));
 }
 
 void PIdxTeckData::RecordSeriesChange(std::size_t fromBar)
 {
-    constexpr std::size_t kKept = 64;
-    ++m_seriesVersion;
-    if (m_seriesChanges.size() == kKept)
-        m_seriesChanges.erase(m_seriesChanges.begin());
-    m_seriesChanges.emplace_back(m_seriesVersion, fromBar);
+    m_seriesChanges.Record(fromBar);
 }
 
 // ---- PIdxTeckDataSingle ----------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PChangeLog.h"
 #include "PIdxDataBase.h"
 #include "PIdxOriginalData.h"
 #include "PIndexDataManager.h"
@@ -75,9 +76,8 @@ protected:
     PValue m_vol;
 
 private:
-    std::uint64_t m_seriesVersion = 0;
-    // (version, first changed bar) of the latest rebuilds, oldest first.
-    std::vector<std::pair<std::uint64_t, std::size_t>> m_seriesChanges;
+    // The first changed bar of the latest rebuilds.
+    PChangeLog m_seriesChanges;
 };
 
 // The bars of one instrument in one period, from its raw store.

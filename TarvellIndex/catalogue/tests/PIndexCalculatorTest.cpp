@@ -242,6 +242,49 @@ PIndexParameters recordOf(const std::vector<std::pair<const char*, const char*>>
     return record;
 }
 
+// Lines of one name, and lines that fail, through live steps: every line as a full
+// calculation of a fresh record gives it; a record whose lines are made again with
+// other names is calculated as a new one.
+TEST(IncrementalCalculation, NamesDefinedTwiceAndFailedLinesGiveTheFullResult)
+{
+    using Rows = std::vector<std::pair<const char*, const char*>>;
+    const Rows twice = {{"A", "Add(CLOSE, 1)"}, {"B", "Mul(A, 2)"}, {"A", "Sub(CLOSE, 1)"}, {"C", "Mul(A, 2)"}};
+    const Rows failing = {{"A", "Add(CLOSE, 1)"}, {"B", "Mul(D, 2)"}, {"D", "Add(A, 1)"}};
+    const Rows renamed = {{"D", "Add(CLOSE, 2)"}, {"B", "Mul(D, 2)"}, {"A", "Sub(B, D)"}};
+    OhlcvBars bars = makeFixtureBars(80);
+    LiveSeries series(bars);
+    for (const Rows* first : {&twice, &failing}) {
+        PIndexParameters record = recordOf(*first);
+        PIndexCalculator live(record);
+        live.Calculate(series.s);
+        const Rows* rows = first;
+        for (int step = 0; step < 12; ++step) {
+            if (step == 6) { // the same record made again with other lines
+                record = recordOf(renamed);
+                rows = &renamed;
+            }
+            const std::size_t from = bars.size() - 1;
+            bars.close[from] += 0.25f;
+            if (step % 2 == 1) {
+                for (auto* column : {&bars.open, &bars.high, &bars.low, &bars.close, &bars.vol})
+                    column->push_back(column->back());
+            }
+            series.sync(bars, from);
+            live.Recalculate(series.s, static_cast<int>(from));
+
+            PIndexParameters freshRecord = recordOf(*rows);
+            PIndexCalculator fresh(freshRecord);
+            LiveSeries freshSeries(bars);
+            fresh.Calculate(freshSeries.s);
+            const std::string what = std::string(rows->front().second) + " step " + std::to_string(step);
+            ASSERT_EQ(live.GetEvaluatedLines(), fresh.GetEvaluatedLines()) << what;
+            ASSERT_EQ(fresh.GetEvaluatedLines(), rows == &failing ? 1u : rows->size()) << what;
+            for (std::size_t i = 0; i < fresh.GetEvaluatedLines(); ++i)
+                expectSameValue(*live.GetLineResult(i), *fresh.GetLineResult(i), what + " line " + std::to_string(i));
+        }
+    }
+}
+
 // A subexpression written twice is shared only where its names mean the same at both
 // places: a name that two lines define, or that a line between the two places defines,
 // keeps the places apart. Each case is checked against the value the formula must give.
