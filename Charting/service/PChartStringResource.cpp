@@ -51,7 +51,12 @@ std::string unescape(const std::string& s)
     return out;
 }
 
-PLanguageAware* asForm(QObject* o) { return dynamic_cast<PLanguageAware*>(o); }
+// Forms are widgets: the menu items and other objects, most of a form's tree, are told
+// apart by a flag instead of a cast through the class hierarchy.
+PLanguageAware* asForm(QObject* o)
+{
+    return o != nullptr && o->isWidgetType() ? dynamic_cast<PLanguageAware*>(o) : nullptr;
+}
 } // namespace
 
 PChartStringResource* PChartStringResource::Instance()
@@ -173,20 +178,26 @@ std::string PChartStringResource::GetString(const std::string& section, const st
 void PChartStringResource::TranslateComponent(QObject* component)
 {
     if (!component) return;
+    PLanguageAware* owner = nullptr;
+    for (QObject* o = component->parent(); o && !owner; o = o->parent()) owner = asForm(o);
+    translateTree(component, owner);
+}
+
+void PChartStringResource::translateTree(QObject* component, PLanguageAware* owner)
+{
     PLanguageAware* form = asForm(component);
     if (form) form->LanguageMessage(WM_LANGUAGE_CHANGING);
-    TranslateOne(component);
+    TranslateOne(component, form, owner);
     // Children in the owner's order; a copy, since translation may add or remove some.
     const QObjectList children = component->children();
-    for (QObject* child : children) TranslateComponent(child);
+    for (QObject* child : children) translateTree(child, form ? form : owner);
     if (form) form->LanguageMessage(WM_LANGUAGE_CHANGED);
 }
 
-void PChartStringResource::TranslateOne(QObject* component)
+void PChartStringResource::TranslateOne(QObject* component, PLanguageAware* form, PLanguageAware* owner)
 {
     const PChartLanguageInfo* lang = Current();
     auto* widget = qobject_cast<QWidget*>(component);
-    PLanguageAware* form = asForm(component);
     if (lang && widget && (form || (widget->inherits("QFrame") && !qobject_cast<QLabel*>(widget)))) {
         // Forms and panels take the language's font.
         QFont f = widget->font();
@@ -217,12 +228,7 @@ void PChartStringResource::TranslateOne(QObject* component)
         key = form->FormClassName();
     } else {
         if (component->objectName().isEmpty()) return;
-        for (QObject* owner = component->parent(); owner; owner = owner->parent()) {
-            if (PLanguageAware* f = asForm(owner)) {
-                key = std::string(f->FormClassName()) + ".";
-                break;
-            }
-        }
+        if (owner) key = std::string(owner->FormClassName()) + ".";
         key += component->objectName().toStdString();
     }
     auto& section = m_table["ChartControlCaption"];

@@ -69,7 +69,10 @@ public:
     int FindLanguage(int charset) const;
 
 private:
-    void TranslateOne(QObject* component);
+    // Translates component and its tree; owner: the nearest form above component.
+    void translateTree(QObject* component, PLanguageAware* owner);
+    // form: component as a form, or null; owner as above.
+    void TranslateOne(QObject* component, PLanguageAware* form, PLanguageAware* owner);
 
     std::vector<PChartLanguageInfo> m_languages;
     int m_current = -1;

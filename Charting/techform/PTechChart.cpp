@@ -9,7 +9,7 @@
 #include <PClientArea.h>
 #include <PIdxDrawArea.h>
 #include <PIndex.h>
-#include <PIndexParameters.h>
+#include <PIndexCatalogue.h>
 #include <PRSIsignal.h>
 #include <PTechIndex.h>
 
@@ -59,8 +59,10 @@ bool PTechChart::IsKnownType(int type)
         return false;
     if (type == kKLine || type == kTower)
         return true;
-    PIndexParameters p(type);
-    return !p.GetName().empty() && !p.GetLines().empty();
+    // A named type with lines in the catalogue (what its parameters would be built from;
+    // building them compiles every line's formula).
+    const PIndexDefinition* definition = PIndexCatalogue::Find(type);
+    return definition != nullptr && !definition->m_name.empty() && !definition->m_lines.empty();
 }
 
 PIndex* PTechChart::SelectedIndex() const { return m_selectedIndex.Resolve(area()); }

@@ -34,6 +34,9 @@
 #include <QPaintEvent>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 QColor themeColour(int slot)
 {
@@ -119,7 +122,9 @@ TTechForm::TTechForm(TMainFrame& frame, QWidget* parent)
     installDialogs();
     buildMenus();
     buildWatchPage();
-    BuildIndexMenu();
+    // The indicator items (one per indicator type) are made when the menu first opens
+    // or one of them is first looked up: a load does not show them.
+    m_menuItems.SetLateItems(QStringLiteral("MISelectIndex"), [this] { BuildIndexMenu(); });
     PChartStringResource::Instance()->TranslateComponent(this);
     syncMenu();
 }
@@ -312,11 +317,17 @@ void TTechForm::buildMenus()
 
 void TTechForm::BuildIndexMenu()
 {
+    if (m_indexMenuBuilt)
+        return;
+    m_indexMenuBuilt = true;
+    std::vector<QMenu*> groups;
     for (const PIndexMenuEntry& e : techmenu::IndexMenuEntries()) {
         const std::string groupName = "IndexType" + std::to_string(e.group);
         QMenu* group = PopupMenu()->findChild<QMenu*>(QString::fromStdString(groupName));
         if (group == nullptr)
             continue;
+        if (std::find(groups.begin(), groups.end(), group) == groups.end())
+            groups.push_back(group);
         // Captions are the indicators' names, read from the catalogue (no indicator is
         // built for them); the language files may replace them.
         const PIndexDefinition* definition = PIndexCatalogue::Find(e.typeId);
@@ -332,6 +343,9 @@ void TTechForm::BuildIndexMenu()
             });
         });
     }
+    // In the form's language, as the rest of the menu.
+    for (QMenu* group : groups)
+        PChartStringResource::Instance()->TranslateComponent(group);
 }
 
 void TTechForm::syncMenu()
@@ -360,6 +374,7 @@ void TTechForm::syncMenu()
 
 void TTechForm::PopupMenu1Popup()
 {
+    m_menuItems.Complete();
     syncMenu();
     if (QAction* a = MenuItem("AlertPrice"))
         a->setVisible(m_cursorOverAxis && !m_cursorPriceText.empty());

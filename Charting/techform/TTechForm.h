@@ -124,6 +124,7 @@ private:
     PContractMenuModel m_contracts;
     QMenu* MIFXContract = nullptr;
     bool m_deliveryPosted = false;
+    bool m_indexMenuBuilt = false;
     bool m_clickPending = false;
     QPointer<TFormChangeParam> m_paramDialog;
     QPointer<TSignalRefLines> m_refLinesDialog;

@@ -3,10 +3,24 @@
 #include <QAction>
 #include <QMenu>
 
+#include <utility>
+
 void PMenuItems::SetRoot(QMenu* root)
 {
     m_root = root;
     m_found.clear();
+}
+
+void PMenuItems::SetLateItems(const QString& prefix, std::function<void()> make)
+{
+    m_latePrefix = prefix;
+    m_makeLate = std::move(make);
+}
+
+void PMenuItems::Complete()
+{
+    if (auto make = std::exchange(m_makeLate, nullptr))
+        make();
 }
 
 QAction* PMenuItems::Find(const QString& name)
@@ -16,6 +30,12 @@ QAction* PMenuItems::Find(const QString& name)
     if (auto it = m_found.constFind(name); it != m_found.constEnd() && stillThere(it->data(), name))
         return it->data();
     QAction* item = m_root->findChild<QAction*>(name);
+    if (item == nullptr && m_makeLate && name.startsWith(m_latePrefix)) {
+        Complete();
+        if (!m_root)
+            return nullptr;
+        item = m_root->findChild<QAction*>(name);
+    }
     if (item != nullptr)
         m_found.insert(name, item);
     else

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 
@@ -14,6 +16,10 @@ class QMenu;
 class PMenuItems {
 public:
     void SetRoot(QMenu* root);
+    // Items made only when first needed: `make` runs once, at the first lookup of a name
+    // beginning with `prefix` that the tree does not have yet (or when Complete is called).
+    void SetLateItems(const QString& prefix, std::function<void()> make);
+    void Complete();
     QAction* Find(const QString& name);
 
 private:
@@ -21,4 +27,6 @@ private:
 
     QPointer<QMenu> m_root;
     QHash<QString, QPointer<QAction>> m_found;
+    QString m_latePrefix;
+    std::function<void()> m_makeLate;
 };

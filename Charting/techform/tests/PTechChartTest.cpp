@@ -1,14 +1,18 @@
 #include "TechFixture.h"
 
 #include "PChartLayoutFile.h"
+#include "PTechChartTypes.h"
 
 #include <PAidShape.h>
+#include <PIndexCatalogue.h>
+#include <PIndexParameters.h>
 #include <PInstrumentFile.h>
 #include <PRSIsignal.h>
 
 #include <platform/base/IniFile.h>
 
 #include <fstream>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -496,4 +500,24 @@ TEST_F(TechChartTest, NewReferenceLinesRecalculateTheRsiWithoutDoublingIt)
     chart->ExecuteCommand(19);
     ASSERT_EQ(2u, rsi->GetReferenceLines().size());
     EXPECT_EQ(before, counts());
+}
+
+TEST(TechChartTypes, KnownTypesAreTheNamedCatalogueTypesWithLines)
+{
+    // Every catalogue type and ids around and beyond them, against the parameters the
+    // type builds.
+    std::vector<int> ids = PIndexCatalogue::TypeIds();
+    for (int id = -1; id <= 300; ++id)
+        ids.push_back(id);
+    for (int id : {4095, 4096, 4097, 100000})
+        ids.push_back(id);
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        bool expected = false;
+        if (id > 1 && id <= 4096) {
+            const PIndexParameters p(id);
+            expected = id == techchart::kKLine || id == techchart::kTower || (!p.GetName().empty() && !p.GetLines().empty());
+        }
+        EXPECT_EQ(expected, PTechChart::IsKnownType(id));
+    }
 }

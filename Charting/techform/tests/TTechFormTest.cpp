@@ -2,6 +2,8 @@
 
 #include "TTechForm.h"
 
+#include "PIndexMenuTable.h"
+
 #include <ChartFixture.h>
 #include <frame/TMainFrame.h>
 #include <service/PDataService.h>
@@ -24,6 +26,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include "testsupport/Shots.h"
@@ -126,6 +129,49 @@ TEST_F(TechForm, ShowsTheDefaultLayoutOnOneMinuteBarsAndSavesItWhenDestroyed)
     platform::IniFile ini(m_dir / "Chart.ini");
     EXPECT_EQ(2, ini.readInt("ViewAreas", "counts", 0));
     EXPECT_EQ(2, ini.readInt("iMainView", "counts", 0));
+}
+
+TEST_F(TechForm, IndicatorItemsAreMadeOnceWhenTheMenuOpensOrOneIsLookedUp)
+{
+    Start();
+    const auto entries = techmenu::IndexMenuEntries();
+    ASSERT_FALSE(entries.empty());
+    // Each indicator item once, in its group, with its command.
+    auto check = [&](TTechForm& form) {
+        size_t items = 0;
+        for (int g = 1; g <= 7; ++g) {
+            auto* group = form.PopupMenu()->findChild<QMenu*>(QStringLiteral("IndexType%1").arg(g));
+            ASSERT_NE(nullptr, group);
+            items += static_cast<size_t>(group->actions().size());
+        }
+        EXPECT_EQ(entries.size(), items);
+        for (const PIndexMenuEntry& e : entries) {
+            const QString name = QString::fromStdString(e.name);
+            const auto found = form.PopupMenu()->findChildren<QAction*>(name);
+            ASSERT_EQ(1, found.size()) << e.name;
+            EXPECT_EQ(e.tag, found.front()->data().toInt()) << e.name;
+            EXPECT_EQ(QStringLiteral("IndexType%1").arg(e.group), found.front()->parent()->objectName()) << e.name;
+            EXPECT_FALSE(found.front()->text().isEmpty()) << e.name;
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TTechForm&)> first;
+    };
+    const Case cases[] = {
+        {"menu opened", [](TTechForm& f) { emit f.PopupMenu()->aboutToShow(); }},
+        {"item looked up", [](TTechForm& f) { ASSERT_NE(nullptr, f.MenuItem("MISelectIndex31")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTechForm form(Frame());
+        c.first(form);
+        check(form);
+        // The other way in, and the first again, add nothing.
+        emit form.PopupMenu()->aboutToShow();
+        EXPECT_NE(nullptr, form.MenuItem("MISelectIndex4"));
+        check(form);
+    }
 }
 
 TEST_F(TechForm, RsiReportsBecomeOrdersAfterThePaintOncePerBar)
