@@ -68,7 +68,10 @@ void PIndexCalculator::Calculate(const Series& series)
     fill(series, true);
     run(kChangedAll);
     m_warmUp.clear();
-    if (!m_complete)
+    // Over fewer bars the calculation's series stay in the caches: nothing to ask for.
+    constexpr std::size_t kWarmUpFrom = 32768;
+    const bool longSeries = series.close.IsPointArray() && series.close.GetPointArray().size() >= kWarmUpFrom;
+    if (!m_complete || !longSeries)
         return;
     for (const auto& [name, value] : m_record.GetContext()) {
         m_warmUp.push_back(&value);

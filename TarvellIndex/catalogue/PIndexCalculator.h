@@ -48,9 +48,9 @@ private:
     // the named lines while they are out of the context (line i's, or empty).
     PFuncChanges m_changes;
     std::vector<PFuncContext::node_type> m_lineEntries;
-    // Set by a full calculation, taken by the next pass: the memory that pass reads
-    // first (every node, its arguments, its result and the newest points of every
-    // series). A full calculation leaves it out of the caches; asked for all at once, the
-    // lines wait on it together instead of on one miss after another.
+    // Set by a full calculation over many bars, taken by the next pass: the memory that
+    // pass reads first (every node, its arguments, its result and the newest points of
+    // every series). Such a calculation leaves it out of the caches; asked for all at
+    // once, the lines wait on it together instead of on one miss after another.
     std::vector<const void*> m_warmUp;
 };

@@ -293,7 +293,7 @@ void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, st
             if (q == 1) {
                 m_bars.push_back(record);
                 if (m_count > 1)
-                    m_groupStart.push_back(t);
+                    m_groupStart.push_back(PPackedTime::Pack(t));
             } else {
                 PTTeckData& bar = m_bars.back();
                 bar.time = t;
@@ -306,9 +306,9 @@ void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, st
     }
 }
 
-const PTDateTime& PIdxTeckDataSingle::GroupStart(std::size_t k) const
+PTDateTime PIdxTeckDataSingle::GroupStart(std::size_t k) const
 {
-    return m_count > 1 ? m_groupStart[k] : m_bars[k].time;
+    return m_count > 1 ? PPackedTime::Unpack(m_groupStart[k]) : m_bars[k].time;
 }
 
 std::size_t PIdxTeckDataSingle::FirstGroupAfter(const PTDateTime& minute) const
@@ -318,7 +318,7 @@ std::size_t PIdxTeckDataSingle::FirstGroupAfter(const PTDateTime& minute) const
     if (m_count > 1)
         return static_cast<std::size_t>(
             PartitionPointFromEnd(m_groupStart.begin(), m_groupStart.end(),
-                                  [&](const PTDateTime& start) { return !less(minute, start); }) -
+                                  [&](std::uint64_t start) { return !less(minute, PPackedTime::Unpack(start)); }) -
             m_groupStart.begin());
     return static_cast<std::size_t>(
         PartitionPointFromEnd(m_bars.begin(), m_bars.end(),

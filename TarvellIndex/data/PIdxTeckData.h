@@ -110,7 +110,7 @@ private:
     void RequestHistory();
     // The first minute of minute bar k's group, and the position of the first bar whose
     // group starts after `minute`.
-    const PTDateTime& GroupStart(std::size_t k) const;
+    PTDateTime GroupStart(std::size_t k) const;
     std::size_t FirstGroupAfter(const PTDateTime& minute) const;
 
     wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxOriginalData> m_store;
@@ -122,10 +122,11 @@ private:
     // has none) and from then on kept up to date with the other five.
     bool m_dateMade = false;
     std::string m_key;
-    // Minute bars: the first minute of each bar's group (kept for groups of more than one
-    // minute; a one-minute bar's is its own time), and what the last build saw of the
+    // Minute bars: the first minute of each bar's group, packed (PPackedTime: a minute of
+    // the sessions of the tick days always packs), kept for groups of more than one
+    // minute (a one-minute bar's is its own time); and what the last build saw of the
     // raw store, so that new ticks only rebuild from the group they fall into.
-    std::vector<PTDateTime> m_groupStart;
+    std::vector<std::uint64_t> m_groupStart;
     std::uint64_t m_seenTickVersion = 0;
     std::size_t m_seenTickCount = 0;
     bool m_builtWithoutMarketData = false;

@@ -242,6 +242,30 @@ PIndexParameters recordOf(const std::vector<std::pair<const char*, const char*>>
     return record;
 }
 
+// Over many bars a full calculation is followed by live steps as over few (the first
+// step after it asks for its memory ahead, which must change nothing).
+TEST(IncrementalCalculation, LongSeriesContinueAfterAFullCalculation)
+{
+    for (int typeId : {17, 28, 31}) {
+        OhlcvBars bars = makeFixtureBars(40000, static_cast<std::uint32_t>(typeId));
+        PIndexParameters record(typeId);
+        PIndexCalculator live(record);
+        LiveSeries series(bars);
+        live.Calculate(series.s);
+        for (int step = 0; step < 3 && !HasFatalFailure(); ++step) {
+            const std::size_t from = bars.size() - 1;
+            bars.close[from] += 0.5f;
+            for (auto* column : {&bars.open, &bars.high, &bars.low, &bars.close, &bars.vol})
+                column->push_back(column->back());
+            series.sync(bars, from);
+            live.Recalculate(series.s, static_cast<int>(from));
+            expectAsFull(live, record, bars, "type " + std::to_string(typeId) + " step " + std::to_string(step));
+            if (step == 1)
+                live.Calculate(series.s);
+        }
+    }
+}
+
 // Lines of one name, and lines that fail, through live steps: every line as a full
 // calculation of a fresh record gives it; a record whose lines are made again with
 // other names is calculated as a new one.
