@@ -89,7 +89,14 @@ public:
     long paints = 0;
 };
 
-std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+// Two digits, with a leading zero below ten.
+std::string two(int n)
+{
+    std::string s = std::to_string(n);
+    if (n < 10)
+        s.insert(s.begin(), '0');
+    return s;
+}
 
 void BM_QuoteToTheTechnicalChart(benchmark::State& state)
 {
