@@ -45,6 +45,10 @@ PMarketProfileImage::PMarketProfileImage(const QFont& font)
         m_glyphs[std::size_t(i)] = std::move(glyph);
         // A letter wider than its column starts left of it: label margins must stay clear of it.
         m_stripsFit = m_stripsFit && kLetterColumn + m_offsets[std::size_t(i)] > kMargin;
+        // A letter that reaches no further than the columns beside its own can be drawn
+        // after the copied ones and still land on them as it would in column order.
+        m_bandFits = m_bandFits && m_offsets[std::size_t(i)] >= -kLetterColumn
+                     && m_offsets[std::size_t(i)] + w <= 2 * kLetterColumn;
     }
 }
 
@@ -120,19 +124,60 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
     }
     const int width = profile.MaxLetterCount() * kLetterColumn + labelWidth + kLetterColumn;
     const int height = levels * m_lineHeight;
+    const int labelEnd = labelWidth + kLetterColumn; // the label and the gap before the letters
 
     // Every pixel is written once: white, or a letter column copied whole, then the
     // label and the letters that are drawn rather than copied.
     QImage image(width, height, QImage::Format_RGB32);
     uchar* const bits = image.bits(); // written here directly, beside the painter
     const qsizetype stride = image.bytesPerLine();
+    // A level whose label is copied is built in a band of one text line that stays in the
+    // cache and is then copied into the picture whole. Neighbouring levels mostly hold the
+    // same letters, so the band keeps what the level before left in it and only the
+    // columns that differ are written again.
+    QImage band(width, m_lineHeight, QImage::Format_RGB32);
+    uchar* const bandBits = band.bits();
     QPainter painter(&image);
     painter.setPen(Qt::black);
+    QPainter bandPainter(&band);
     const QRgb white = qRgb(255, 255, 255);
     const int columns = profile.MaxLetterCount();
     std::vector<char> copied(std::size_t(columns) + 1);
     std::vector<std::pair<int, int>> whiteRuns;
     whiteRuns.reserve(std::size_t(columns) + 1);
+
+    // What each band column holds: a copied letter (its index), white, or unknown.
+    constexpr int kWhite = -1;
+    constexpr int kUnknown = -2;
+    std::vector<int> held(std::size_t(columns), kUnknown);
+    bool labelAreaWhite = false; // the band's label area is white outside the last label
+    int heldLeft = 0;            // where the band's last label starts, and its width
+    int heldWidth = 0;
+
+    auto fillWhite = [&](uchar* base, int begin, int end) {
+        for (int y = 0; y < m_lineHeight; ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(base + qsizetype(y) * stride);
+            std::fill(line + begin, line + end, white);
+        }
+    };
+    auto copyCell = [&](uchar* base, int column, std::size_t index) {
+        const QRgb* src = m_cells[index].data();
+        uchar* dst = base + qsizetype(column) * qsizetype(sizeof(QRgb));
+        for (int y = 0; y < m_lineHeight; ++y, src += kLetterColumn, dst += stride)
+            std::memcpy(dst, src, kLetterColumn * sizeof(QRgb));
+    };
+    auto copyStrip = [&](uchar* base, const Caption& l) {
+        // The label's rows copied in; the picture is white where its margins land (no
+        // letter reaches back that far), and what falls left of it is cut off as the
+        // painter's clip would.
+        const int w = l.width + 2 * kMargin;
+        const int left = labelWidth - l.width - kMargin;
+        const int skip = std::max(0, -left);
+        const QRgb* src = l.strip.data() + skip;
+        uchar* dst = base + qsizetype(left + skip) * qsizetype(sizeof(QRgb));
+        for (int y = 0; y < m_lineHeight; ++y, src += w, dst += stride)
+            std::memcpy(dst, src, std::size_t(w - skip) * sizeof(QRgb));
+    };
 
     const int ascent = fm.ascent();
     for (int row = 0; row < levels; ++row) {
@@ -149,35 +194,61 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
             copied[j] = present && !wide && !afterWide;
             afterWide = wide;
         }
+        const Caption& l = *labels[std::size_t(level)];
+        if (!l.strip.empty() && m_stripsFit && m_bandFits) {
+            const int left = labelWidth - l.width - kMargin;
+            const int w = l.width + 2 * kMargin;
+            if (!labelAreaWhite || left != heldLeft || w != heldWidth) {
+                fillWhite(bandBits, 0, labelEnd);
+                labelAreaWhite = true;
+                heldLeft = left;
+                heldWidth = w;
+            }
+            copyStrip(bandBits, l);
+            for (std::size_t j = 0; j < std::size_t(columns); ++j) {
+                const int want = copied[j] ? int(letterIndex(j)) : kWhite;
+                if (held[j] == want) continue;
+                const int column = labelEnd + kLetterColumn * int(j);
+                if (want == kWhite)
+                    fillWhite(bandBits, column, column + kLetterColumn);
+                else
+                    copyCell(bandBits, column, std::size_t(want));
+                held[j] = want;
+            }
+            // The letters drawn rather than copied, over the copied ones as before; the
+            // columns they reach are written again for the next level.
+            for (std::size_t j = 0; j < letters.size(); ++j) {
+                if (copied[j]) continue;
+                const std::size_t index = letterIndex(j);
+                const int x = labelEnd + kLetterColumn * int(j) + m_offsets[index];
+                bandPainter.drawImage(x, 0, m_glyphs[index]);
+                const int first = std::max(0, (x - labelEnd) / kLetterColumn - 1);
+                const int last = std::min(columns - 1, (x + m_glyphs[index].width() - labelEnd) / kLetterColumn + 1);
+                for (int c = first; c <= last; ++c)
+                    held[std::size_t(c)] = kUnknown;
+                if (x < labelEnd)
+                    labelAreaWhite = false;
+            }
+            std::memcpy(bits + qsizetype(top) * stride, bandBits, std::size_t(stride) * std::size_t(m_lineHeight));
+            continue;
+        }
         // White everywhere else: the label's area and the gap, then runs of columns; the
         // runs are found once for the level and filled on each of its rows.
         whiteRuns.clear();
         int from = 0; // start of the white run
         for (int j = 0; j <= columns; ++j) {
-            const int column = labelWidth + kLetterColumn + kLetterColumn * j;
+            const int column = labelEnd + kLetterColumn * j;
             if (j == columns || copied[std::size_t(j)]) {
                 if (column > from)
                     whiteRuns.emplace_back(from, column);
                 from = column + kLetterColumn;
             }
         }
-        for (int y = 0; y < m_lineHeight; ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(bits + qsizetype(top + y) * stride);
-            for (const auto& [begin, end] : whiteRuns)
-                std::fill(line + begin, line + end, white);
-        }
-        const Caption& l = *labels[std::size_t(level)];
+        uchar* const base = bits + qsizetype(top) * stride;
+        for (const auto& [begin, end] : whiteRuns)
+            fillWhite(base, begin, end);
         if (!l.strip.empty() && m_stripsFit) {
-            // The label's rows copied in; the picture is white where its margins land
-            // (no letter reaches back that far), and what falls left of it is cut off
-            // as the painter's clip would.
-            const int w = l.width + 2 * kMargin;
-            const int left = labelWidth - l.width - kMargin;
-            const int skip = std::max(0, -left);
-            const QRgb* src = l.strip.data() + skip;
-            uchar* dst = bits + qsizetype(top) * stride + qsizetype(left + skip) * qsizetype(sizeof(QRgb));
-            for (int y = 0; y < m_lineHeight; ++y, src += w, dst += stride)
-                std::memcpy(dst, src, std::size_t(w - skip) * sizeof(QRgb));
+            copyStrip(base, l);
         } else {
             const QPointF origin(labelWidth - l.width, top + ascent - l.ascent);
             for (const QGlyphRun& run : l.runs)
@@ -185,15 +256,11 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
         }
         for (std::size_t j = 0; j < letters.size(); ++j) {
             const std::size_t index = letterIndex(j);
-            const int column = labelWidth + kLetterColumn + kLetterColumn * int(j);
-            if (copied[j]) {
-                const QRgb* src = m_cells[index].data();
-                uchar* dst = bits + qsizetype(top) * stride + qsizetype(column) * qsizetype(sizeof(QRgb));
-                for (int y = 0; y < m_lineHeight; ++y, src += kLetterColumn, dst += stride)
-                    std::memcpy(dst, src, kLetterColumn * sizeof(QRgb));
-            } else {
+            const int column = labelEnd + kLetterColumn * int(j);
+            if (copied[j])
+                copyCell(base, column, index);
+            else
                 painter.drawImage(column + m_offsets[index], top, m_glyphs[index]);
-            }
         }
     }
     return image;

@@ -48,5 +48,6 @@ private:
     std::array<int, 26> m_offsets{};
     std::array<std::vector<QRgb>, 26> m_cells; // letters that fit: their whole column (else empty)
     bool m_stripsFit = true; // no letter reaches back into a label's right margin
+    bool m_bandFits = true;  // no letter reaches past the columns beside its own
     mutable std::unordered_map<std::string, Caption> m_captions;
 };

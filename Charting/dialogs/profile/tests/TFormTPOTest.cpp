@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -176,6 +177,45 @@ TEST(PMarketProfileImageTest, PictureEqualsThePaintersOwnTextAndImages)
                     held = drawn;
             }
             EXPECT_EQ(held, PaintedProfile(shifted, font, decimals)) << "a held picture stays as it was drawn";
+        }
+    }
+}
+
+TEST(PMarketProfileImageTest, LevelsThatShareLettersWithTheirNeighbourDrawAsThePainterDoes)
+{
+    // Runs of equal levels, letters that come and go in the middle of a row, wide letters
+    // that cover their neighbours on one level and not on the next, empty levels, and
+    // labels that change width where the price gains a digit.
+    const std::vector<std::string> rows = {
+        "ABC", "ABC", "ABCW", "ABCW", "ABC", "AB", "", "", "ABWMD", "ABWMD", "ABD", "WWW", "W", "",
+        "A", "MWMW", "ABCDEFGHIJ", "ABCDEFGHIJ", "BCDEFGHIJ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "WBCDEFGHIJ", "", "ZZZZ", "ZZZZ", "AAAA",
+    };
+    struct Ladder {
+        double minPrice;
+        double tick;
+        int decimals;
+    };
+    const Ladder ladders[] = {{95, 1, 0}, {9.9, 0.01, 2}, {1346.37, 0.01, 5}};
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    QFont bold(QStringLiteral("DejaVu Sans"));
+    bold.setPixelSize(15);
+    bold.setBold(true);
+    for (const QFont& font : {tahoma, bold}) {
+        const PMarketProfileImage painter(font);
+        for (const Ladder& ladder : ladders) {
+            PMarketProfile p;
+            p.status = PMarketProfile::Status::Computed;
+            p.minPrice = ladder.minPrice;
+            p.tick = ladder.tick;
+            p.letters = rows;
+            EXPECT_EQ(painter.Draw(p, ladder.decimals), PaintedProfile(p, font, ladder.decimals))
+                << font.family().toStdString() << " " << ladder.minPrice;
+            // The same rows upside down: every change met from the other side.
+            std::reverse(p.letters.begin(), p.letters.end());
+            EXPECT_EQ(painter.Draw(p, ladder.decimals), PaintedProfile(p, font, ladder.decimals))
+                << font.family().toStdString() << " " << ladder.minPrice << " reversed";
         }
     }
 }
