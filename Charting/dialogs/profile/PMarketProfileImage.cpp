@@ -113,15 +113,26 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
     const QFontMetrics fm(m_font);
     const int levels = profile.LevelCount();
 
-    constexpr std::size_t kMaxCaptions = 4096;
-    if (m_captions.size() + std::size_t(levels) > kMaxCaptions)
-        m_captions.clear();
-    std::vector<const Caption*> labels(static_cast<std::size_t>(levels));
-    int labelWidth = 0;
-    for (int i = 0; i < levels; ++i) {
-        labels[std::size_t(i)] = &caption(Label(profile.LevelPrice(i), decimals));
-        labelWidth = std::max(labelWidth, labels[std::size_t(i)]->width);
+    // The labels of the ladder: the same prices as last time (a window drawn again with
+    // the same range and tick) keep the labels they were given.
+    Ladder& ladder = m_ladder;
+    if (ladder.minPrice != profile.minPrice || ladder.tick != profile.tick || ladder.decimals != decimals
+        || ladder.labels.size() != std::size_t(levels)) {
+        constexpr std::size_t kMaxCaptions = 4096;
+        if (m_captions.size() + std::size_t(levels) > kMaxCaptions)
+            m_captions.clear();
+        ladder.labels.resize(std::size_t(levels));
+        ladder.width = 0;
+        for (int i = 0; i < levels; ++i) {
+            ladder.labels[std::size_t(i)] = &caption(Label(profile.LevelPrice(i), decimals));
+            ladder.width = std::max(ladder.width, ladder.labels[std::size_t(i)]->width);
+        }
+        ladder.minPrice = profile.minPrice;
+        ladder.tick = profile.tick;
+        ladder.decimals = decimals;
     }
+    const std::vector<const Caption*>& labels = ladder.labels;
+    const int labelWidth = ladder.width;
     const int width = profile.MaxLetterCount() * kLetterColumn + labelWidth + kLetterColumn;
     const int height = levels * m_lineHeight;
     const int labelEnd = labelWidth + kLetterColumn; // the label and the gap before the letters

@@ -50,4 +50,14 @@ private:
     bool m_stripsFit = true; // no letter reaches back into a label's right margin
     bool m_bandFits = true;  // no letter reaches past the columns beside its own
     mutable std::unordered_map<std::string, Caption> m_captions;
+    // The labels of the last ladder drawn (they point into m_captions, which is emptied
+    // only when a new ladder is laid out) and the widest of them.
+    struct Ladder {
+        double minPrice = 0;
+        double tick = 0;
+        int decimals = -1;
+        int width = 0;
+        std::vector<const Caption*> labels;
+    };
+    mutable Ladder m_ladder;
 };

@@ -196,7 +196,7 @@ TEST(PMarketProfileImageTest, LevelsThatShareLettersWithTheirNeighbourDrawAsTheP
         double tick;
         int decimals;
     };
-    const Ladder ladders[] = {{95, 1, 0}, {9.9, 0.01, 2}, {1346.37, 0.01, 5}};
+    const Ladder ladders[] = {{95, 1, 0}, {9.9, 0.01, 2}, {99.95, 0.01, 2}, {1346.37, 0.01, 5}};
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
     QFont bold(QStringLiteral("DejaVu Sans"));
