@@ -103,6 +103,13 @@ const PMarketProfileImage::Caption& PMarketProfileImage::caption(const std::stri
         for (int y = 0; y < m_lineHeight; ++y)
             std::memcpy(c.strip.data() + std::size_t(y) * std::size_t(w), strip.constScanLine(kMargin + y),
                         std::size_t(w) * sizeof(QRgb));
+        // The box around its ink: the strip is white outside it.
+        c.ink = Box{m_lineHeight, 0, w, 0};
+        for (int y = 0; y < m_lineHeight; ++y)
+            for (int x = 0; x < w; ++x)
+                if (c.strip[std::size_t(y) * std::size_t(w) + std::size_t(x)] != white)
+                    c.ink = Box{std::min(c.ink.top, y), std::max(c.ink.bottom, y + 1), std::min(c.ink.left, x),
+                                std::max(c.ink.right, x + 1)};
     }
     return m_captions.emplace(text, std::move(c)).first->second;
 }
@@ -164,6 +171,9 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
     bool labelAreaWhite = false; // the band's label area is white outside the last label
     int heldLeft = 0;            // where the band's last label starts, and its width
     int heldWidth = 0;
+    Box heldInk;                              // the ink of the band's last label (in its strip)
+    const std::string* heldLetters = nullptr; // the letters the band's columns show
+    bool lettersHeld = false;                 // ... exactly, none drawn over them since
 
     auto fillWhite = [&](uchar* base, int begin, int end) {
         for (int y = 0; y < m_lineHeight; ++y) {
@@ -198,13 +208,15 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
         auto letterIndex = [&](std::size_t j) { return std::size_t(std::clamp(letters[j] - 'A', 0, 25)); };
         // A letter that fits is its whole white column, copied; one after a letter wider
         // than its column is drawn over what that one left.
-        bool afterWide = false;
-        for (std::size_t j = 0; j < std::size_t(columns); ++j) {
-            const bool present = j < letters.size();
-            const bool wide = present && m_cells[letterIndex(j)].empty();
-            copied[j] = present && !wide && !afterWide;
-            afterWide = wide;
-        }
+        auto markCopied = [&] {
+            bool afterWide = false;
+            for (std::size_t j = 0; j < std::size_t(columns); ++j) {
+                const bool present = j < letters.size();
+                const bool wide = present && m_cells[letterIndex(j)].empty();
+                copied[j] = present && !wide && !afterWide;
+                afterWide = wide;
+            }
+        };
         const Caption& l = *labels[std::size_t(level)];
         if (!l.strip.empty() && m_stripsFit && m_bandFits) {
             const int left = labelWidth - l.width - kMargin;
@@ -214,35 +226,58 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
                 labelAreaWhite = true;
                 heldLeft = left;
                 heldWidth = w;
+                heldInk = Box{};
             }
-            copyStrip(bandBits, l);
-            for (std::size_t j = 0; j < std::size_t(columns); ++j) {
-                const int want = copied[j] ? int(letterIndex(j)) : kWhite;
-                if (held[j] == want) continue;
-                const int column = labelEnd + kLetterColumn * int(j);
-                if (want == kWhite)
-                    fillWhite(bandBits, column, column + kLetterColumn);
-                else
-                    copyCell(bandBits, column, std::size_t(want));
-                held[j] = want;
-            }
-            // The letters drawn rather than copied, over the copied ones as before; the
-            // columns they reach are written again for the next level.
-            for (std::size_t j = 0; j < letters.size(); ++j) {
-                if (copied[j]) continue;
-                const std::size_t index = letterIndex(j);
-                const int x = labelEnd + kLetterColumn * int(j) + m_offsets[index];
-                bandPainter.drawImage(x, 0, m_glyphs[index]);
-                const int first = std::max(0, (x - labelEnd) / kLetterColumn - 1);
-                const int last = std::min(columns - 1, (x + m_glyphs[index].width() - labelEnd) / kLetterColumn + 1);
-                for (int c = first; c <= last; ++c)
-                    held[std::size_t(c)] = kUnknown;
-                if (x < labelEnd)
-                    labelAreaWhite = false;
+            // The label over the one before at the same place: the rows and columns where
+            // either has ink, taken from this one (white outside its ink). What falls left
+            // of the picture is cut off as the painter's clip would.
+            const Box box = heldInk.top >= heldInk.bottom ? l.ink
+                            : l.ink.top >= l.ink.bottom  ? heldInk
+                                                         : Box{std::min(heldInk.top, l.ink.top),
+                                                               std::max(heldInk.bottom, l.ink.bottom),
+                                                               std::min(heldInk.left, l.ink.left),
+                                                               std::max(heldInk.right, l.ink.right)};
+            const int boxLeft = std::max(box.left, -left);
+            for (int y = box.top; y < box.bottom && boxLeft < box.right; ++y)
+                std::memcpy(bandBits + qsizetype(y) * stride + qsizetype(left + boxLeft) * qsizetype(sizeof(QRgb)),
+                            l.strip.data() + std::size_t(y) * std::size_t(w) + std::size_t(boxLeft),
+                            std::size_t(box.right - boxLeft) * sizeof(QRgb));
+            heldInk = l.ink;
+            // A level with the letters of the one before leaves the band's columns as they are.
+            if (!lettersHeld || *heldLetters != letters) {
+                markCopied();
+                for (std::size_t j = 0; j < std::size_t(columns); ++j) {
+                    const int want = copied[j] ? int(letterIndex(j)) : kWhite;
+                    if (held[j] == want) continue;
+                    const int column = labelEnd + kLetterColumn * int(j);
+                    if (want == kWhite)
+                        fillWhite(bandBits, column, column + kLetterColumn);
+                    else
+                        copyCell(bandBits, column, std::size_t(want));
+                    held[j] = want;
+                }
+                // The letters drawn rather than copied, over the copied ones as before; the
+                // columns they reach are written again for the next level.
+                lettersHeld = true;
+                for (std::size_t j = 0; j < letters.size(); ++j) {
+                    if (copied[j]) continue;
+                    const std::size_t index = letterIndex(j);
+                    const int x = labelEnd + kLetterColumn * int(j) + m_offsets[index];
+                    bandPainter.drawImage(x, 0, m_glyphs[index]);
+                    const int first = std::max(0, (x - labelEnd) / kLetterColumn - 1);
+                    const int last = std::min(columns - 1, (x + m_glyphs[index].width() - labelEnd) / kLetterColumn + 1);
+                    for (int c = first; c <= last; ++c)
+                        held[std::size_t(c)] = kUnknown;
+                    if (x < labelEnd)
+                        labelAreaWhite = false;
+                    lettersHeld = false;
+                }
+                heldLetters = &letters;
             }
             std::memcpy(bits + qsizetype(top) * stride, bandBits, std::size_t(stride) * std::size_t(m_lineHeight));
             continue;
         }
+        markCopied();
         // White everywhere else: the label's area and the gap, then runs of columns; the
         // runs are found once for the level and filled on each of its rows.
         whiteRuns.clear();

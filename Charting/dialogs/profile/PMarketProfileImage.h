@@ -34,11 +34,18 @@ private:
     // A price label laid out in the font: its width, its glyphs and, when its ink keeps
     // within kMargin of its box, the rows of its line as drawn on white (else empty).
     static constexpr int kMargin = 4;
+    struct Box {
+        int top = 0; // rows [top, bottom), columns [left, right); empty when top >= bottom
+        int bottom = 0;
+        int left = 0;
+        int right = 0;
+    };
     struct Caption {
         QList<QGlyphRun> runs;
         qreal ascent = 0;
         int width = 0;
         std::vector<QRgb> strip; // (width + 2 kMargin) x line height
+        Box ink;                 // where the strip is not white
     };
     const Caption& caption(const std::string& text) const;
 
