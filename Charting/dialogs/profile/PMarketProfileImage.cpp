@@ -218,6 +218,8 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
             }
         };
         const Caption& l = *labels[std::size_t(level)];
+        if (level > 0) // the next label, read while this level is written
+            __builtin_prefetch(labels[std::size_t(level - 1)]);
         if (!l.strip.empty() && m_stripsFit && m_bandFits) {
             const int left = labelWidth - l.width - kMargin;
             const int w = l.width + 2 * kMargin;
@@ -243,7 +245,8 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
                             l.strip.data() + std::size_t(y) * std::size_t(w) + std::size_t(boxLeft),
                             std::size_t(box.right - boxLeft) * sizeof(QRgb));
             heldInk = l.ink;
-            // A level with the letters of the one before leaves the band's columns as they are.
+            // A level with the letters of the one before leaves the band's columns as they
+            // are (no letter drawn over them reached out of them).
             if (!lettersHeld || *heldLetters != letters) {
                 markCopied();
                 for (std::size_t j = 0; j < std::size_t(columns); ++j) {
@@ -257,7 +260,8 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
                     held[j] = want;
                 }
                 // The letters drawn rather than copied, over the copied ones as before; the
-                // columns they reach are written again for the next level.
+                // columns they reach are written again for the next level with other letters.
+                // One reaching into the label's area is drawn again over the next label.
                 lettersHeld = true;
                 for (std::size_t j = 0; j < letters.size(); ++j) {
                     if (copied[j]) continue;
@@ -268,9 +272,10 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
                     const int last = std::min(columns - 1, (x + m_glyphs[index].width() - labelEnd) / kLetterColumn + 1);
                     for (int c = first; c <= last; ++c)
                         held[std::size_t(c)] = kUnknown;
-                    if (x < labelEnd)
+                    if (x < labelEnd) {
                         labelAreaWhite = false;
-                    lettersHeld = false;
+                        lettersHeld = false;
+                    }
                 }
                 heldLetters = &letters;
             }

@@ -188,7 +188,7 @@ TEST(PMarketProfileImageTest, LevelsThatShareLettersWithTheirNeighbourDrawAsTheP
     // labels that change width where the price gains a digit.
     const std::vector<std::string> rows = {
         "ABC", "ABC", "ABCW", "ABCW", "ABC", "AB", "", "", "ABWMD", "ABWMD", "ABD", "WWW", "W", "",
-        "A", "MWMW", "ABCDEFGHIJ", "ABCDEFGHIJ", "BCDEFGHIJ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+        "A", "MWMW", "WAB", "WAB", "ABCDEFGHIJ", "ABCDEFGHIJ", "BCDEFGHIJ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
         "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "WBCDEFGHIJ", "", "ZZZZ", "ZZZZ", "AAAA",
     };
     struct Ladder {
