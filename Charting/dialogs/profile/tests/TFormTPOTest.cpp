@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -218,6 +219,31 @@ TEST(PMarketProfileImageTest, LevelsThatShareLettersWithTheirNeighbourDrawAsTheP
                 << font.family().toStdString() << " " << ladder.minPrice << " reversed";
         }
     }
+}
+
+TEST(PMarketProfileImageTest, AFineLadderOfAWavySeriesDrawsAsThePainterDoes)
+{
+    // Hundreds of levels in long runs that share their letters, the wide ones among them.
+    std::vector<PProfileBar> bars;
+    double price = 1350.0;
+    for (int i = 0; i < 1600; ++i) {
+        const double open = price;
+        price += 0.35 * std::sin(i * 0.7) + 0.2 * std::cos(i * 0.13);
+        bars.push_back(PProfileBar{price, std::max(open, price) + 0.15, std::min(open, price) - 0.15});
+    }
+    PMarketProfileInput in;
+    in.letters = "26";
+    in.kLines = "60";
+    in.tickSize = "0.01";
+    in.rows = 30;
+    const PMarketProfile p
+        = ComputeMarketProfile(int(bars.size()), [&](int i) { return bars[std::size_t(i)]; }, in);
+    ASSERT_EQ(p.status, PMarketProfile::Status::Computed);
+    ASSERT_GT(p.LevelCount(), 200);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    const PMarketProfileImage painter(tahoma);
+    EXPECT_EQ(painter.Draw(p, 2), PaintedProfile(p, tahoma, 2));
 }
 
 TEST_F(TFormTPOTest, ShowingResetsTheSettingsAndDraws)
