@@ -144,7 +144,8 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
     const int height = levels * m_lineHeight;
     const int labelEnd = labelWidth + kLetterColumn; // the label and the gap before the letters
 
-    // Every pixel is written once: white, or a letter column copied whole, then the
+    // Every pixel of the picture is written once: a band copied whole or, on a level whose
+    // label is drawn from its glyphs, white or a letter column copied whole, then the
     // label and the letters that are drawn rather than copied.
     QImage image(width, height, QImage::Format_RGB32);
     uchar* const bits = image.bits(); // written here directly, beside the painter
@@ -173,7 +174,7 @@ QImage PMarketProfileImage::Draw(const PMarketProfile& profile, int decimals) co
     int heldWidth = 0;
     Box heldInk;                              // the ink of the band's last label (in its strip)
     const std::string* heldLetters = nullptr; // the letters the band's columns show
-    bool lettersHeld = false;                 // ... exactly, none drawn over them since
+    bool lettersHeld = false; // they show them as drawn, and none reached out of its columns
 
     auto fillWhite = [&](uchar* base, int begin, int end) {
         for (int y = 0; y < m_lineHeight; ++y) {
