@@ -34,11 +34,18 @@ private:
     // A price label laid out in the font: its width, its glyphs and, when its ink keeps
     // within kMargin of its box, the rows of its line as drawn on white (else empty).
     static constexpr int kMargin = 4;
+    struct Box {
+        int top = 0; // rows [top, bottom), columns [left, right); empty when top >= bottom
+        int bottom = 0;
+        int left = 0;
+        int right = 0;
+    };
     struct Caption {
         QList<QGlyphRun> runs;
         qreal ascent = 0;
         int width = 0;
         std::vector<QRgb> strip; // (width + 2 kMargin) x line height
+        Box ink;                 // where the strip is not white
     };
     const Caption& caption(const std::string& text) const;
 
@@ -48,5 +55,16 @@ private:
     std::array<int, 26> m_offsets{};
     std::array<std::vector<QRgb>, 26> m_cells; // letters that fit: their whole column (else empty)
     bool m_stripsFit = true; // no letter reaches back into a label's right margin
+    bool m_bandFits = true;  // no letter reaches past the columns beside its own
     mutable std::unordered_map<std::string, Caption> m_captions;
+    // The labels of the last ladder drawn (they point into m_captions, which is emptied
+    // only when a new ladder is laid out) and the widest of them.
+    struct Ladder {
+        double minPrice = 0;
+        double tick = 0;
+        int decimals = -1;
+        int width = 0;
+        std::vector<const Caption*> labels;
+    };
+    mutable Ladder m_ladder;
 };

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -178,6 +180,70 @@ TEST(PMarketProfileImageTest, PictureEqualsThePaintersOwnTextAndImages)
             EXPECT_EQ(held, PaintedProfile(shifted, font, decimals)) << "a held picture stays as it was drawn";
         }
     }
+}
+
+TEST(PMarketProfileImageTest, LevelsThatShareLettersWithTheirNeighbourDrawAsThePainterDoes)
+{
+    // Runs of equal levels, letters that come and go in the middle of a row, wide letters
+    // that cover their neighbours on one level and not on the next, empty levels, and
+    // labels that change width where the price gains a digit.
+    const std::vector<std::string> rows = {
+        "ABC", "ABC", "ABCW", "ABCW", "ABC", "AB", "", "", "ABWMD", "ABWMD", "ABD", "WWW", "W", "",
+        "A", "MWMW", "WAB", "WAB", "ABCDEFGHIJ", "ABCDEFGHIJ", "BCDEFGHIJ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "WBCDEFGHIJ", "", "ZZZZ", "ZZZZ", "AAAA",
+    };
+    struct Ladder {
+        double minPrice;
+        double tick;
+        int decimals;
+    };
+    const Ladder ladders[] = {{95, 1, 0}, {9.9, 0.01, 2}, {99.95, 0.01, 2}, {1346.37, 0.01, 5}};
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    QFont bold(QStringLiteral("DejaVu Sans"));
+    bold.setPixelSize(15);
+    bold.setBold(true);
+    for (const QFont& font : {tahoma, bold}) {
+        const PMarketProfileImage painter(font);
+        for (const Ladder& ladder : ladders) {
+            PMarketProfile p;
+            p.status = PMarketProfile::Status::Computed;
+            p.minPrice = ladder.minPrice;
+            p.tick = ladder.tick;
+            p.letters = rows;
+            EXPECT_EQ(painter.Draw(p, ladder.decimals), PaintedProfile(p, font, ladder.decimals))
+                << font.family().toStdString() << " " << ladder.minPrice;
+            // The same rows upside down: every change met from the other side.
+            std::reverse(p.letters.begin(), p.letters.end());
+            EXPECT_EQ(painter.Draw(p, ladder.decimals), PaintedProfile(p, font, ladder.decimals))
+                << font.family().toStdString() << " " << ladder.minPrice << " reversed";
+        }
+    }
+}
+
+TEST(PMarketProfileImageTest, AFineLadderOfAWavySeriesDrawsAsThePainterDoes)
+{
+    // Hundreds of levels in long runs that share their letters, the wide ones among them.
+    std::vector<PProfileBar> bars;
+    double price = 1350.0;
+    for (int i = 0; i < 1600; ++i) {
+        const double open = price;
+        price += 0.35 * std::sin(i * 0.7) + 0.2 * std::cos(i * 0.13);
+        bars.push_back(PProfileBar{price, std::max(open, price) + 0.15, std::min(open, price) - 0.15});
+    }
+    PMarketProfileInput in;
+    in.letters = "26";
+    in.kLines = "60";
+    in.tickSize = "0.01";
+    in.rows = 30;
+    const PMarketProfile p
+        = ComputeMarketProfile(int(bars.size()), [&](int i) { return bars[std::size_t(i)]; }, in);
+    ASSERT_EQ(p.status, PMarketProfile::Status::Computed);
+    ASSERT_GT(p.LevelCount(), 200);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    const PMarketProfileImage painter(tahoma);
+    EXPECT_EQ(painter.Draw(p, 2), PaintedProfile(p, tahoma, 2));
 }
 
 TEST_F(TFormTPOTest, ShowingResetsTheSettingsAndDraws)
