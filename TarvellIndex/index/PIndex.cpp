@@ -494,10 +494,14 @@ void PIndex::evaluateLines()
                     PTPoint::PTIndexPoint p = points[k];
                     if (vol || feedSignal) {
                         const int pos = barPos(p.index);
-                        const PTTeckData bar = data.GetBar(pos);
+                        // The signal takes the price and time of the bar only for a value
+                        // that records a signal: the bar is read for those alone.
+                        const bool feed = feedSignal && pos >= 0;
+                        const bool records = feed && m_signal->Records(p.value);
+                        const PTTeckData bar = vol || records ? data.GetBar(pos) : PTTeckData{};
                         if (vol && bar.open > bar.close)
                             p.value = -p.value;
-                        if (feedSignal && pos >= 0) {
+                        if (feed) {
                             m_signal->AddValue(p.index, p.value, static_cast<float>(bar.close), count,
                                                static_cast<int>(bar.time.year), static_cast<int>(bar.time.month),
                                                static_cast<int>(bar.time.day), static_cast<int>(bar.time.hour),
