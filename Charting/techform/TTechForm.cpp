@@ -217,16 +217,20 @@ void TTechForm::buildMenus()
         if (QAction* a = MenuItem(name))
             connect(a, &QAction::triggered, this, [this, name, handler] { Guard(name, handler); });
     };
-    auto item = [this](QMenu* m, const char* name, const char* caption, std::function<void()> handler) {
-        QAction* a = m->addAction(QString::fromUtf8(caption));
+    // The form's own items go before the view's separator N1 (into a submenu: at its end).
+    QAction* before = nullptr;
+    auto item = [this, &before](QMenu* m, const char* name, const char* caption, std::function<void()> handler) {
+        auto* a = new QAction(QString::fromUtf8(caption), m);
         a->setObjectName(QString::fromLatin1(name));
+        m->insertAction(m == PopupMenu() ? before : nullptr, a);
         connect(a, &QAction::triggered, this, [this, name, handler] { Guard(name, handler); });
         return a;
     };
-    auto submenu = [](QMenu* m, const char* name, const char* caption) {
-        QMenu* sub = m->addMenu(QString::fromUtf8(caption));
+    auto submenu = [this, &before](QMenu* m, const char* name, const char* caption) {
+        auto* sub = new QMenu(QString::fromUtf8(caption), m);
         sub->setObjectName(QString::fromLatin1(name));
         sub->menuAction()->setObjectName(QString::fromLatin1(name));
+        m->insertMenu(m == PopupMenu() ? before : nullptr, sub);
         return sub;
     };
 
@@ -257,9 +261,10 @@ void TTechForm::buildMenus()
             connect(a, &QAction::triggered, this, [this, n] { Guard("MIViewNumberClick", [&] { MIViewNumberClick(n); }); });
     }
 
-    // The form's own items, before the view's separator N1.
-    QAction* before = MenuItem("N1");
-    QMenu* own = new QMenu(this);
+    // The form's own items, before the view's separator N1, in the menu itself so that
+    // they are found by name like the view's.
+    before = MenuItem("N1");
+    QMenu* own = menu;
     MIFXContract = submenu(own, "MIFXContract", "合约");
     QMenu* download = submenu(own, "MIDownload", "下载数据");
     for (int n = 1; n <= 5; ++n) {
@@ -289,7 +294,7 @@ void TTechForm::buildMenus()
     QAction* grid = item(own, "BGGrid", "背景网格", [this] { BGGridClick(); });
     grid->setCheckable(true);
     grid->setChecked(true);
-    own->addSeparator();
+    own->insertSeparator(before);
     item(own, "AlertPrice", "价格预警", [this] { AlertPriceClick(); });
     item(own, "OrderSettings", "下单设置", [this] { OrderSettingsClick(); });
     QAction* rsi = item(own, "MISignal_RSI1", "RSI 信号", [this] { MISignal_RSI1Click(); });
@@ -298,11 +303,7 @@ void TTechForm::buildMenus()
     QMenu* tpo = submenu(own, "MITPOMenu", "TPO");
     tpo->menuAction()->setVisible(false);
     item(tpo, "MITPO", "市场轮廓", [this] { ExecuteCommand(21); });
-    own->addSeparator();
-    for (QAction* a : own->actions()) {
-        own->removeAction(a);
-        menu->insertAction(before, a);
-    }
+    own->insertSeparator(before);
     // The palette opens from the menu; the item is checked while it is shown.
     if (QAction* a = MenuItem("MIDrawTools")) {
         a->setCheckable(true);

@@ -108,8 +108,24 @@ void PIndex::reload(bool resetRange)
 {
     if (m_data != nullptr)
         ++m_reloads;
-    LoadAidShapes();
-    LoadReferenceLines();
+    // The tools and the reference lines live in the same instrument file: it is opened
+    // and read once for both.
+    const auto path = InstrumentFile();
+    const bool usable = path && usableFile(*path);
+    std::optional<platform::IniFile> file;
+    if (usable) {
+        try {
+            file.emplace(*path);
+        } catch (const std::exception&) {
+        }
+    }
+    ClearAidShapes();
+    if (file)
+        readAidShapes(*file);
+    ClearReferenceLines();
+    // A file left alone reads as one without lines; one that could not be opened gives none.
+    if (path && usable == file.has_value())
+        readReferenceLines(file ? &*file : nullptr);
     if (resetRange)
         ResetRange();
     Refresh(true);
@@ -478,10 +494,14 @@ void PIndex::evaluateLines()
                     PTPoint::PTIndexPoint p = points[k];
                     if (vol || feedSignal) {
                         const int pos = barPos(p.index);
-                        const PTTeckData bar = data.GetBar(pos);
+                        // The signal takes the price and time of the bar only for a value
+                        // that records a signal: the bar is read for those alone.
+                        const bool feed = feedSignal && pos >= 0;
+                        const bool records = feed && m_signal->Records(p.value);
+                        const PTTeckData bar = vol || records ? data.GetBar(pos) : PTTeckData{};
                         if (vol && bar.open > bar.close)
                             p.value = -p.value;
-                        if (feedSignal && pos >= 0) {
+                        if (feed) {
                             m_signal->AddValue(p.index, p.value, static_cast<float>(bar.close), count,
                                                static_cast<int>(bar.time.year), static_cast<int>(bar.time.month),
                                                static_cast<int>(bar.time.day), static_cast<int>(bar.time.hour),
@@ -679,6 +699,14 @@ void PIndex::LoadAidShapes()
         return;
     try {
         platform::IniFile ini(*path);
+        readAidShapes(ini);
+    } catch (const std::exception&) {
+    }
+}
+
+void PIndex::readAidShapes(const platform::IniFile& ini)
+{
+    try {
         const std::string list = SectionKey() + ".AidShapes";
         const int count = clampInt(ini.readIntLenient(list, "count", 0), 0, kMaxTools);
         for (int i = 0; i < count; ++i) {
@@ -751,6 +779,14 @@ void PIndex::LoadReferenceLines()
         std::optional<platform::IniFile> file;
         if (usableFile(*path))
             file.emplace(*path);
+        readReferenceLines(file ? &*file : nullptr);
+    } catch (const std::exception&) {
+    }
+}
+
+void PIndex::readReferenceLines(const platform::IniFile* file)
+{
+    try {
         const std::string section = SectionKey() + ".RefLines";
         const int count = file ? clampInt(file->readIntLenient(section, "count", 0), 0, kMaxReferenceLines) : 0;
         if (GetType() == 31 && count == 0) {

@@ -19,6 +19,9 @@
 #include <vector>
 
 class PRSIsignal;
+namespace platform {
+class IniFile;
+}
 
 // The records an indicator keeps for automatic trading; nothing fills them.
 struct TradeNudeData {};
@@ -155,6 +158,10 @@ protected:
     // Loads the tools and reference lines of the current instrument, period and type,
     // then recalculates (with a fresh range when asked).
     void reload(bool resetRange);
+    // The tools and the reference lines of this indicator from an open instrument file
+    // (no file: the reference lines a file without any would give).
+    void readAidShapes(const platform::IniFile& ini);
+    void readReferenceLines(const platform::IniFile* file);
     // Hands a newly added shape, tool or reference line the rectangles already known.
     void giveRects(PShape& item) const;
 

@@ -62,6 +62,13 @@ public:
     float GetLower() const { return m_lower; }
     // One drawn point of the RSI line, in bar order; count = points of the series.
     void AddValue(int bar, float value, float close, int count, int year, int month, int day, int hour, int minute);
+    // Whether AddValue with this value records a signal (which takes its price and
+    // time); any other value uses neither.
+    bool Records(float value) const
+    {
+        return !m_extremes.empty() && !(value > m_upper) && !(value < m_lower) && value != m_lower &&
+               value != m_upper;
+    }
     const std::vector<signalList>& GetSignals() const { return m_signals; }
 
     // Reports of current signals found while painting are queued here and handed to

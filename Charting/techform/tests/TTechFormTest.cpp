@@ -174,6 +174,47 @@ TEST_F(TechForm, IndicatorItemsAreMadeOnceWhenTheMenuOpensOrOneIsLookedUp)
     }
 }
 
+TEST_F(TechForm, FormItemsSitInTheMenuBeforeTheViewsSeparatorAndFollowTheChart)
+{
+    Start();
+    TTechForm& form = *Form();
+    // The form's items, in their order, between the view's items and its separator N1.
+    const QList<QAction*> top = form.PopupMenu()->actions();
+    const auto at = [&](const char* name) {
+        for (qsizetype i = 0; i < top.size(); ++i)
+            if (top[i]->objectName() == QLatin1String(name))
+                return i;
+        return qsizetype{-1};
+    };
+    const qsizetype first = at("MIDrawTools") + 1;
+    const qsizetype separator = at("N1");
+    ASSERT_GT(first, 0);
+    QStringList names;
+    for (qsizetype i = first; i <= separator; ++i)
+        names << top[i]->objectName();
+    EXPECT_EQ((QStringList{"MIFXContract", "MIDownload", "MIZoom", "MILeftPanel", "BGGrid", "", "AlertPrice",
+                           "OrderSettings", "MISignal_RSI1", "MISignal_RSI1_RefLine", "MITPOMenu", "", "N1"}),
+              names);
+    // Each is found by name, captioned, under the menu.
+    for (const char* name : {"MIFXContract", "MIDownload", "MIMin_1", "MIDay_10", "MIZoom", "ZoomIn", "AutoAdjust",
+                             "MILeftPanel", "BGGrid", "AlertPrice", "OrderSettings", "MISignal_RSI1",
+                             "MISignal_RSI1_RefLine", "MITPO"}) {
+        QAction* a = form.MenuItem(name);
+        ASSERT_NE(nullptr, a) << name;
+        EXPECT_FALSE(a->text().isEmpty()) << name;
+    }
+    // Their check marks follow the chart, and the price alert shows only over the axis.
+    for (int click = 0; click < 2; ++click) {
+        form.BGGridClick();
+        form.MILeftPanelClick();
+        EXPECT_EQ(click == 1, form.MenuItem("BGGrid")->isChecked());
+        EXPECT_EQ(click == 1, form.MenuItem("MILeftPanel")->isChecked());
+    }
+    emit form.PopupMenu()->aboutToShow();
+    EXPECT_FALSE(form.MenuItem("AlertPrice")->isVisible());
+    EXPECT_TRUE(form.MenuItem("OrderSettings")->isVisible());
+}
+
 TEST_F(TechForm, RsiReportsBecomeOrdersAfterThePaintOncePerBar)
 {
     Start(600);

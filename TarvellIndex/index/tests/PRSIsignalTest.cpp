@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(PRSIsignalTest, SignalsFromValues)
 {
     struct Step { int bar; float value; };
@@ -23,8 +25,13 @@ TEST(PRSIsignalTest, SignalsFromValues)
     };
     for (const Case& c : cases) {
         PRSIsignal s;
-        for (const Step& st : c.steps)
+        for (const Step& st : c.steps) {
+            // Records tells beforehand whether the value makes a signal.
+            const bool records = s.Records(st.value);
+            const size_t before = s.GetSignals().size();
             s.AddValue(st.bar, st.value, 1.0f + st.bar / 100.0f, c.count, 2011, 1, st.bar, 0, 0);
+            EXPECT_EQ(records, s.GetSignals().size() > before) << st.bar << " " << st.value;
+        }
         EXPECT_EQ(s.GetSignals(), c.expected) << c.steps.size();
     }
 }
@@ -53,4 +60,20 @@ TEST(PRSIsignalTest, ReportsAreQueuedAndDeliveredLater)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].bar, 5);
     EXPECT_FALSE(s.HasPendingReports());
+}
+
+TEST(PRSIsignalTest, RecordsAgreesWithAddValueAtTheEdges)
+{
+    // Values at, around and outside the thresholds (and not a number), each after an
+    // extreme above, an extreme below and none.
+    const float values[] = {70.0f, 30.0f, 70.0001f, 29.9999f, 69.999f, 30.001f, 50.0f, 100.0f, 0.0f, -1.0f,
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (float first : {80.0f, 20.0f, 50.0f})
+        for (float value : values) {
+            PRSIsignal s;
+            s.AddValue(1, first, 1.0f, 3, 2011, 1, 1, 0, 0);
+            const bool records = s.Records(value);
+            s.AddValue(2, value, 1.0f, 3, 2011, 1, 2, 0, 0);
+            EXPECT_EQ(records, s.GetSignals().size() == 1u) << first << " then " << value;
+        }
 }
