@@ -14,6 +14,10 @@
 #include <set>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Points = std::vector<PTPoint::PTIndexPoint>;
@@ -375,7 +379,19 @@ bool PFusedFunc::evaluateFused(int& from, bool& flagOut)
             flags->insert(flags->end(), flagBlock, o);
         } else if (std::memchr(has, 0, static_cast<std::size_t>(len)) == nullptr) {
             // Every bar of the block has a point (the common case): no compaction.
-            for (std::int32_t i = 0; i < static_cast<std::int32_t>(len); ++i)
+            std::int32_t i = 0;
+#if defined(__SSE2__)
+            // Four points a step: their bars and values interleaved in two registers.
+            __m128i indexes = _mm_add_epi32(_mm_set1_epi32(bar), _mm_set_epi32(3, 2, 1, 0));
+            for (; i + 4 <= static_cast<std::int32_t>(len); i += 4) {
+                const __m128 v = _mm_loadu_ps(val + i);
+                const __m128 b = _mm_castsi128_ps(indexes);
+                _mm_storeu_ps(reinterpret_cast<float*>(pointBlock + i), _mm_unpacklo_ps(b, v));
+                _mm_storeu_ps(reinterpret_cast<float*>(pointBlock + i + 2), _mm_unpackhi_ps(b, v));
+                indexes = _mm_add_epi32(indexes, _mm_set1_epi32(4));
+            }
+#endif
+            for (; i < static_cast<std::int32_t>(len); ++i)
                 pointBlock[i] = {bar + i, val[i]};
             points->insert(points->end(), pointBlock, pointBlock + len);
         } else {

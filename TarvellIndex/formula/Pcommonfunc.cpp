@@ -5,6 +5,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -107,6 +112,78 @@ void cutAt(std::vector<Point>& out, const Point* end)
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
+#if defined(__SSE2__)
+// Sums, differences and products of two points a register, for the loops below: the
+// register holds two points (index, value, index, value), and the float operation on a
+// value lane gives the bits of the same operation on one float. The index lanes are
+// cleared before the operation (an index read as a float is a subnormal, slow to work
+// with) and taken from the first series' points after it.
+template <class Op>
+struct PackedOp {
+    static constexpr bool kHas = false;
+};
+template <>
+struct PackedOp<point_ops::AddOp> {
+    static constexpr bool kHas = true;
+    static __m128 apply(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
+};
+template <>
+struct PackedOp<point_ops::SubOp> {
+    static constexpr bool kHas = true;
+    static __m128 apply(__m128 a, __m128 b) { return _mm_sub_ps(a, b); }
+};
+template <>
+struct PackedOp<point_ops::MulOp> {
+    static constexpr bool kHas = true;
+    static __m128 apply(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
+};
+
+// The value lanes of a register of two points.
+inline __m128 valueLanes()
+{
+    return _mm_castsi128_ps(_mm_set_epi32(-1, 0, -1, 0));
+}
+
+// The indexes of `points` with `values` (zero in the index lanes: 0 + 0, 0 - 0 and
+// 0 * 0 are all +0) in the value lanes.
+inline void storePair(PTPoint::PTIndexPoint* out, __m128 points, __m128 values)
+{
+    _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_or_ps(_mm_andnot_ps(valueLanes(), points), values));
+}
+
+inline __m128 loadPair(const PTPoint::PTIndexPoint* p)
+{
+    return _mm_loadu_ps(reinterpret_cast<const float*>(p));
+}
+#endif
+
+// Works op on the points p[k, k + m) and the number, two points a register; answers the
+// first position left for the scalar loop.
+template <class Op>
+std::size_t mapNumberPacked(const PTPoint::PTIndexPoint* p, std::size_t k, std::size_t m, float number,
+                            bool seriesFirst, PTPoint::PTIndexPoint* o)
+{
+#if defined(__SSE2__)
+    if constexpr (PackedOp<Op>::kHas) {
+        const __m128 mask = valueLanes();
+        const __m128 b = _mm_and_ps(_mm_set1_ps(number), mask);
+        std::size_t i = k;
+        for (; i + 2 <= k + m; i += 2, o += 2) {
+            const __m128 a = loadPair(p + i);
+            const __m128 v = _mm_and_ps(a, mask);
+            storePair(o, a, seriesFirst ? PackedOp<Op>::apply(v, b) : PackedOp<Op>::apply(b, v));
+        }
+        return i;
+    }
+#endif
+    (void)p;
+    (void)m;
+    (void)number;
+    (void)seriesFirst;
+    (void)o;
+    return k;
+}
+
 template <class Op>
 void mapSeriesNumber(const Points& s, std::size_t from, float number, bool seriesFirst, Points& out, Op op)
 {
@@ -115,16 +192,17 @@ void mapSeriesNumber(const Points& s, std::size_t from, float number, bool serie
         return;
     const PTPoint::PTIndexPoint* p = s.data() + from;
     AppendInBlocks(out, n - from, [&](std::size_t k, std::size_t m, PTPoint::PTIndexPoint* block) {
-        PTPoint::PTIndexPoint* o = block;
+        const std::size_t packed = mapNumberPacked<Op>(p, k, m, number, seriesFirst, block);
+        PTPoint::PTIndexPoint* o = block + (packed - k);
         float v = 0;
         if (seriesFirst) {
-            for (std::size_t i = k; i < k + m; ++i) {
+            for (std::size_t i = packed; i < k + m; ++i) {
                 const bool ok = op(p[i].value, number, v);
                 *o = {p[i].index, v};
                 o += ok;
             }
         } else {
-            for (std::size_t i = k; i < k + m; ++i) {
+            for (std::size_t i = packed; i < k + m; ++i) {
                 const bool ok = op(number, p[i].value, v);
                 *o = {p[i].index, v};
                 o += ok;
@@ -157,7 +235,17 @@ void mapSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, s
         const PTPoint::PTIndexPoint* b = y.data() + j + (start - y[j].index);
         AppendInBlocks(out, static_cast<std::size_t>(end - start + 1), [&](std::size_t k, std::size_t m, Point* block) {
             Point* o = block;
-            for (std::size_t q = k; q < k + m; ++q) {
+            std::size_t q = k;
+#if defined(__SSE2__)
+            if constexpr (std::is_same_v<Point, PTPoint::PTIndexPoint> && PackedOp<Op>::kHas) {
+                const __m128 mask = valueLanes();
+                for (; q + 2 <= k + m; q += 2, o += 2) {
+                    const __m128 pa = loadPair(a + q);
+                    storePair(o, pa, PackedOp<Op>::apply(_mm_and_ps(pa, mask), _mm_and_ps(loadPair(b + q), mask)));
+                }
+            }
+#endif
+            for (; q < k + m; ++q) {
                 Value v{};
                 const bool ok = op(a[q].value, b[q].value, v);
                 *o = {a[q].index, v};

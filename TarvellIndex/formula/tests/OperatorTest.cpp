@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using namespace formula_test;
@@ -117,6 +119,62 @@ TEST(Operators, CaseTable)
         ASSERT_EQ(ok, c.succeeds);
         if (ok) {
             EXPECT_TRUE(sameValue(out, c.expected));
+        }
+    }
+}
+
+// Sums, differences and products of series take the bits of one float operation per bar,
+// at every length and offset (blocks of points, odd tails) and for every kind of float
+// (signed zeros, subnormals, infinities, NaN, large and tiny values).
+TEST(Operators, SeriesArithmeticGivesOneFloatOperationPerBar)
+{
+    const float special[] = {0.0f, -0.0f, 1.0f, -2.5f, 1e-40f, -1e-45f, 3e38f, -3e38f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), kNaN,
+                             1.08f, 2000.25f, 1e-30f};
+    auto valueAt = [&](std::size_t i, std::uint32_t salt) {
+        const std::uint32_t h = static_cast<std::uint32_t>(i) * 2654435761u + salt;
+        return (h >> 28) < 5 ? special[(h >> 8) % std::size(special)] : static_cast<float>(h % 100003) / 7.0f - 5000.0f;
+    };
+    auto apply = [](int id, float a, float b) { return id == Add ? a + b : id == Sub ? a - b : a * b; };
+    for (const int id : {Add, Sub, Mul}) {
+        for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{255},
+                                         std::size_t{256}, std::size_t{257}, std::size_t{600}}) {
+            for (const int shift : {0, 1, 5}) {
+                SCOPED_TRACE(::testing::Message() << "op " << id << " length " << length << " shift " << shift);
+                std::vector<float> xs(length);
+                std::vector<float> ys(length);
+                for (std::size_t i = 0; i < length; ++i) {
+                    xs[i] = valueAt(i, 17);
+                    ys[i] = valueAt(i, 91);
+                }
+                // y starts `shift` bars later: the common bars pair up.
+                PValue out;
+                ASSERT_TRUE(evaluate(call(id, {series(xs, 3), series(ys, 3 + shift)}), out));
+                const Points& got = out.GetPointArray();
+                const std::size_t common = length > static_cast<std::size_t>(shift) ? length - shift : 0;
+                ASSERT_EQ(got.size(), common);
+                for (std::size_t i = 0; i < common; ++i) {
+                    ASSERT_EQ(got[i].index, 3 + shift + static_cast<int>(i));
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i].value),
+                              std::bit_cast<std::uint32_t>(apply(id, xs[i + shift], ys[i])))
+                        << "bar " << i;
+                }
+                // A number on either side.
+                for (const float number : {2.5f, -0.0f, 1e-40f}) {
+                    for (const bool seriesFirst : {true, false}) {
+                        const PValue n(number);
+                        ASSERT_TRUE(evaluate(call(id, {seriesFirst ? series(xs, 3) : n, seriesFirst ? n : series(xs, 3)}), out));
+                        const Points& withNumber = out.GetPointArray();
+                        ASSERT_EQ(withNumber.size(), length);
+                        for (std::size_t i = 0; i < length; ++i) {
+                            const float expected = seriesFirst ? apply(id, xs[i], number) : apply(id, number, xs[i]);
+                            ASSERT_EQ(withNumber[i].index, 3 + static_cast<int>(i));
+                            ASSERT_EQ(std::bit_cast<std::uint32_t>(withNumber[i].value), std::bit_cast<std::uint32_t>(expected))
+                                << "bar " << i << (seriesFirst ? " series first" : " number first");
+                        }
+                    }
+                }
+            }
         }
     }
 }
