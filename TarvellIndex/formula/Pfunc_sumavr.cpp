@@ -141,6 +141,13 @@ void smoothWithDifference(Smoothing& a, Smoothing& b, Points& difference, double
     }
 }
 
+// A constant weight the smoothing takes: in [0, 1] (not a NaN).
+bool usableWeight(float a)
+{
+    const double alpha = a;
+    return 0 <= alpha && alpha <= 1;
+}
+
 } // namespace
 
 bool PFunc_Sum::Evaluate(PFuncContext& context, bool flag)
@@ -217,12 +224,13 @@ bool PFunc_DES_MA::computesInFull(const PValue& weight, const PValue& x) const
     if (!weight.IsFloat() || !x.IsPointArray())
         return false;
     const float a = weight.GetFloat();
-    const double alpha = a;
-    if (!(0 <= alpha && alpha <= 1))
-        return false;
-    constexpr int kPath = 1;
     int from = 0;
-    return !(CanContinue(kPath, from) && a == m_alpha);
+    return usableWeight(a) && !continuesWith(a, from);
+}
+
+bool PFunc_DES_MA::continuesWith(float a, int& from) const
+{
+    return CanContinue(kConstantPath, from) && a == m_alpha;
 }
 
 bool PFunc_DES_MA::PeekWeight(PFuncContext& context, bool flag, float& alpha)
@@ -242,7 +250,7 @@ bool PFunc_DES_MA::PeekWeight(PFuncContext& context, bool flag, float& alpha)
     if (!weight.IsFloat())
         return false;
     alpha = weight.GetFloat();
-    return 0 <= alpha && alpha <= 1;
+    return usableWeight(alpha);
 }
 
 void PFunc_DES_MA::EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& context, bool flag, bool& aOk, bool& bOk,
@@ -286,11 +294,10 @@ void PFunc_DES_MA::EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& contex
         } else {
             smoothSideBySide(ma, mb);
         }
-        constexpr int kPath = 1;
         sa->m_alpha = fa;
         sb->m_alpha = fb;
-        sa->SetPath(kPath);
-        sb->SetPath(kPath);
+        sa->SetPath(kConstantPath);
+        sb->SetPath(kConstantPath);
         aOk = true;
         bOk = true;
         return;
@@ -312,11 +319,10 @@ bool PFunc_DES_MA::Evaluate(PFuncContext& context, bool flag)
         const auto pass = context.find(kPassName);
         if (pass != context.end() && pass->second.GetObjectPtr() == ahead->pass.GetObjectPtr()) {
             // Walked with the difference this smoothing reads, in this pass.
-            constexpr int kPath = 1;
             m_result.NewPointArray().swap(ahead->points);
             m_trail = ahead->trail;
             m_alpha = ahead->alpha;
-            SetPath(kPath);
+            SetPath(kConstantPath);
             return true;
         }
     }
@@ -332,16 +338,15 @@ bool PFunc_DES_MA::finish(const PValue& weight, const PValue& x)
 
     if (weight.IsFloat()) {
         const float a = weight.GetFloat();
-        const double alpha = a;
-        if (!(0 <= alpha && alpha <= 1))
+        if (!usableWeight(a))
             return false;
+        const double alpha = a;
         // Continue the previous series from the first changed point, from the smoothed
         // value kept after the point before it (the same weight, the first point kept).
-        constexpr int kPath = 1;
         int from = 0;
-        if (CanContinue(kPath, from) && a == m_alpha) {
+        if (continuesWith(a, from)) {
             if (from == kUnchanged) {
-                SetPath(kPath, kUnchanged);
+                SetPath(kConstantPath, kUnchanged);
                 return true;
             }
             const std::size_t pos = PositionOfBar(in, from);
@@ -351,14 +356,14 @@ bool PFunc_DES_MA::finish(const PValue& weight, const PValue& x)
                 m_trail.clear();
                 m_trail.put(pos - 1, resume);
                 smoothWithConstant(in, pos, alpha, resume, m_result.GetPointArray(), m_trail);
-                SetPath(kPath, from);
+                SetPath(kConstantPath, from);
                 return true;
             }
         }
         m_trail.clear();
         smoothWithConstant(in, 0, alpha, y, m_result.NewPointArray(), m_trail);
         m_alpha = a;
-        SetPath(kPath);
+        SetPath(kConstantPath);
         return true;
     }
     if (weight.IsPointArray()) {

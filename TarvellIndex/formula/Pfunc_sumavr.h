@@ -78,6 +78,12 @@ private:
     bool finish(const PValue& weight, const PValue& x);
     // Whether finish would compute the whole series with a constant weight.
     bool computesInFull(const PValue& weight, const PValue& x) const;
+    // Whether a pass with the constant weight `a` continues the series of the pass before
+    // (the same weight, some points kept), from `from` on.
+    bool continuesWith(float a, int& from) const;
+
+    // The path of a smoothing with a constant weight.
+    static constexpr int kConstantPath = 1;
 
     // The smoothed value after the last few points of the previous pass.
     PStateTrail<double> m_trail;

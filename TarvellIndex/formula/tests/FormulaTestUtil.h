@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,27 @@ inline ::testing::AssertionResult sameValue(const PValue& actual, const PValue& 
     if (same)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << describe(actual) << ", expected " << describe(expected);
+}
+
+// Like sameValue, but the points of two series must hold the same bits (a NaN equals the
+// same NaN, 0 and -0 differ): what a walk or a continuation must give against a fresh
+// calculation.
+inline ::testing::AssertionResult sameBits(const PValue& a, const PValue& b)
+{
+    if (a.GetTypeInfo() != b.GetTypeInfo())
+        return ::testing::AssertionFailure() << "types differ";
+    if (a.IsPointArray()) {
+        const auto& x = a.GetPointArray();
+        const auto& y = b.GetPointArray();
+        if (x.size() != y.size())
+            return ::testing::AssertionFailure() << "sizes " << x.size() << " and " << y.size();
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (x[i].index != y[i].index || std::memcmp(&x[i].value, &y[i].value, sizeof(float)) != 0)
+                return ::testing::AssertionFailure() << "point " << i << " bar " << y[i].index << ": " << x[i].value
+                                                     << " != " << y[i].value;
+        return ::testing::AssertionSuccess();
+    }
+    return sameValue(a, b);
 }
 
 // Function ids of the table.

@@ -111,24 +111,6 @@ std::vector<Case> cases()
     return c;
 }
 
-::testing::AssertionResult sameBits(const PValue& a, const PValue& b)
-{
-    if (a.GetTypeInfo() != b.GetTypeInfo())
-        return ::testing::AssertionFailure() << "types differ";
-    if (a.IsPointArray()) {
-        const auto& x = a.GetPointArray();
-        const auto& y = b.GetPointArray();
-        if (x.size() != y.size())
-            return ::testing::AssertionFailure() << "sizes " << x.size() << " and " << y.size();
-        for (std::size_t i = 0; i < x.size(); ++i)
-            if (x[i].index != y[i].index || std::memcmp(&x[i].value, &y[i].value, sizeof(float)) != 0)
-                return ::testing::AssertionFailure() << "point " << i << " bar " << y[i].index << ": " << x[i].value
-                                                     << " != " << y[i].value;
-        return ::testing::AssertionSuccess();
-    }
-    return sameValue(a, b);
-}
-
 // A series over bars 0.. with some bars left out.
 struct Walk {
     Points points;

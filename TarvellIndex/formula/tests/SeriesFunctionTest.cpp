@@ -216,6 +216,19 @@ TEST(SeriesFunctions, SarFailuresAndShortSeries)
 }
 
 
+// A wavy series of n points from `firstBar` on: steps of up to 30 / `stepDivisor` up and
+// down from `start`, in a pattern that repeats only after 61 points.
+PValue wavySeries(std::size_t n, float start, float stepDivisor, int firstBar)
+{
+    Points p;
+    float v = start;
+    for (std::size_t i = 0; i < n; ++i) {
+        v += static_cast<float>(static_cast<int>((i * 7919u) % 61u) - 30) / stepDivisor;
+        p.push_back({firstBar + static_cast<int>(i), v});
+    }
+    return seriesAt(p);
+}
+
 // HHV / LLV of every window is the left fold of its points (v stays when it is above the
 // next point for HHV, below for LLV; otherwise the next point takes over, so a NaN is the
 // value at its own position and is forgotten at the next), whatever the window length:
@@ -264,15 +277,7 @@ TEST(SeriesFunctions, WindowExtremesAreTheFoldOfEachWindow)
 // longer than the walk's buffer, and shorter than the few last points walked alone.
 TEST(SeriesFunctions, SmoothingsWalkedTogetherGiveWhatEachGivesAlone)
 {
-    auto walk = [](std::size_t n, float start, int firstBar) {
-        Points p;
-        float v = start;
-        for (std::size_t i = 0; i < n; ++i) {
-            v += static_cast<float>(static_cast<int>((i * 7919u) % 61u) - 30) / 16.0f;
-            p.push_back({firstBar + static_cast<int>(i), v});
-        }
-        return seriesAt(p);
-    };
+    auto walk = [](std::size_t n, float start, int firstBar) { return wavySeries(n, start, 16.0f, firstBar); };
     auto smoothing = [](int id, const PValue& x, int n) {
         PFuncPtr f = node(id);
         f->AddArg(constant(x));
@@ -301,13 +306,7 @@ TEST(SeriesFunctions, SmoothingsWalkedTogetherGiveWhatEachGivesAlone)
             together->AddArg(smoothing(SMA, b, 26));
             PValue got;
             ASSERT_TRUE(evaluate(together, got));
-            ASSERT_EQ(got.GetPointArray().size(), want.GetPointArray().size());
-            for (std::size_t i = 0; i < got.GetPointArray().size(); ++i) {
-                ASSERT_EQ(got.GetPointArray()[i].index, want.GetPointArray()[i].index);
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(got.GetPointArray()[i].value),
-                          std::bit_cast<std::uint32_t>(want.GetPointArray()[i].value))
-                    << "point " << i;
-            }
+            ASSERT_TRUE(sameBits(got, want));
             // Smoothings of expressions pair as well, and give the same bits.
             PFuncPtr ofExpressions = node(Sub);
             ofExpressions->AddArg(smoothing(EMA, a, 12));
@@ -333,24 +332,7 @@ TEST(SeriesFunctions, SmoothingsWalkedTogetherGiveWhatEachGivesAlone)
 // longer than the stretch between rebuilds of the running sums, series that cross them.
 TEST(SeriesFunctions, MeanAndDeviationWalkedTogetherGiveWhatEachGivesAlone)
 {
-    auto walk = [](std::size_t n) {
-        Points p;
-        float v = 1.0842f;
-        for (std::size_t i = 0; i < n; ++i) {
-            v += static_cast<float>(static_cast<int>((i * 7919u) % 61u) - 30) / 4096.0f;
-            p.push_back({3 + static_cast<int>(i), v});
-        }
-        return seriesAt(p);
-    };
-    auto sameBitsAs = [](const PValue& got, const PValue& want) {
-        ASSERT_EQ(got.GetPointArray().size(), want.GetPointArray().size());
-        for (std::size_t i = 0; i < got.GetPointArray().size(); ++i) {
-            ASSERT_EQ(got.GetPointArray()[i].index, want.GetPointArray()[i].index);
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(got.GetPointArray()[i].value),
-                      std::bit_cast<std::uint32_t>(want.GetPointArray()[i].value))
-                << "point " << i;
-        }
-    };
+    auto walk = [](std::size_t n) { return wavySeries(n, 1.0842f, 4096.0f, 3); };
     for (std::size_t size : {1u, 2u, 19u, 20u, 700u, 9000u})
         for (int window : {2, 20, 5000}) {
             SCOPED_TRACE("size " + std::to_string(size) + ", window " + std::to_string(window));
@@ -367,10 +349,12 @@ TEST(SeriesFunctions, MeanAndDeviationWalkedTogetherGiveWhatEachGivesAlone)
             context[kPassName] = PValue(0);
             ASSERT_EQ(ma->Evaluate(context, false), meanOk);
             ASSERT_EQ(std->Evaluate(context, false), deviationOk);
-            if (meanOk)
-                sameBitsAs(*ma->GetResult(), mean);
-            if (deviationOk)
-                sameBitsAs(*std->GetResult(), deviation);
+            if (meanOk) {
+                ASSERT_TRUE(sameBits(*ma->GetResult(), mean));
+            }
+            if (deviationOk) {
+                ASSERT_TRUE(sameBits(*std->GetResult(), deviation));
+            }
         }
 }
 
@@ -425,24 +409,7 @@ TEST(SeriesFunctions, DeviationWalkedAheadIsTakenOnlyForItsSeriesWindowAndPass)
 // object, weight and pass they were walked for; otherwise it smooths what it reads.
 TEST(SeriesFunctions, DifferenceSmoothedAlongsideGivesWhatEachGivesAlone)
 {
-    auto walk = [](std::size_t n, float start) {
-        Points p;
-        float v = start;
-        for (std::size_t i = 0; i < n; ++i) {
-            v += static_cast<float>(static_cast<int>((i * 7919u) % 61u) - 30) / 64.0f;
-            p.push_back({2 + static_cast<int>(i), v});
-        }
-        return seriesAt(p);
-    };
-    auto sameBitsAs = [](const PValue& got, const PValue& want) {
-        ASSERT_EQ(got.GetPointArray().size(), want.GetPointArray().size());
-        for (std::size_t i = 0; i < got.GetPointArray().size(); ++i) {
-            ASSERT_EQ(got.GetPointArray()[i].index, want.GetPointArray()[i].index);
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(got.GetPointArray()[i].value),
-                      std::bit_cast<std::uint32_t>(want.GetPointArray()[i].value))
-                << "point " << i;
-        }
-    };
+    auto walk = [](std::size_t n, float start) { return wavySeries(n, start, 64.0f, 2); };
     enum class Then { Nothing, OtherSeries, OtherWeight, NewPassChangedInPlace };
     struct Row {
         const char* name;
@@ -482,9 +449,9 @@ TEST(SeriesFunctions, DifferenceSmoothedAlongsideGivesWhatEachGivesAlone)
         context[kPassName] = PValue(0);
         context["M"] = PValue(9);
         ASSERT_TRUE(sub->Evaluate(context, false));
-        sameBitsAs(*a->GetResult(), fast);
-        sameBitsAs(*b->GetResult(), slow);
-        sameBitsAs(*sub->GetResult(), difference);
+        ASSERT_TRUE(sameBits(*a->GetResult(), fast));
+        ASSERT_TRUE(sameBits(*b->GetResult(), slow));
+        ASSERT_TRUE(sameBits(*sub->GetResult(), difference));
 
         context["DIFF"] = *sub->GetResult();
         switch (row.then) {
@@ -505,7 +472,7 @@ TEST(SeriesFunctions, DifferenceSmoothedAlongsideGivesWhatEachGivesAlone)
         PValue want;
         ASSERT_TRUE(evaluate(call(EMA, {context["DIFF"], context["M"]}), want));
         ASSERT_TRUE(smoothing->Evaluate(context, false));
-        sameBitsAs(*smoothing->GetResult(), want);
+        ASSERT_TRUE(sameBits(*smoothing->GetResult(), want));
     }
 }
 
