@@ -444,6 +444,53 @@ TEST(SeriesFunctions, DeviationWalkedAheadIsTakenOnlyForItsSeriesWindowAndPass)
     }
 }
 
+// A sum that writes the difference of the same operands alongside (a channel's two bands)
+// gives both nodes the bits each gives alone: operands of different lengths and first
+// bars, longer than the loop's buffer, and one with gaps in its bars. The difference
+// takes the points only for the operand objects and pass they were written for;
+// otherwise it works its own.
+TEST(SeriesFunctions, SumAndDifferenceOfTheSameOperandsGiveWhatEachGivesAlone)
+{
+    const PValue x = wavySeries(700, 2000.0f, 16.0f, 0);
+    const PValue y = wavySeries(650, 1.5f, 16.0f, 30);
+    const PValue shortX = wavySeries(1, 3.0f, 16.0f, 4);
+    const PValue shortY = wavySeries(3, 2.0f, 16.0f, 3);
+    const PValue gappy = seriesAt({{2, 1.25f}, {5, 2.5f}, {9, 3.75f}, {40, 5.0f}});
+    const PValue otherX = wavySeries(700, 2100.0f, 16.0f, 0);
+    struct Row {
+        const char* name;
+        PValue a, b;                     // the sum's operands
+        PValue differenceA, differenceB; // the difference's
+        bool newPass;
+    };
+    const std::vector<Row> rows = {
+        {"long operands", x, y, x, y, false},
+        {"short operands", shortX, shortY, shortX, shortY, false},
+        {"one with gaps", x, gappy, x, gappy, false},
+        {"another left operand", x, y, otherX, y, false},
+        {"another right operand", x, y, x, x, false},
+        {"a new pass", x, y, x, y, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PValue wantSum;
+        PValue wantDifference;
+        ASSERT_TRUE(evaluate(call(Add, {row.a, row.b}), wantSum));
+        ASSERT_TRUE(evaluate(call(Sub, {row.differenceA, row.differenceB}), wantDifference));
+        PFuncPtr sum = call(Add, {row.a, row.b});
+        PFuncPtr difference = call(Sub, {row.differenceA, row.differenceB});
+        static_cast<PFunc_Add*>(sum.Get())->SetDifferenceAlongside(difference);
+        PFuncContext context;
+        context[kPassName] = PValue(0);
+        ASSERT_TRUE(sum->Evaluate(context, false));
+        if (row.newPass)
+            context[kPassName] = PValue(0);
+        ASSERT_TRUE(difference->Evaluate(context, false));
+        ASSERT_TRUE(sameBits(*sum->GetResult(), wantSum));
+        ASSERT_TRUE(sameBits(*difference->GetResult(), wantDifference));
+    }
+}
+
 // A difference of two smoothings of one series that smooths the difference alongside
 // (as MACD's DEA reads its DIFF) gives every node the bits it gives alone: series of
 // 0, 1 and a few points (the last few positions keep their states), and long ones.
