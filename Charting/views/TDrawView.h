@@ -156,7 +156,8 @@ public:
     virtual void FormMouseWheel(int steps, Qt::KeyboardModifiers modifiers);
     void WatchPageMouseDown();
 
-    // Menu items by object name (PopupMenu1 and its submenus), or null.
+    // Menu items by object name (PopupMenu1 and its submenus), or null; makes the items
+    // when they are not made yet.
     QAction* MenuItem(const char* name) const;
     QMenu* PopupMenu() const { return PopupMenu1; }
     QFrame* DataWindow() const { return WatchPage; }
@@ -308,6 +309,11 @@ protected:
     void StepLeft();
     void StepRight();
     void BuildMenu();
+    void makeMenuItems();
+    // Adds the derived form's items to the menu as it is made (before it is translated).
+    virtual void FillMenu() {}
+    // The item when the menu is made, else null (the item takes the state when made).
+    QAction* MadeMenuItem(const char* name) const;
     void MIDataWindowClick();
     void WriteChartIni(const char* section, const char* key, int value) const;
 
@@ -366,6 +372,7 @@ protected:
     QMenu* PopupMenu1 = nullptr;
     QAction* MIDataWindow = nullptr;
     QMenu* MILanguage = nullptr;
+    int m_checkedLanguage = -1; // the language item checked (ApplyLanguage), -1 none
 
     // Whether the window shows the crosshair and the cursor price line now.
     bool m_crossShown = false;

@@ -39,6 +39,15 @@ void TDrawView::BuildMenu()
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     m_menuItems.SetRoot(PopupMenu1);
+    // The items are made when the menu first opens or one of them is first looked up: a
+    // load does not show them. Until then the state they show is kept here and in the
+    // chart, and the items take it when they are made.
+    m_menuItems.AddLateItems(QString(), [this] { makeMenuItems(); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { Guard("PopupMenu1Show", [&] { m_menuItems.Complete(); }); });
+}
+
+void TDrawView::makeMenuItems()
+{
     auto item = [](QMenu* menu, const char* name, const char* caption) {
         QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
@@ -130,7 +139,7 @@ void TDrawView::BuildMenu()
         QAction* a = item(cursor, cursors[type][0], cursors[type][1]);
         a->setCheckable(true);
         cursorGroup->addAction(a);
-        if (type == 0)
+        if (type == m_crossLine.type) // the type chosen, while the item was not made too
             a->setChecked(true);
         connect(a, &QAction::triggered, this, [this, type] {
             Guard("CursorClick", [&] {
@@ -142,7 +151,7 @@ void TDrawView::BuildMenu()
     }
     MIDataWindow = item(PopupMenu1, "MIDataWindow", "显示数据窗口");
     MIDataWindow->setCheckable(true);
-    MIDataWindow->setChecked(true);
+    MIDataWindow->setChecked(!WatchPage->isHidden());
     connect(MIDataWindow, &QAction::triggered, this, [this] { Guard("MIDataWindowClick", [&] { MIDataWindowClick(); }); });
     MILanguage = submenu(PopupMenu1, "MILanguage", "语言");
     static const struct {
@@ -155,6 +164,8 @@ void TDrawView::BuildMenu()
         QAction* a = item(MILanguage, l.name, l.caption);
         a->setCheckable(true);
         languageGroup->addAction(a);
+        if (l.code == m_checkedLanguage) // none until a language is applied
+            a->setChecked(true);
         const int code = l.code;
         connect(a, &QAction::triggered, this, [this, code] {
             Guard("LanguageClick", [&] {
@@ -163,11 +174,20 @@ void TDrawView::BuildMenu()
             });
         });
     }
+    MILanguage->menuAction()->setVisible(false); // the language changes through the control
+    // The derived form's items, then all in the language chosen.
+    FillMenu();
+    PChartStringResource::Instance()->TranslateComponent(PopupMenu1);
 }
 
 QAction* TDrawView::MenuItem(const char* name) const
 {
     return m_menuItems.Find(QString::fromLatin1(name));
+}
+
+QAction* TDrawView::MadeMenuItem(const char* name) const
+{
+    return m_menuItems.FindMade(QString::fromLatin1(name));
 }
 
 void TDrawView::WriteChartIni(const char* section, const char* key, int value) const
@@ -182,7 +202,8 @@ void TDrawView::MIDataWindowClick()
         return;
     WatchPage->setVisible(WatchPage->isHidden());
     const bool shown = !WatchPage->isHidden();
-    MIDataWindow->setChecked(shown);
+    if (MIDataWindow)
+        MIDataWindow->setChecked(shown);
     WriteChartIni("DataWindow", "IsShow", shown ? 1 : 0);
 }
 
@@ -231,7 +252,7 @@ void TDrawView::SetCursorType(int type)
         type = 0;
     m_crossLine.type = type;
     static const char* const names[] = {"CrossCursor", "HorizontalCursor", "PerpendicularCursor", "NoneCursor"};
-    if (QAction* a = MenuItem(names[type]))
+    if (QAction* a = MadeMenuItem(names[type]))
         a->setChecked(true);
     if (m_frame.CursorType() != type) {
         // Chosen here: the frame keeps it (and hands it back) and Chart.ini remembers it.
@@ -253,9 +274,11 @@ void TDrawView::ApplyLanguage(int languageType)
         const char* name;
     } items[] = {{134, "SimplifiedChinese"}, {135, "TraditionalChinese"}, {0, "English"}};
     for (const auto& i : items)
-        if (i.code == languageType)
-            if (QAction* a = MenuItem(i.name))
+        if (i.code == languageType) {
+            m_checkedLanguage = languageType;
+            if (QAction* a = MadeMenuItem(i.name))
                 a->setChecked(true);
+        }
     RenderView(true);
 }
 
