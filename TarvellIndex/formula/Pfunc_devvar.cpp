@@ -70,6 +70,88 @@ struct RootOfVariance {
     void finishBlock(PTPoint::PTIndexPoint* points, std::size_t count) const { rootsInPlace(points, count); }
 };
 
+// The block walk of MapWindowPair for the moving average (sums without shift) beside the
+// sample variance (shifted sums with squares) of the same windows, in three loops over the
+// block: the changes of the sums (two positions a register), the running sums (one
+// dependent addition a sum and position), then the mean and the variance (two positions a
+// register). Every float operation is the one slideAt(), mean() and measured<Var> work at
+// a position, in the same order, so the points are the same bits.
+auto meanBesideVariance(const Points& in, std::size_t window)
+{
+    return [&in, window](auto& sumsA, auto& sumsB, std::size_t i, std::size_t k, PTPoint::PTIndexPoint* a,
+                         PTPoint::PTIndexPoint* b) {
+        double runA[kAppendBlock];
+        double runS[kAppendBlock];
+        double runQ[kAppendBlock];
+        auto stateA = sumsA.state();
+        auto stateB = sumsB.state();
+        const double shift = stateB.shift;
+        const PTPoint::PTIndexPoint* p = in.data() + i;
+        const PTPoint::PTIndexPoint* gone = p - window;
+        std::size_t j = 0;
+#if defined(__SSE2__)
+        auto values = [](const PTPoint::PTIndexPoint* two) {
+            const __m128 points = _mm_loadu_ps(reinterpret_cast<const float*>(two));
+            return _mm_cvtps_pd(_mm_shuffle_ps(points, points, _MM_SHUFFLE(3, 1, 3, 1)));
+        };
+        const __m128d shiftB = _mm_set1_pd(shift);
+        for (; j + 2 <= k; j += 2) {
+            const __m128d x = values(p + j);
+            const __m128d old = values(gone + j);
+            // The sums without shift take x - old: (x - 0) - (old - 0) is those bits.
+            _mm_storeu_pd(runA + j, _mm_sub_pd(x, old));
+            const __m128d d = _mm_sub_pd(x, shiftB);
+            const __m128d o = _mm_sub_pd(old, shiftB);
+            _mm_storeu_pd(runS + j, _mm_sub_pd(d, o));
+            _mm_storeu_pd(runQ + j, _mm_sub_pd(_mm_mul_pd(d, d), _mm_mul_pd(o, o)));
+        }
+#endif
+        for (; j < k; ++j) {
+            const double x = p[j].value;
+            const double old = gone[j].value;
+            runA[j] = x - old;
+            const double d = x - shift;
+            const double o = old - shift;
+            runS[j] = d - o;
+            runQ[j] = d * d - o * o;
+        }
+        for (j = 0; j < k; ++j) {
+            stateA.s += runA[j];
+            runA[j] = stateA.s;
+            stateB.s += runS[j];
+            runS[j] = stateB.s;
+            stateB.q += runQ[j];
+            runQ[j] = stateB.q;
+        }
+        sumsA.restore(stateA);
+        sumsB.restore(stateB);
+        const double perA = sumsA.per(window);
+        const double perB = sumsB.per(window);
+        const double lessOne = sumsB.perLessOne(window);
+        j = 0;
+#if defined(__SSE2__)
+        const __m128d perAv = _mm_set1_pd(perA);
+        const __m128d perBv = _mm_set1_pd(perB);
+        const __m128d lessOnev = _mm_set1_pd(lessOne);
+        for (; j + 2 <= k; j += 2) {
+            const __m128 mean = _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(runA + j), perAv));
+            const __m128d sum = _mm_loadu_pd(runS + j);
+            const __m128d devSq = _mm_sub_pd(_mm_loadu_pd(runQ + j), _mm_mul_pd(_mm_mul_pd(sum, sum), perBv));
+            const __m128 variance = _mm_cvtpd_ps(_mm_mul_pd(devSq, lessOnev));
+            // The two points' indexes only move between lanes: their bits stay.
+            const __m128 points = _mm_loadu_ps(reinterpret_cast<const float*>(p + j));
+            const __m128 indexes = _mm_shuffle_ps(points, points, _MM_SHUFFLE(2, 0, 2, 0));
+            _mm_storeu_ps(reinterpret_cast<float*>(a + j), _mm_unpacklo_ps(indexes, mean));
+            _mm_storeu_ps(reinterpret_cast<float*>(b + j), _mm_unpacklo_ps(indexes, variance));
+        }
+#endif
+        for (; j < k; ++j) {
+            a[j] = {p[j].index, static_cast<float>(runA[j] * perA)};
+            b[j] = {p[j].index, static_cast<float>((runQ[j] - runS[j] * runS[j] * perB) * lessOne)};
+        }
+    };
+}
+
 template <Measure M>
 std::size_t firstOf(std::uint32_t window)
 {
@@ -166,8 +248,10 @@ bool PFunc_Std::WalkWithMean(const PFuncContext& context, const PValue& x, std::
         return false;
     Ahead ahead{pass->second, x, window, {}, {}};
     // The first output of both is at position window - 1 (firstOf).
-    MapWindowPair<false, false, true, true>(x.GetPointArray(), window, window - 1, meanOut, WindowSumOrMean<true>(),
-                                            meanTrail, ahead.points, dispersion<Measure::Std>(), ahead.trail);
+    const Points& in = x.GetPointArray();
+    MapWindowPair<false, false, true, true>(in, window, window - 1, meanOut, WindowSumOrMean<true>(), meanTrail,
+                                            ahead.points, dispersion<Measure::Std>(), ahead.trail,
+                                            meanBesideVariance(in, window));
     m_ahead = std::move(ahead);
     return true;
 }
