@@ -44,23 +44,29 @@ void addTree(PFuncBase& node, std::vector<const void*>& out)
 
 void PIndexCalculator::fill(const Series& series, bool parametersAgain)
 {
-    PFuncContext& context = m_record.GetContext();
     const auto& params = m_record.GetParams();
     bool sameParams = !parametersAgain && m_params.size() == params.size();
     for (std::size_t k = 0; sameParams && k < params.size(); ++k)
         sameParams = m_params[k] == params[k].second.m_value;
-    if (!sameParams) {
+    if (!sameParams || m_seriesEntries[0] == nullptr) {
         // New parameter objects: every node that reads one computes in full.
-        context.clear();
+        m_context.clear();
         m_params.clear();
         for (const auto& [name, param] : params) {
-            context[name] = PValue(param.m_value);
+            m_context[name] = PValue(param.m_value);
             m_params.push_back(param.m_value);
         }
+        // A series of a parameter's name takes its entry, as it always did.
+        for (int s = 0; s < 6; ++s)
+            m_seriesEntries[s] = &m_context[kSeriesNames[s]];
+        m_passEntry = nullptr;
     }
+    // The entries stay in the context between passes: a pass that takes a named line's
+    // entry out (a line of a series' name) puts it back when it completes, and one that
+    // does not complete is followed by a full calculation, which empties the context.
     const PValue* values[6] = {&series.date, &series.open, &series.high, &series.low, &series.close, &series.vol};
     for (int s = 0; s < 6; ++s)
-        context[kSeriesNames[s]] = *values[s];
+        *m_seriesEntries[s] = *values[s];
 }
 
 void PIndexCalculator::Calculate(const Series& series)
@@ -73,7 +79,7 @@ void PIndexCalculator::Calculate(const Series& series)
     const bool longSeries = series.close.IsPointArray() && series.close.GetPointArray().size() >= kWarmUpFrom;
     if (!m_complete || !longSeries)
         return;
-    for (const auto& [name, value] : m_record.GetContext()) {
+    for (const auto& [name, value] : m_context) {
         m_warmUp.push_back(&value);
         addValue(value, m_warmUp);
     }
@@ -100,22 +106,29 @@ void PIndexCalculator::Recalculate(const Series& series, int changedFrom)
 
 void PIndexCalculator::run(int changedFrom)
 {
-    PFuncContext& context = m_record.GetContext();
+    PFuncContext& context = m_context;
     std::vector<PIndexParameter>& lines = m_record.GetLines();
     m_complete = false;
     m_evaluated = 0;
     m_lineChangedFrom.assign(lines.size(), kChangedAll);
     // A new pass: every shared subexpression is evaluated once in it.
-    context[kPassName] = PValue(0);
-    for (const char* name : kSeriesNames)
-        m_changes[name] = changedFrom;
+    if (m_passEntry == nullptr)
+        m_passEntry = &context[kPassName];
+    *m_passEntry = PValue(0);
+    if (m_seriesMarks[0] == nullptr) {
+        for (int s = 0; s < 6; ++s)
+            m_seriesMarks[s] = &m_changes[kSeriesNames[s]];
+    }
+    for (int* mark : m_seriesMarks)
+        *mark = changedFrom;
     // A line sees only the names of the lines before it: the named lines' entries leave
     // the context (their values let go) and come back as each line is evaluated.
     m_lineEntries.resize(lines.size());
+    m_lineMarks.resize(lines.size(), nullptr);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].m_name.empty())
             continue;
-        if (auto entry = context.extract(std::string(lines[i].m_name))) {
+        if (auto entry = context.extract(lines[i].m_name)) {
             entry.mapped() = PValue();
             m_lineEntries[i] = std::move(entry);
         }
@@ -129,7 +142,7 @@ void PIndexCalculator::run(int changedFrom)
         m_evaluated = i + 1;
         m_lineChangedFrom[i] = line.m_formula->GetChangedFrom();
         if (!line.m_name.empty()) {
-            const std::string name(line.m_name);
+            const std::string& name = line.m_name;
             PFuncContext::node_type kept = std::move(m_lineEntries[i]);
             PFuncContext::iterator entry;
             if (kept && kept.key() == name) {
@@ -140,7 +153,9 @@ void PIndexCalculator::run(int changedFrom)
                 entry = context.try_emplace(name).first;
             }
             entry->second = *line.m_formula->GetResult();
-            m_changes[name] = m_lineChangedFrom[i];
+            if (m_lineMarks[i] == nullptr || m_lineMarks[i]->first != name)
+                m_lineMarks[i] = &*m_changes.try_emplace(name).first;
+            m_lineMarks[i]->second = m_lineChangedFrom[i];
         }
     }
     m_complete = true;
