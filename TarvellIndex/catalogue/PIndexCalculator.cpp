@@ -1,5 +1,11 @@
 #include "PIndexCalculator.h"
 
+#include "PFusedFunc.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
 namespace {
 
 const char* const kSeriesNames[6] = {"DATE", "OPEN", "HIGH", "LOW", "CLOSE", "VOL"};
@@ -40,6 +46,23 @@ void addTree(PFuncBase& node, std::vector<const void*>& out)
         addTree(*node.GetArg(i), out);
 }
 
+// The names a tree reads from the context: those of its variables, including the ones of
+// the separate operators a fused chain falls back to.
+void addNamesRead(const PFuncBase& node, std::set<std::string>& out)
+{
+    if (const auto* variable = dynamic_cast<const PVarFunc*>(&node))
+        out.insert(variable->GetName());
+    if (const auto* fused = dynamic_cast<const PFusedFunc*>(&node); fused != nullptr && fused->GetSeparate() != nullptr)
+        addNamesRead(*fused->GetSeparate(), out);
+    for (std::size_t i = 0; i < node.GetArgCount(); ++i)
+        addNamesRead(*node.GetArg(i), out);
+}
+
+const PFuncBase* treeOf(const PFuncPtr& formula)
+{
+    return formula == nullptr ? nullptr : formula.Get();
+}
+
 } // namespace
 
 void PIndexCalculator::fill(const Series& series, bool parametersAgain)
@@ -60,6 +83,8 @@ void PIndexCalculator::fill(const Series& series, bool parametersAgain)
         for (int s = 0; s < 6; ++s)
             m_seriesEntries[s] = &m_context[kSeriesNames[s]];
         m_passEntry = nullptr;
+        m_layoutKnown = false;
+        m_lineValues.clear();
     }
     // The entries stay in the context between passes: a pass that takes a named line's
     // entry out (a line of a series' name) puts it back when it completes, and one that
@@ -122,15 +147,22 @@ void PIndexCalculator::run(int changedFrom)
     for (int* mark : m_seriesMarks)
         *mark = changedFrom;
     // A line sees only the names of the lines before it: the named lines' entries leave
-    // the context (their values let go) and come back as each line is evaluated.
-    m_lineEntries.resize(lines.size());
+    // the context (their values let go) and come back as each line is evaluated, unless
+    // no line could tell.
     m_lineMarks.resize(lines.size(), nullptr);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].m_name.empty())
-            continue;
-        if (auto entry = context.extract(lines[i].m_name)) {
-            entry.mapped() = PValue();
-            m_lineEntries[i] = std::move(entry);
+    const bool stay = entriesStay();
+    if (stay) {
+        m_lineValues.resize(lines.size(), nullptr);
+    } else {
+        m_lineValues.clear();
+        m_lineEntries.resize(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].m_name.empty())
+                continue;
+            if (auto entry = context.extract(lines[i].m_name)) {
+                entry.mapped() = PValue();
+                m_lineEntries[i] = std::move(entry);
+            }
         }
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -143,22 +175,67 @@ void PIndexCalculator::run(int changedFrom)
         m_lineChangedFrom[i] = line.m_formula->GetChangedFrom();
         if (!line.m_name.empty()) {
             const std::string& name = line.m_name;
-            PFuncContext::node_type kept = std::move(m_lineEntries[i]);
-            PFuncContext::iterator entry;
-            if (kept && kept.key() == name) {
-                // Back into the context; a line of the same name before it put its own
-                // entry there, which takes the value instead.
-                entry = context.insert(std::move(kept)).position;
+            if (stay) {
+                // The entry never leaves the context; lines of one name share it.
+                PValue*& value = m_lineValues[i];
+                if (value == nullptr)
+                    value = &context.try_emplace(name).first->second;
+                *value = *line.m_formula->GetResult();
             } else {
-                entry = context.try_emplace(name).first;
+                PFuncContext::node_type kept = std::move(m_lineEntries[i]);
+                PFuncContext::iterator entry;
+                if (kept && kept.key() == name) {
+                    // Back into the context; a line of the same name before it put its
+                    // own entry there, which takes the value instead.
+                    entry = context.insert(std::move(kept)).position;
+                } else {
+                    entry = context.try_emplace(name).first;
+                }
+                entry->second = *line.m_formula->GetResult();
             }
-            entry->second = *line.m_formula->GetResult();
             if (m_lineMarks[i] == nullptr || m_lineMarks[i]->first != name)
                 m_lineMarks[i] = &*m_changes.try_emplace(name).first;
             m_lineMarks[i]->second = m_lineChangedFrom[i];
         }
     }
     m_complete = true;
+}
+
+bool PIndexCalculator::entriesStay()
+{
+    const std::vector<PIndexParameter>& lines = m_record.GetLines();
+    bool same = m_layoutKnown && m_layout.size() == lines.size();
+    for (std::size_t i = 0; same && i < lines.size(); ++i)
+        same = treeOf(m_layout[i].formula) == treeOf(lines[i].m_formula) && m_layout[i].name == lines[i].m_name;
+    if (same)
+        return m_entriesStay;
+    m_layout.clear();
+    m_lineValues.clear();
+    for (const PIndexParameter& line : lines)
+        m_layout.push_back({line.m_formula, line.m_name});
+    m_layoutKnown = true;
+    // Names defined by line k or a line after it, from the last line up.
+    std::set<std::string> defined;
+    m_entriesStay = true;
+    for (std::size_t k = lines.size(); k-- > 0 && m_entriesStay;) {
+        const std::string& name = lines[k].m_name;
+        if (!name.empty()) {
+            const auto& params = m_record.GetParams();
+            const bool taken =
+                name == kPassName || std::find(std::begin(kSeriesNames), std::end(kSeriesNames), name) != std::end(kSeriesNames) ||
+                std::any_of(params.begin(), params.end(), [&name](const auto& param) { return param.first == name; });
+            if (taken)
+                m_entriesStay = false;
+            defined.insert(name);
+        }
+        std::set<std::string> read;
+        if (const PFuncBase* tree = treeOf(lines[k].m_formula))
+            addNamesRead(*tree, read);
+        for (const std::string& readName : read)
+            if (defined.count(readName) != 0)
+                m_entriesStay = false;
+    }
+    return m_entriesStay;
 }
 
 const PValue* PIndexCalculator::GetLineResult(std::size_t i) const

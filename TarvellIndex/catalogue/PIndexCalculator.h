@@ -40,6 +40,7 @@ public:
 private:
     void fill(const Series& series, bool parametersAgain);
     void run(int changedFrom);
+    bool entriesStay();
 
     PIndexParameters& m_record;
     // The names the lines read: parameters, series, the pass mark and the named lines
@@ -62,6 +63,19 @@ private:
     // The change mark of each named line (null when not found yet), found by name again
     // when the line's name is not the key of the one kept (lines made again).
     std::vector<PFuncChanges::value_type*> m_lineMarks;
+    // Whether the named lines' entries may stay in the context through a pass (then they
+    // are only given their new values): no line reads a name that it or a line after it
+    // defines, and no line is named as a parameter, a series or the pass mark, so no line
+    // could tell that they stay. Worked out for the lines in m_layout (their trees, held
+    // so that they stay the same objects, and names) and the parameters of the context.
+    struct LineLayout {
+        PFuncPtr formula;
+        std::string name;
+    };
+    std::vector<LineLayout> m_layout;
+    bool m_layoutKnown = false;
+    bool m_entriesStay = false;
+    std::vector<PValue*> m_lineValues; // the staying entries of the named lines (null: not found yet)
     // Set by a full calculation over many bars, taken by the next pass: the memory that
     // pass reads first (every node, its arguments, its result and the newest points of
     // every series). Such a calculation leaves it out of the caches; asked for all at
