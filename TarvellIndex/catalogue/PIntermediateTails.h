@@ -27,8 +27,9 @@ public:
     static constexpr std::int64_t kMaxLookBack = 1024;
 
     // After a calculation that evaluated every line: finds the series that may be cut
-    // and cuts those that are long enough.
-    void Plan(PIndexParameters& record);
+    // and cuts those that are long enough. `context` holds what the lines read by name
+    // (the data series, the parameters and the named lines), which stays whole.
+    void Plan(PIndexParameters& record, const PFuncContext& context);
     // Forgets the series (nothing is cut from then on).
     void Clear();
     // Whether a pass whose series changed from bar `changedFrom` on reads only points
