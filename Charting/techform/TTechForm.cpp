@@ -123,7 +123,6 @@ TTechForm::TTechForm(TMainFrame& frame, QWidget* parent)
     // The menu's items are made when it first opens or one is first looked up (FillMenu),
     // the indicator items (one per indicator type) after them: a load does not show them.
     m_menuItems.AddLateItems(QStringLiteral("MISelectIndex"), [this] { BuildIndexMenu(); });
-    connect(PopupMenu(), &QMenu::aboutToShow, this, [this] { Guard("PopupMenu1Popup", [&] { PopupMenu1Popup(); }); });
     buildWatchPage();
     PChartStringResource::Instance()->TranslateComponent(this);
 }
@@ -377,7 +376,6 @@ void TTechForm::syncMenu()
 
 void TTechForm::PopupMenu1Popup()
 {
-    m_menuItems.Complete();
     syncMenu();
     if (QAction* a = MenuItem("AlertPrice"))
         a->setVisible(m_cursorOverAxis && !m_cursorPriceText.empty());

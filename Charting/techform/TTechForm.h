@@ -112,6 +112,7 @@ private:
     friend class Ops;
 
     void FillMenu() override;
+    void MenuShowing() override { PopupMenu1Popup(); }
     void buildWatchPage();
     void makeWatchLabels();
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -12,6 +12,18 @@ void PMenuItems::SetRoot(QMenu* root)
     m_found.clear();
 }
 
+void PMenuItems::SetLateRoot(std::function<QMenu*()> make)
+{
+    m_makeRoot = std::move(make);
+}
+
+QMenu* PMenuItems::Root()
+{
+    if (auto make = std::exchange(m_makeRoot, nullptr))
+        SetRoot(make());
+    return m_root;
+}
+
 void PMenuItems::AddLateItems(const QString& prefix, std::function<void()> make)
 {
     m_late.push_back({prefix, std::move(make)});
@@ -30,7 +42,7 @@ void PMenuItems::Complete()
 
 QAction* PMenuItems::Find(const QString& name)
 {
-    if (!m_root)
+    if (Root() == nullptr)
         return nullptr;
     QAction* item = search(name);
     for (size_t i = 0; item == nullptr && i < m_late.size();) {

@@ -17,6 +17,10 @@ class QMenu;
 class PMenuItems {
 public:
     void SetRoot(QMenu* root);
+    // The root menu made only when first needed: by Root, or by a lookup with Find.
+    void SetLateRoot(std::function<QMenu*()> make);
+    // The root menu, made when it is not made yet.
+    QMenu* Root();
     // Items made only when first needed: `make` runs once, at the first lookup of a name
     // beginning with `prefix` (any name for an empty prefix) that the tree does not have
     // yet, or when Complete is called. Makers run in the order they were added, so that a
@@ -26,7 +30,7 @@ public:
     // Runs every waiting maker, in order.
     void Complete();
     QAction* Find(const QString& name);
-    // The item when it is already made; never runs a maker.
+    // The item when it is already made; never runs a maker nor makes the root.
     QAction* FindMade(const QString& name);
 
 private:
@@ -38,6 +42,7 @@ private:
     QAction* search(const QString& name);
 
     QPointer<QMenu> m_root;
+    std::function<QMenu*()> m_makeRoot;
     QHash<QString, QPointer<QAction>> m_found;
     std::vector<LateItems> m_late;
 };

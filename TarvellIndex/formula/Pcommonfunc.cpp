@@ -513,7 +513,6 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
         int from = 0;
         if (comparison) {
             Flags& out = PointwiseOutput<PTBoolPoint>(aSeries ? 2 : 3, from);
-            ReserveAtLeast(out, series.size());
             CompareSeriesNumber(series, PositionOfBar(series, from), number, aSeries, out);
             return true;
         }
@@ -521,7 +520,6 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
         if (!IntOp(1, 1, probe))
             return false;
         Points& out = PointwiseOutput<PTPoint::PTIndexPoint>(aSeries ? 4 : 5, from);
-        ReserveAtLeast(out, series.size());
         MapSeriesNumber(series, PositionOfBar(series, from), number, aSeries, out);
         return true;
     }
@@ -537,7 +535,6 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
             CompareSeries(x, PositionOfBar(x, from), y, PositionOfBar(y, from), out);
         } else {
             Points& out = PointwiseOutput<PTPoint::PTIndexPoint>(7, from);
-            ReserveAtLeast(out, std::min(x.size(), y.size()));
             if (from != kChangedAll || !MapSeriesInFull(context, a, b, out))
                 MapSeries(x, PositionOfBar(x, from), y, PositionOfBar(y, from), out);
         }
@@ -561,8 +558,9 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
             return series.empty() ? (m_result.NewBoolArray(), true) : false;
         int from = 0;
         Flags& out = PointwiseOutput<PTBoolPoint>(aFlags ? 8 : 9, from);
-        ReserveAtLeast(out, series.size());
-        for (std::size_t i = PositionOfBar(series, from); i < series.size(); ++i) {
+        const std::size_t start = PositionOfBar(series, from);
+        ReserveAtLeast(out, out.size() + (series.size() - start));
+        for (std::size_t i = start; i < series.size(); ++i) {
             const auto& p = series[i];
             bool f = false;
             (void)(aFlags ? BoolOp(p.value, single, f) : BoolOp(single, p.value, f));

@@ -25,6 +25,7 @@ public:
 class PFunc_Calc : public PFuncBase {
 public:
     bool Evaluate(PFuncContext& context, bool flag) override;
+    bool ContinuesByBar() const override { return true; }
 
     virtual bool IntOp(int a, int b, int& out) const;
     virtual bool IntCompare(int a, int b, bool& out) const;

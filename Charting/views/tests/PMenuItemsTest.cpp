@@ -128,20 +128,43 @@ TEST_F(MenuItems, LateItemsAreMadeInOrderByTheFirstLookupThatNeedsThem)
     }
 }
 
-TEST_F(MenuItems, FindMadeNeverMakes)
+// The root menu and its items are made by the first lookup or Root, once; FindMade
+// makes neither.
+TEST_F(MenuItems, TheRootIsMadeWhenFirstNeededAndFindMadeNeverMakes)
 {
-    QMenu menu;
-    PMenuItems late;
-    late.SetRoot(&menu);
+    QMenu owner;
+    QMenu* made = nullptr;
+    int roots = 0;
     int runs = 0;
+    PMenuItems late;
+    late.SetLateRoot([&] {
+        ++roots;
+        made = new QMenu(&owner);
+        return made;
+    });
     late.AddLateItems(QString(), [&] {
         ++runs;
-        addNamedItem(&menu, "Later");
+        addNamedItem(made, "Later");
     });
     EXPECT_EQ(nullptr, late.FindMade(QStringLiteral("Later")));
+    EXPECT_EQ(0, roots);
     EXPECT_EQ(0, runs);
     QAction* later = late.Find(QStringLiteral("Later"));
     ASSERT_NE(nullptr, later);
-    EXPECT_EQ(later, late.FindMade(QStringLiteral("Later")));
+    EXPECT_EQ(1, roots);
     EXPECT_EQ(1, runs);
+    EXPECT_EQ(made, late.Root());
+    EXPECT_EQ(later, late.FindMade(QStringLiteral("Later")));
+    EXPECT_EQ(1, roots);
+
+    PMenuItems rootFirst;
+    rootFirst.SetLateRoot([&] {
+        ++roots;
+        return new QMenu(&owner);
+    });
+    QMenu* root = rootFirst.Root();
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ(root, rootFirst.Root());
+    EXPECT_EQ(2, roots);
+    EXPECT_TRUE(root->actions().isEmpty());
 }
