@@ -1,5 +1,11 @@
 #include "PIndexCalculator.h"
 
+#include "PFusedFunc.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
 namespace {
 
 const char* const kSeriesNames[6] = {"DATE", "OPEN", "HIGH", "LOW", "CLOSE", "VOL"};
@@ -40,27 +46,52 @@ void addTree(PFuncBase& node, std::vector<const void*>& out)
         addTree(*node.GetArg(i), out);
 }
 
+// The names a tree reads from the context: those of its variables, including the ones of
+// the separate operators a fused chain falls back to.
+void addNamesRead(const PFuncBase& node, std::set<std::string>& out)
+{
+    if (const auto* variable = dynamic_cast<const PVarFunc*>(&node))
+        out.insert(variable->GetName());
+    if (const auto* fused = dynamic_cast<const PFusedFunc*>(&node); fused != nullptr && fused->GetSeparate() != nullptr)
+        addNamesRead(*fused->GetSeparate(), out);
+    for (std::size_t i = 0; i < node.GetArgCount(); ++i)
+        addNamesRead(*node.GetArg(i), out);
+}
+
+const PFuncBase* treeOf(const PFuncPtr& formula)
+{
+    return formula == nullptr ? nullptr : formula.Get();
+}
+
 } // namespace
 
 void PIndexCalculator::fill(const Series& series, bool parametersAgain)
 {
-    PFuncContext& context = m_record.GetContext();
     const auto& params = m_record.GetParams();
     bool sameParams = !parametersAgain && m_params.size() == params.size();
     for (std::size_t k = 0; sameParams && k < params.size(); ++k)
         sameParams = m_params[k] == params[k].second.m_value;
-    if (!sameParams) {
+    if (!sameParams || m_seriesEntries[0] == nullptr) {
         // New parameter objects: every node that reads one computes in full.
-        context.clear();
+        m_context.clear();
         m_params.clear();
         for (const auto& [name, param] : params) {
-            context[name] = PValue(param.m_value);
+            m_context[name] = PValue(param.m_value);
             m_params.push_back(param.m_value);
         }
+        // A series of a parameter's name takes its entry, as it always did.
+        for (int s = 0; s < 6; ++s)
+            m_seriesEntries[s] = &m_context[kSeriesNames[s]];
+        m_passEntry = nullptr;
+        m_layoutKnown = false;
+        m_lineValues.clear();
     }
+    // The entries stay in the context between passes: a pass that takes a named line's
+    // entry out (a line of a series' name) puts it back when it completes, and one that
+    // does not complete is followed by a full calculation, which empties the context.
     const PValue* values[6] = {&series.date, &series.open, &series.high, &series.low, &series.close, &series.vol};
     for (int s = 0; s < 6; ++s)
-        context[kSeriesNames[s]] = *values[s];
+        *m_seriesEntries[s] = *values[s];
 }
 
 void PIndexCalculator::Calculate(const Series& series)
@@ -77,7 +108,7 @@ void PIndexCalculator::Calculate(const Series& series)
     const bool longSeries = series.close.IsPointArray() && series.close.GetPointArray().size() >= kWarmUpFrom;
     if (!m_complete || !longSeries)
         return;
-    for (const auto& [name, value] : m_record.GetContext()) {
+    for (const auto& [name, value] : m_context) {
         m_warmUp.push_back(&value);
         addValue(value, m_warmUp);
     }
@@ -114,24 +145,38 @@ void PIndexCalculator::Recalculate(const Series& series, int changedFrom)
 
 void PIndexCalculator::run(int changedFrom)
 {
-    PFuncContext& context = m_record.GetContext();
+    PFuncContext& context = m_context;
     std::vector<PIndexParameter>& lines = m_record.GetLines();
     m_complete = false;
     m_evaluated = 0;
     m_lineChangedFrom.assign(lines.size(), kChangedAll);
     // A new pass: every shared subexpression is evaluated once in it.
-    context[kPassName] = PValue(0);
-    for (const char* name : kSeriesNames)
-        m_changes[name] = changedFrom;
+    if (m_passEntry == nullptr)
+        m_passEntry = &context[kPassName];
+    *m_passEntry = PValue(0);
+    if (m_seriesMarks[0] == nullptr) {
+        for (int s = 0; s < 6; ++s)
+            m_seriesMarks[s] = &m_changes[kSeriesNames[s]];
+    }
+    for (int* mark : m_seriesMarks)
+        *mark = changedFrom;
     // A line sees only the names of the lines before it: the named lines' entries leave
-    // the context (their values let go) and come back as each line is evaluated.
-    m_lineEntries.resize(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].m_name.empty())
-            continue;
-        if (auto entry = context.extract(std::string(lines[i].m_name))) {
-            entry.mapped() = PValue();
-            m_lineEntries[i] = std::move(entry);
+    // the context (their values let go) and come back as each line is evaluated, unless
+    // no line could tell.
+    m_lineMarks.resize(lines.size(), nullptr);
+    const bool stay = entriesStay();
+    if (stay) {
+        m_lineValues.resize(lines.size(), nullptr);
+    } else {
+        m_lineValues.clear();
+        m_lineEntries.resize(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].m_name.empty())
+                continue;
+            if (auto entry = context.extract(lines[i].m_name)) {
+                entry.mapped() = PValue();
+                m_lineEntries[i] = std::move(entry);
+            }
         }
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -143,21 +188,68 @@ void PIndexCalculator::run(int changedFrom)
         m_evaluated = i + 1;
         m_lineChangedFrom[i] = line.m_formula->GetChangedFrom();
         if (!line.m_name.empty()) {
-            const std::string name(line.m_name);
-            PFuncContext::node_type kept = std::move(m_lineEntries[i]);
-            PFuncContext::iterator entry;
-            if (kept && kept.key() == name) {
-                // Back into the context; a line of the same name before it put its own
-                // entry there, which takes the value instead.
-                entry = context.insert(std::move(kept)).position;
+            const std::string& name = line.m_name;
+            if (stay) {
+                // The entry never leaves the context; lines of one name share it.
+                PValue*& value = m_lineValues[i];
+                if (value == nullptr)
+                    value = &context.try_emplace(name).first->second;
+                *value = *line.m_formula->GetResult();
             } else {
-                entry = context.try_emplace(name).first;
+                PFuncContext::node_type kept = std::move(m_lineEntries[i]);
+                PFuncContext::iterator entry;
+                if (kept && kept.key() == name) {
+                    // Back into the context; a line of the same name before it put its
+                    // own entry there, which takes the value instead.
+                    entry = context.insert(std::move(kept)).position;
+                } else {
+                    entry = context.try_emplace(name).first;
+                }
+                entry->second = *line.m_formula->GetResult();
             }
-            entry->second = *line.m_formula->GetResult();
-            m_changes[name] = m_lineChangedFrom[i];
+            if (m_lineMarks[i] == nullptr || m_lineMarks[i]->first != name)
+                m_lineMarks[i] = &*m_changes.try_emplace(name).first;
+            m_lineMarks[i]->second = m_lineChangedFrom[i];
         }
     }
     m_complete = true;
+}
+
+bool PIndexCalculator::entriesStay()
+{
+    const std::vector<PIndexParameter>& lines = m_record.GetLines();
+    bool same = m_layoutKnown && m_layout.size() == lines.size();
+    for (std::size_t i = 0; same && i < lines.size(); ++i)
+        same = treeOf(m_layout[i].formula) == treeOf(lines[i].m_formula) && m_layout[i].name == lines[i].m_name;
+    if (same)
+        return m_entriesStay;
+    m_layout.clear();
+    m_lineValues.clear();
+    for (const PIndexParameter& line : lines)
+        m_layout.push_back({line.m_formula, line.m_name});
+    m_layoutKnown = true;
+    // Names defined by line k or a line after it, from the last line up.
+    std::set<std::string> defined;
+    m_entriesStay = true;
+    for (std::size_t k = lines.size(); k-- > 0 && m_entriesStay;) {
+        const std::string& name = lines[k].m_name;
+        if (!name.empty()) {
+            const auto& params = m_record.GetParams();
+            const bool taken =
+                name == kPassName || std::find(std::begin(kSeriesNames), std::end(kSeriesNames), name) != std::end(kSeriesNames) ||
+                std::any_of(params.begin(), params.end(), [&name](const auto& param) { return param.first == name; });
+            if (taken)
+                m_entriesStay = false;
+            defined.insert(name);
+        }
+        std::set<std::string> read;
+        if (const PFuncBase* tree = treeOf(lines[k].m_formula))
+            addNamesRead(*tree, read);
+        for (const std::string& readName : read)
+            if (defined.count(readName) != 0)
+                m_entriesStay = false;
+    }
+    return m_entriesStay;
 }
 
 const PValue* PIndexCalculator::GetLineResult(std::size_t i) const

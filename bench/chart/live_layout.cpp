@@ -203,6 +203,27 @@ BENCHMARK(BM_FirstNewBarAfterFullCalculation)
     ->Iterations(50)
     ->Unit(benchmark::kMicrosecond);
 
+// The timer's own share of the figure above: the same loop with nothing in the timed part.
+// Pausing and resuming the timer reads the thread's CPU time (a system call), and right
+// after a full calculation its code and data are as cold as the chart's, so the first new
+// bar's figure holds this much that the steady new bar's (timed without pauses) does not.
+void BM_TimerAfterFullCalculation(benchmark::State& state)
+{
+    LiveChart chart(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        chart.calculateInFull();
+        chart.nextTick(true);
+        state.ResumeTiming();
+    }
+    state.counters["bars"] = chart.data->GetCount();
+}
+BENCHMARK(BM_TimerAfterFullCalculation)
+    ->ArgName("days")
+    ->Arg(70)
+    ->Iterations(50)
+    ->Unit(benchmark::kMicrosecond);
+
 // Heap bytes in use: the arena's and the blocks malloc maps on their own (large series).
 std::size_t heapInUse()
 {

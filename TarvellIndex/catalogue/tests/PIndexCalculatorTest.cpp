@@ -406,6 +406,64 @@ TEST(IncrementalCalculation, NamesDefinedTwiceAndFailedLinesGiveTheFullResult)
     }
 }
 
+// A line sees the names of the lines before it only, in a full calculation and through
+// live steps alike: a name that the line itself or a line after it defines is not there
+// for it (also when that name is a series'), and one defined before it holds the value
+// of the last line before it that defines it.
+TEST(IncrementalCalculation, LinesSeeOnlyTheNamesBeforeThem)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> rows;
+        std::size_t evaluated;
+        float (*want)(float close); // the last line's points, when every line is evaluated
+    };
+    const Case cases[] = {
+        {"a name defined after the line", {{"B", "Add(C, 1)"}, {"C", "Mul(CLOSE, 2)"}}, 0, nullptr},
+        {"the line's own name", {{"C", "Add(C, 1)"}}, 0, nullptr},
+        {"a series named by a later line", {{"A", "Add(HIGH, 1)"}, {"HIGH", "Mul(CLOSE, 2)"}}, 0, nullptr},
+        {"a series named by an earlier line",
+         {{"HIGH", "Mul(CLOSE, 2)"}, {"B", "Add(HIGH, 1)"}},
+         2,
+         [](float c) { return c * 2 + 1; }},
+        {"names defined before", {{"C", "Mul(CLOSE, 2)"}, {"B", "Add(C, 1)"}}, 2, [](float c) { return c * 2 + 1; }},
+        {"a name defined again after a line that reads it",
+         {{"C", "Mul(CLOSE, 2)"}, {"B", "Add(C, 1)"}, {"C", "Sub(CLOSE, 1)"}, {"D", "Mul(Add(C, 1), B)"}},
+         4,
+         [](float c) { return ((c - 1) + 1) * (c * 2 + 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OhlcvBars bars = makeFixtureBars(50);
+        PIndexParameters record = recordOf(c.rows);
+        PIndexCalculator live(record);
+        LiveSeries series(bars);
+        live.Calculate(series.s);
+        for (int step = 0; step <= 6 && !HasFatalFailure(); ++step) {
+            ASSERT_EQ(live.GetEvaluatedLines(), c.evaluated) << "step " << step;
+            if (c.want != nullptr) {
+                const Points& got = live.GetLineResult(c.rows.size() - 1)->GetPointArray();
+                ASSERT_EQ(got.size(), bars.size()) << "step " << step;
+                for (std::size_t i = 0; i < got.size(); ++i)
+                    ASSERT_FLOAT_EQ(got[i].value, c.want(bars.close[i])) << "step " << step << " bar " << i;
+            }
+            if (step == 6)
+                break;
+            // A tick on the newest bar, then a new bar, by turns.
+            std::size_t from = bars.size() - 1;
+            if (step % 2 == 0) {
+                bars.close[from] += 0.25f;
+            } else {
+                for (auto* column : {&bars.open, &bars.high, &bars.low, &bars.close, &bars.vol})
+                    column->push_back(column->back() + 0.5f);
+                from = bars.size() - 1;
+            }
+            series.sync(bars, from);
+            live.Recalculate(series.s, static_cast<int>(from));
+        }
+    }
+}
+
 // A subexpression written twice is shared only where its names mean the same at both
 // places: a name that two lines define, or that a line between the two places defines,
 // keeps the places apart. Each case is checked against the value the formula must give.
