@@ -63,7 +63,7 @@ void PIntermediateTails::Plan(PIndexParameters& record, const PFuncContext& cont
     m_lookBack = lookBack;
 
     // Series that stay whole: those of the drawn lines and of the context (the data
-    // series, and the named lines as the caller left them there).
+    // series, and the named lines as the caller left them there) but the hidden lines.
     std::unordered_set<const PTypeBase*> whole;
     std::unordered_set<std::string> hiddenNames;
     for (PIndexParameter& line : record.GetLines()) {
@@ -78,10 +78,12 @@ void PIntermediateTails::Plan(PIndexParameters& record, const PFuncContext& cont
         if (hiddenNames.count(name) == 0)
             whole.insert(value.GetObjectPtr());
 
-    // A series may be cut when every node holding it and every node reading it
-    // continues by bar.
+    // A series may be cut when a node of the lines made it (one with arguments: the
+    // leaves only pass on what the context holds) and every node holding it and every
+    // node reading it continues by bar.
     std::unordered_map<const PTypeBase*, bool> cuttable;
     std::unordered_map<const PTypeBase*, PFuncPtr> holder;
+    std::unordered_set<const PTypeBase*> made;
     for (const PFuncPtr& node : nodes) {
         const PTypeBase* object = seriesObject(*node);
         if (object == nullptr || whole.count(object) != 0)
@@ -90,7 +92,11 @@ void PIntermediateTails::Plan(PIndexParameters& record, const PFuncContext& cont
         it->second = it->second && node->ContinuesByBar();
         if (added)
             holder.emplace(object, node);
+        if (node->GetArgCount() > 0)
+            made.insert(object);
     }
+    for (auto& [object, ok] : cuttable)
+        ok = ok && made.count(object) != 0;
     std::vector<std::pair<PFuncPtr, const PTypeBase*>> readers;
     for (const PFuncPtr& node : nodes) {
         const PTypeBase* own = node->GetResult()->GetObjectPtr();

@@ -150,8 +150,9 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
 
     std::size_t firstChanged = 0;
     if (m_ticks.empty()) {
-        // Room for the live ticks that follow a history, so that they go in without a copy.
-        m_ticks.reserve(ticks.size() + ticks.size() / 8 + 64);
+        // Room for the live ticks that follow a history, so that they go in without a copy
+        // (as much as a bar series leaves for its next bars: ReserveAtLeast).
+        ReserveAtLeast(m_ticks, ticks.size());
         m_ticks.assign(ticks.begin(), ticks.end());
     } else if (m_ticks.back().time < ticks.front().time) {
         firstChanged = m_ticks.size();

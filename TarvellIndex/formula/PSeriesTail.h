@@ -38,13 +38,14 @@ std::size_t PositionOfBar(const std::vector<Point>& series, int from)
 }
 
 // Room for n points and some more. A series that grows by a point at a time (a new bar)
-// is never reallocated to its exact size: a new allocation leaves room for an eighth more
-// points (the next bars of the day go in without a copy), and the room at least doubles.
+// is never reallocated to its exact size: a new allocation leaves room for a 32nd more
+// points and 64 (the next bars go in without a copy; at a million bars that is three
+// weeks of minute bars), and the room at least doubles, so appends stay amortised O(1).
 template <class Point>
 void ReserveAtLeast(std::vector<Point>& series, std::size_t n)
 {
     if (series.capacity() < n)
-        series.reserve(std::max(n + n / 8 + 64, 2 * series.capacity()));
+        series.reserve(std::max(n + n / 32 + 64, 2 * series.capacity()));
 }
 
 // Appends up to n points to a series through a small buffer, without filling the room

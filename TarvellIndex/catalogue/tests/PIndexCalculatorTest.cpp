@@ -273,6 +273,12 @@ TEST(IncrementalCalculation, OnlyDrawnLinesKeepEveryPoint)
                 ++kept;
             }
             EXPECT_GE(kept, 2u);
+            // The bar series' own points are never cut.
+            for (const Points* data : series.all) {
+                if (!data->empty()) {
+                    ASSERT_EQ(data->size(), bars.size());
+                }
+            }
             for (std::size_t i = 0; i < record.GetLines().size(); ++i) {
                 if (record.GetLines()[i].m_hidden)
                     continue;
