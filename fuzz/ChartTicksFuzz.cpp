@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         cache->AddTickData("FUZZ", "Fuzz", "FUZZ", ticks);
         const auto& bars = minutes->GetBars();
         for (const auto& bar : bars)
-            vuka_fuzz::check(PTimeFunc::IsValid(bar.time), "bars carry valid times");
+            vuka_fuzz::check(PTimeFunc::IsValid(bar.Time()), "bars carry valid times");
     }
     cache->SetHost(nullptr);
     return 0;

@@ -57,7 +57,7 @@ void PPlainChartView::Reattach()
                                                                 PIdxTeckData::Minutes, unsigned(m_cycle));
 }
 
-const std::vector<PTTeckData>& PPlainChartView::Bars()
+const std::vector<PStoredBar>& PPlainChartView::Bars()
 {
     if (m_series == nullptr) return m_noBars;
     return m_series->GetBars();
@@ -147,7 +147,7 @@ void PPlainChartView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), kBack);
     const QRect plot = PlotRect();
-    const std::vector<PTTeckData>& bars = Bars();
+    const std::vector<PStoredBar>& bars = Bars();
     const int slot = m_barWidth + 2;
     const int visible = std::max(1, plot.width() / slot);
     const std::size_t first = bars.size() > std::size_t(visible) ? bars.size() - std::size_t(visible) : 0;
@@ -198,7 +198,7 @@ void PPlainChartView::paintEvent(QPaintEvent*)
     // Candles.
     int x = plot.left() + 2;
     for (std::size_t i = first; i < bars.size(); ++i, x += slot) {
-        const PTTeckData& b = bars[i];
+        const PStoredBar& b = bars[i];
         const bool up = b.close >= b.open;
         const QColor c = up ? kUp : kDown;
         p.setPen(c);
@@ -213,9 +213,9 @@ void PPlainChartView::paintEvent(QPaintEvent*)
     // Time of the first and last bar shown.
     if (!bars.empty()) {
         p.setPen(kAxis);
-        auto stamp = [](const PTTeckData& b) {
-            return QString::asprintf("%04u-%02u-%02u %02u:%02u", b.time.year, b.time.month, b.time.day, b.time.hour,
-                                     b.time.minute);
+        auto stamp = [](const PStoredBar& b) {
+            const PTDateTime t = b.Time();
+            return QString::asprintf("%04u-%02u-%02u %02u:%02u", t.year, t.month, t.day, t.hour, t.minute);
         };
         p.drawText(QRect(plot.left(), plot.bottom() + 4, plot.width(), 16), Qt::AlignLeft, stamp(bars[first]));
         p.drawText(QRect(plot.left(), plot.bottom() + 4, plot.width(), 16), Qt::AlignRight, stamp(bars.back()));

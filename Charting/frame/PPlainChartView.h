@@ -59,7 +59,7 @@ protected:
 
 private:
     void Reattach();
-    const std::vector<PTTeckData>& Bars();
+    const std::vector<PStoredBar>& Bars();
     QRect PlotRect() const;
 
     TMainFrame& m_frame;
@@ -76,6 +76,6 @@ private:
     bool m_showOffer = true;
     std::vector<std::string> m_menuItems;
     wkl::PAutoRefCountedPtr<PIdxTeckDataSingle> m_series;
-    std::vector<PTTeckData> m_noBars;
+    std::vector<PStoredBar> m_noBars;
     mutable double m_top = 0, m_bottom = 0; // price range of the last paint
 };

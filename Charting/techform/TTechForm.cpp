@@ -120,13 +120,11 @@ TTechForm::TTechForm(TMainFrame& frame, QWidget* parent)
     ClientArea->SetPeriod(9, 1);
     AttachDataListener();
     installDialogs();
-    buildMenus();
+    // The menu's items are made when it first opens or one is first looked up (FillMenu),
+    // the indicator items (one per indicator type) after them: a load does not show them.
+    m_menuItems.AddLateItems(QStringLiteral("MISelectIndex"), [this] { BuildIndexMenu(); });
     buildWatchPage();
-    // The indicator items (one per indicator type) are made when the menu first opens
-    // or one of them is first looked up: a load does not show them.
-    m_menuItems.SetLateItems(QStringLiteral("MISelectIndex"), [this] { BuildIndexMenu(); });
     PChartStringResource::Instance()->TranslateComponent(this);
-    syncMenu();
 }
 
 TTechForm::~TTechForm()
@@ -210,7 +208,7 @@ void TTechForm::installDialogs()
 
 // ---- menus ----
 
-void TTechForm::buildMenus()
+void TTechForm::FillMenu()
 {
     QMenu* menu = PopupMenu();
     auto connectItem = [this](const char* name, std::function<void()> handler) {
@@ -266,6 +264,7 @@ void TTechForm::buildMenus()
     before = MenuItem("N1");
     QMenu* own = menu;
     MIFXContract = submenu(own, "MIFXContract", "合约");
+    syncContractMenu(); // the contracts added before
     QMenu* download = submenu(own, "MIDownload", "下载数据");
     for (int n = 1; n <= 5; ++n) {
         const std::string name = "MIMin_" + std::to_string(n);
@@ -313,7 +312,8 @@ void TTechForm::buildMenus()
     for (const char* hidden : {"Changeform", "MIAddStock", "MITPO", "MIAddedCoordType", "MIDefineHotKey"})
         if (QAction* a = MenuItem(hidden))
             a->setVisible(false);
-    connect(menu, &QMenu::aboutToShow, this, [this] { Guard("PopupMenu1Popup", [&] { PopupMenu1Popup(); }); });
+    // The check marks of the chart's state, kept while the items were not made.
+    syncMenu();
 }
 
 void TTechForm::BuildIndexMenu()
@@ -351,31 +351,31 @@ void TTechForm::BuildIndexMenu()
 
 void TTechForm::syncMenu()
 {
+    // Items not made yet take these marks when they are made (FillMenu).
     const std::string cycle = techmenu::CycleItemForPeriod(m_periodType);
     for (const std::string& name : techmenu::CycleItems())
-        if (QAction* a = MenuItem(name.c_str()))
+        if (QAction* a = MadeMenuItem(name.c_str()))
             a->setChecked(name == cycle);
     const std::string panes = "MIViewNumber" + std::to_string(m_chart.CheckedViewNumber());
-    if (QAction* a = MenuItem(panes.c_str()))
+    if (QAction* a = MadeMenuItem(panes.c_str()))
         a->setChecked(true);
-    if (QAction* a = MenuItem("MISignal_RSI1"))
+    if (QAction* a = MadeMenuItem("MISignal_RSI1"))
         a->setChecked(m_chart.RsiChecked());
-    if (QAction* a = MenuItem("MIDrawTools"))
+    if (QAction* a = MadeMenuItem("MIDrawTools"))
         a->setChecked(m_chart.palette.shown && m_chart.palette.shown());
     const bool relative = m_chart.RelativeCoord();
-    if (QAction* a = MenuItem("MIRelativeCoord"))
+    if (QAction* a = MadeMenuItem("MIRelativeCoord"))
         a->setChecked(relative);
-    if (QAction* a = MenuItem("MIAbsoluteCoord"))
+    if (QAction* a = MadeMenuItem("MIAbsoluteCoord"))
         a->setChecked(!relative);
-    if (QAction* a = MenuItem("MILeftPanel"))
+    if (QAction* a = MadeMenuItem("MILeftPanel"))
         a->setChecked(m_display.LeftPanelWidth > 0);
-    if (QAction* a = MenuItem("BGGrid"))
+    if (QAction* a = MadeMenuItem("BGGrid"))
         a->setChecked(m_display.ShowGrid);
 }
 
 void TTechForm::PopupMenu1Popup()
 {
-    m_menuItems.Complete();
     syncMenu();
     if (QAction* a = MenuItem("AlertPrice"))
         a->setVisible(m_cursorOverAxis && !m_cursorPriceText.empty());
@@ -445,7 +445,7 @@ void TTechForm::MILeftPanelClick()
 {
     m_display.LeftPanelWidth = m_display.LeftPanelWidth == 0 ? PChartDisplay{}.LeftPanelWidth : 0;
     const bool shown = m_display.LeftPanelWidth > 0;
-    if (QAction* a = MenuItem("MILeftPanel"))
+    if (QAction* a = MadeMenuItem("MILeftPanel"))
         a->setChecked(shown);
     FormResize();
     WriteChartIni("LeftPanel", "IsShow", shown ? 1 : 0);
@@ -454,7 +454,7 @@ void TTechForm::MILeftPanelClick()
 void TTechForm::BGGridClick()
 {
     m_display.ShowGrid = !m_display.ShowGrid;
-    if (QAction* a = MenuItem("BGGrid"))
+    if (QAction* a = MadeMenuItem("BGGrid"))
         a->setChecked(m_display.ShowGrid);
     WriteChartIni("BGGrid", "IsShow", m_display.ShowGrid ? 1 : 0);
     RenderView(true);
@@ -585,6 +585,16 @@ void TTechForm::buildWatchPage()
     font.setPointSize(9);
     WatchPage->setFont(font);
     WatchPage->setAutoFillBackground(true);
+    // Its labels are made when it is first shown or one is first looked up.
+}
+
+void TTechForm::makeWatchLabels()
+{
+    if (m_watchLabelsMade)
+        return;
+    m_watchLabelsMade = true;
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(9);
     struct Row {
         const char* caption;
         const char* captionName;
@@ -599,6 +609,8 @@ void TTechForm::buildWatchPage()
         {"数值", "Label7", "Y_axis", 212, 225},           {"金额", "Label9", "LabelWPValue", 266, 279},
         {"成交量", "Label8", "LabelWPVol", 321, 335},
     };
+    // Made in a shown panel, a label shows only when told to.
+    const bool shown = WatchPage->isVisible();
     auto label = [&](const char* name, const QString& text, int top, Qt::Alignment align) {
         auto* l = new QLabel(text, WatchPage);
         l->setObjectName(QString::fromLatin1(name));
@@ -607,20 +619,35 @@ void TTechForm::buildWatchPage()
         l->setFont(font);
         // A press on any label drags the panel, as a press on the panel does.
         l->installEventFilter(this);
+        // In the form's language, as the rest of the form.
+        PChartStringResource::Instance()->TranslateComponent(l);
         return l;
     };
-    label("LabelWPDateTime", QString(), 1, Qt::AlignHCenter);
+    std::vector<QLabel*> seen{label("LabelWPDateTime", QString(), 1, Qt::AlignHCenter)};
     for (const Row& r : rows) {
-        label(r.captionName, QString::fromUtf8(r.caption), r.captionTop, Qt::AlignHCenter);
-        label(r.valueName, QString(), r.valueTop, Qt::AlignRight);
+        seen.push_back(label(r.captionName, QString::fromUtf8(r.caption), r.captionTop, Qt::AlignHCenter));
+        seen.push_back(label(r.valueName, QString(), r.valueTop, Qt::AlignRight));
     }
     for (const char* hidden : {"Label10", "Label20"})
         label(hidden, QString(), 0, Qt::AlignLeft)->hide();
+    if (shown)
+        for (QLabel* l : seen)
+            l->show();
 }
 
-QLabel* TTechForm::WatchLabel(const char* name) const
+bool TTechForm::eventFilter(QObject* watched, QEvent* e)
 {
-    return WatchPage ? WatchPage->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+    if (watched == WatchPage && e->type() == QEvent::Show)
+        makeWatchLabels();
+    return TDrawView::eventFilter(watched, e);
+}
+
+QLabel* TTechForm::WatchLabel(const char* name)
+{
+    if (WatchPage == nullptr)
+        return nullptr;
+    makeWatchLabels();
+    return WatchPage->findChild<QLabel*>(QString::fromLatin1(name));
 }
 
 void TTechForm::fillWatchPage()

@@ -97,7 +97,8 @@ public:
 
     PTechChart& Chart() { return m_chart; }
     const PContractMenuModel& ContractMenu() const { return m_contracts; }
-    QLabel* WatchLabel(const char* name) const;
+    // A label of the price read-out by name (made when not made yet), or null.
+    QLabel* WatchLabel(const char* name);
     // Requests the signal object had queued and that wait for delivery after the paint.
     bool DeliveryPosted() const { return m_deliveryPosted; }
 
@@ -110,8 +111,11 @@ private:
     class Ops;
     friend class Ops;
 
-    void buildMenus();
+    void FillMenu() override;
+    void MenuShowing() override { PopupMenu1Popup(); }
     void buildWatchPage();
+    void makeWatchLabels();
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void fillWatchPage();
     void syncMenu();
     void syncContractMenu();
@@ -125,6 +129,7 @@ private:
     QMenu* MIFXContract = nullptr;
     bool m_deliveryPosted = false;
     bool m_indexMenuBuilt = false;
+    bool m_watchLabelsMade = false;
     bool m_clickPending = false;
     QPointer<TFormChangeParam> m_paramDialog;
     QPointer<TSignalRefLines> m_refLinesDialog;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include <cstddef>
 #include <utility>
 
 void PMenuItems::SetRoot(QMenu* root)
@@ -11,31 +12,65 @@ void PMenuItems::SetRoot(QMenu* root)
     m_found.clear();
 }
 
-void PMenuItems::SetLateItems(const QString& prefix, std::function<void()> make)
+void PMenuItems::SetLateRoot(std::function<QMenu*()> make)
 {
-    m_latePrefix = prefix;
-    m_makeLate = std::move(make);
+    m_makeRoot = std::move(make);
+}
+
+QMenu* PMenuItems::Root()
+{
+    if (auto make = std::exchange(m_makeRoot, nullptr))
+        SetRoot(make());
+    return m_root;
+}
+
+void PMenuItems::AddLateItems(const QString& prefix, std::function<void()> make)
+{
+    m_late.push_back({prefix, std::move(make)});
 }
 
 void PMenuItems::Complete()
 {
-    if (auto make = std::exchange(m_makeLate, nullptr))
+    // A maker may look items up, which may run makers after it: each is taken out
+    // before it runs.
+    while (!m_late.empty()) {
+        auto make = std::move(m_late.front().make);
+        m_late.erase(m_late.begin());
         make();
+    }
 }
 
 QAction* PMenuItems::Find(const QString& name)
+{
+    if (Root() == nullptr)
+        return nullptr;
+    QAction* item = search(name);
+    for (size_t i = 0; item == nullptr && i < m_late.size();) {
+        if (!name.startsWith(m_late[i].prefix)) {
+            ++i;
+            continue;
+        }
+        auto make = std::move(m_late[i].make);
+        m_late.erase(m_late.begin() + static_cast<std::ptrdiff_t>(i));
+        make();
+        item = search(name);
+        i = 0; // the maker may have run others
+    }
+    return item;
+}
+
+QAction* PMenuItems::FindMade(const QString& name)
+{
+    return search(name);
+}
+
+QAction* PMenuItems::search(const QString& name)
 {
     if (!m_root)
         return nullptr;
     if (auto it = m_found.constFind(name); it != m_found.constEnd() && stillThere(it->data(), name))
         return it->data();
     QAction* item = m_root->findChild<QAction*>(name);
-    if (item == nullptr && m_makeLate && name.startsWith(m_latePrefix)) {
-        Complete();
-        if (!m_root)
-            return nullptr;
-        item = m_root->findChild<QAction*>(name);
-    }
     if (item != nullptr)
         m_found.insert(name, item);
     else

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -16,17 +17,32 @@ class QMenu;
 class PMenuItems {
 public:
     void SetRoot(QMenu* root);
+    // The root menu made only when first needed: by Root, or by a lookup with Find.
+    void SetLateRoot(std::function<QMenu*()> make);
+    // The root menu, made when it is not made yet.
+    QMenu* Root();
     // Items made only when first needed: `make` runs once, at the first lookup of a name
-    // beginning with `prefix` that the tree does not have yet (or when Complete is called).
-    void SetLateItems(const QString& prefix, std::function<void()> make);
+    // beginning with `prefix` (any name for an empty prefix) that the tree does not have
+    // yet, or when Complete is called. Makers run in the order they were added, so that a
+    // later one finds what an earlier one made: a lookup that misses runs the waiting
+    // makers its name matches, one after the other, until the name is found.
+    void AddLateItems(const QString& prefix, std::function<void()> make);
+    // Runs every waiting maker, in order.
     void Complete();
     QAction* Find(const QString& name);
+    // The item when it is already made; never runs a maker nor makes the root.
+    QAction* FindMade(const QString& name);
 
 private:
+    struct LateItems {
+        QString prefix;
+        std::function<void()> make;
+    };
     bool stillThere(const QAction* item, const QString& name) const;
+    QAction* search(const QString& name);
 
     QPointer<QMenu> m_root;
+    std::function<QMenu*()> m_makeRoot;
     QHash<QString, QPointer<QAction>> m_found;
-    QString m_latePrefix;
-    std::function<void()> m_makeLate;
+    std::vector<LateItems> m_late;
 };

@@ -95,8 +95,6 @@ void TDrawView::FormCreate()
     // window shows black).
     m_cursorOutsidePlot = true;
     m_cursorOverAxis = false;
-    if (MILanguage)
-        MILanguage->menuAction()->setVisible(false); // the language changes through the control
 }
 
 void TDrawView::FormShow()

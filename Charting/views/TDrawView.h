@@ -156,9 +156,11 @@ public:
     virtual void FormMouseWheel(int steps, Qt::KeyboardModifiers modifiers);
     void WatchPageMouseDown();
 
-    // Menu items by object name (PopupMenu1 and its submenus), or null.
+    // Menu items by object name (PopupMenu1 and its submenus), or null; makes the items
+    // when they are not made yet.
     QAction* MenuItem(const char* name) const;
-    QMenu* PopupMenu() const { return PopupMenu1; }
+    // The chart's menu, made when first asked for (its items when it first opens).
+    QMenu* PopupMenu() const { return m_menuItems.Root(); }
     QFrame* DataWindow() const { return WatchPage; }
 
     // ---- hooks of the parts that live beside the view ----
@@ -308,6 +310,13 @@ protected:
     void StepLeft();
     void StepRight();
     void BuildMenu();
+    void makeMenuItems();
+    // Adds the derived form's items to the menu as it is made (before it is translated).
+    virtual void FillMenu() {}
+    // The menu is about to show, its items made.
+    virtual void MenuShowing() {}
+    // The item when the menu is made, else null (the item takes the state when made).
+    QAction* MadeMenuItem(const char* name) const;
     void MIDataWindowClick();
     void WriteChartIni(const char* section, const char* key, int value) const;
 
@@ -363,9 +372,9 @@ protected:
     // Window pieces.
     QFrame* PanelInfoWindow = nullptr;
     QFrame* WatchPage = nullptr;
-    QMenu* PopupMenu1 = nullptr;
     QAction* MIDataWindow = nullptr;
     QMenu* MILanguage = nullptr;
+    int m_checkedLanguage = -1; // the language item checked (ApplyLanguage), -1 none
 
     // Whether the window shows the crosshair and the cursor price line now.
     bool m_crossShown = false;

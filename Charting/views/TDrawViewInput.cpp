@@ -36,9 +36,26 @@ namespace {
 
 void TDrawView::BuildMenu()
 {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    m_menuItems.SetRoot(PopupMenu1);
+    // The menu is made when first asked for, its items when it first opens or one of
+    // them is first looked up: a load does not show them. Until then the state they
+    // show is kept here and in the chart, and the items take it when they are made.
+    m_menuItems.SetLateRoot([this] {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("PopupMenu1"));
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            Guard("PopupMenu1Popup", [&] {
+                m_menuItems.Complete();
+                MenuShowing();
+            });
+        });
+        return menu;
+    });
+    m_menuItems.AddLateItems(QString(), [this] { makeMenuItems(); });
+}
+
+void TDrawView::makeMenuItems()
+{
+    QMenu* root = PopupMenu();
     auto item = [](QMenu* menu, const char* name, const char* caption) {
         QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
@@ -60,11 +77,11 @@ void TDrawView::BuildMenu()
 
     // The chart-kind items, the analysis items and the pane count: the technical form
     // gives them their handlers.
-    QMenu* change = submenu(PopupMenu1, "Changeform", "切换画面");
+    QMenu* change = submenu(root, "Changeform", "切换画面");
     item(change, "Tickfm", "分时图");
     item(change, "Minfm", "分钟图")->setData(1);
     item(change, "Keckfm", "技术分析图");
-    QMenu* analysis = submenu(PopupMenu1, "MIAnaly", "分析");
+    QMenu* analysis = submenu(root, "MIAnaly", "分析");
     QMenu* indexes = submenu(analysis, "MISelectIndex", "选择指标");
     static const char* const groups[7][2] = {{"IndexType1", "主图"},     {"IndexType2", "趋势指标"},
                                              {"IndexType3", "超买超卖"}, {"IndexType4", "能量指标"},
@@ -95,7 +112,7 @@ void TDrawView::BuildMenu()
     QAction* absolute = item(coords, "MIAbsoluteCoord", "绝对坐标");
     QAction* relative = item(coords, "MIRelativeCoord", "相对坐标");
     radio(coords, {absolute, relative});
-    QMenu* panes = submenu(PopupMenu1, "MIViewNumber", "窗口数");
+    QMenu* panes = submenu(root, "MIViewNumber", "窗口数");
     QList<QAction*> paneItems;
     auto* paneGroup = new QActionGroup(panes);
     for (int n = 1; n <= 9; ++n) {
@@ -108,19 +125,19 @@ void TDrawView::BuildMenu()
         if (n == 3)
             a->setChecked(true);
     }
-    item(PopupMenu1, "MIDeleteAidShape", "删除画线");
-    QAction* refLines = item(PopupMenu1, "MISetRefLines", "设置参考线");
+    item(root, "MIDeleteAidShape", "删除画线");
+    QAction* refLines = item(root, "MISetRefLines", "设置参考线");
     refLines->setVisible(false);
-    QAction* drawTools = item(PopupMenu1, "MIDrawTools", "画线工具");
+    QAction* drawTools = item(root, "MIDrawTools", "画线工具");
     drawTools->setVisible(false);
-    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
+    root->addSeparator()->setObjectName(QStringLiteral("N1"));
 
     // The view's own items.
-    QAction* colours = item(PopupMenu1, "MIConfiguration", "颜色配置");
+    QAction* colours = item(root, "MIConfiguration", "颜色配置");
     connect(colours, &QAction::triggered, this, [this] { Guard("MIConfigurationClick", [&] { ExecuteCommand(2); }); });
-    QAction* hotKeys = item(PopupMenu1, "MIDefineHotKey", "自定义快捷键");
+    QAction* hotKeys = item(root, "MIDefineHotKey", "自定义快捷键");
     connect(hotKeys, &QAction::triggered, this, [this] { Guard("MIDefineHotKeyClick", [&] { ExecuteCommand(3); }); });
-    QMenu* cursor = submenu(PopupMenu1, "MICursorType", "光标");
+    QMenu* cursor = submenu(root, "MICursorType", "光标");
     static const char* const cursors[4][2] = {{"CrossCursor", "十字线"},
                                               {"HorizontalCursor", "水平线"},
                                               {"PerpendicularCursor", "垂直线"},
@@ -130,7 +147,7 @@ void TDrawView::BuildMenu()
         QAction* a = item(cursor, cursors[type][0], cursors[type][1]);
         a->setCheckable(true);
         cursorGroup->addAction(a);
-        if (type == 0)
+        if (type == m_crossLine.type) // the type chosen, while the item was not made too
             a->setChecked(true);
         connect(a, &QAction::triggered, this, [this, type] {
             Guard("CursorClick", [&] {
@@ -140,11 +157,11 @@ void TDrawView::BuildMenu()
             });
         });
     }
-    MIDataWindow = item(PopupMenu1, "MIDataWindow", "显示数据窗口");
+    MIDataWindow = item(root, "MIDataWindow", "显示数据窗口");
     MIDataWindow->setCheckable(true);
-    MIDataWindow->setChecked(true);
+    MIDataWindow->setChecked(!WatchPage->isHidden());
     connect(MIDataWindow, &QAction::triggered, this, [this] { Guard("MIDataWindowClick", [&] { MIDataWindowClick(); }); });
-    MILanguage = submenu(PopupMenu1, "MILanguage", "语言");
+    MILanguage = submenu(root, "MILanguage", "语言");
     static const struct {
         const char* name;
         const char* caption;
@@ -155,6 +172,8 @@ void TDrawView::BuildMenu()
         QAction* a = item(MILanguage, l.name, l.caption);
         a->setCheckable(true);
         languageGroup->addAction(a);
+        if (l.code == m_checkedLanguage) // none until a language is applied
+            a->setChecked(true);
         const int code = l.code;
         connect(a, &QAction::triggered, this, [this, code] {
             Guard("LanguageClick", [&] {
@@ -163,11 +182,20 @@ void TDrawView::BuildMenu()
             });
         });
     }
+    MILanguage->menuAction()->setVisible(false); // the language changes through the control
+    // The derived form's items, then all in the language chosen.
+    FillMenu();
+    PChartStringResource::Instance()->TranslateComponent(root);
 }
 
 QAction* TDrawView::MenuItem(const char* name) const
 {
     return m_menuItems.Find(QString::fromLatin1(name));
+}
+
+QAction* TDrawView::MadeMenuItem(const char* name) const
+{
+    return m_menuItems.FindMade(QString::fromLatin1(name));
 }
 
 void TDrawView::WriteChartIni(const char* section, const char* key, int value) const
@@ -182,7 +210,8 @@ void TDrawView::MIDataWindowClick()
         return;
     WatchPage->setVisible(WatchPage->isHidden());
     const bool shown = !WatchPage->isHidden();
-    MIDataWindow->setChecked(shown);
+    if (MIDataWindow)
+        MIDataWindow->setChecked(shown);
     WriteChartIni("DataWindow", "IsShow", shown ? 1 : 0);
 }
 
@@ -231,7 +260,7 @@ void TDrawView::SetCursorType(int type)
         type = 0;
     m_crossLine.type = type;
     static const char* const names[] = {"CrossCursor", "HorizontalCursor", "PerpendicularCursor", "NoneCursor"};
-    if (QAction* a = MenuItem(names[type]))
+    if (QAction* a = MadeMenuItem(names[type]))
         a->setChecked(true);
     if (m_frame.CursorType() != type) {
         // Chosen here: the frame keeps it (and hands it back) and Chart.ini remembers it.
@@ -253,9 +282,11 @@ void TDrawView::ApplyLanguage(int languageType)
         const char* name;
     } items[] = {{134, "SimplifiedChinese"}, {135, "TraditionalChinese"}, {0, "English"}};
     for (const auto& i : items)
-        if (i.code == languageType)
-            if (QAction* a = MenuItem(i.name))
+        if (i.code == languageType) {
+            m_checkedLanguage = languageType;
+            if (QAction* a = MadeMenuItem(i.name))
                 a->setChecked(true);
+        }
     RenderView(true);
 }
 
@@ -352,7 +383,7 @@ void TDrawView::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int
                 m_draggedBorder = pane;
         }
     } else if (button == Qt::RightButton) {
-        PopupMenu1->popup(mapToGlobal(QPoint(x, y)));
+        PopupMenu()->popup(mapToGlobal(QPoint(x, y)));
     }
 }
 

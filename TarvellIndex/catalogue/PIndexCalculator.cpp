@@ -98,6 +98,10 @@ void PIndexCalculator::Calculate(const Series& series)
 {
     fill(series, true);
     run(kChangedAll);
+    if (m_complete && m_cutting)
+        m_tails.Plan(m_record);
+    else
+        m_tails.Clear();
     m_warmUp.clear();
     // Over fewer bars the calculation's series stay in the caches: nothing to ask for.
     constexpr std::size_t kWarmUpFrom = 32768;
@@ -116,7 +120,7 @@ void PIndexCalculator::Recalculate(const Series& series, int changedFrom)
 {
     // After a calculation that stopped early the lines after the failure missed changes:
     // only a full calculation is sure to be right then.
-    if (!m_complete) {
+    if (!m_complete || !m_tails.Covers(changedFrom)) {
         Calculate(series);
         return;
     }
@@ -127,6 +131,16 @@ void PIndexCalculator::Recalculate(const Series& series, int changedFrom)
     m_warmUp.clear();
     fill(series, false);
     run(changedFrom);
+    if (!m_tails.ReadersContinued()) {
+        // What was read of a cut series as a whole was not all of it.
+        if (++m_strikes >= 2)
+            m_cutting = false;
+        Calculate(series);
+        return;
+    }
+    m_strikes = 0;
+    if (m_complete)
+        m_tails.Cut();
 }
 
 void PIndexCalculator::run(int changedFrom)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PIndexParameters.h"
+#include "PIntermediateTails.h"
 
 #include <cstddef>
 #include <vector>
@@ -16,6 +17,10 @@
 // previous result from the first bar it has to change. Whatever happened before
 // (parameters changed, other series objects, a line that failed), the results are
 // the ones Calculate gives.
+//
+// Between calculations the series that no drawn line shows keep only their newest
+// points (PIntermediateTails); a recalculation that would read further back, or in
+// which a node reading such a series computed in full, calculates in full instead.
 class PIndexCalculator {
 public:
     struct Series {
@@ -81,4 +86,10 @@ private:
     // every series). Such a calculation leaves it out of the caches; asked for all at
     // once, the lines wait on it together instead of on one miss after another.
     std::vector<const void*> m_warmUp;
+    PIntermediateTails m_tails;
+    // Recalculations in a row that had to calculate in full because a node reading a cut
+    // series computed in full; at two the record's series are no longer cut (a node
+    // that computes in full on every pass would make every pass calculate twice).
+    int m_strikes = 0;
+    bool m_cutting = true;
 };

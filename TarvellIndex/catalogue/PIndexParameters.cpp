@@ -161,6 +161,34 @@ void linkSmoothedDifferences(std::vector<PIndexParameter>& lines, const std::vec
     }
 }
 
+// Gives a line that is the sum of two operands (a channel's upper band) the first later
+// line that is their difference (its lower band), so that one loop computes both.
+// Operands match when they are the same node or read the same name; the sum hands its
+// points over only for the operand objects it read, in the same pass.
+void linkBands(std::vector<PIndexParameter>& lines)
+{
+    auto sameOperand = [](const PFuncPtr& p, const PFuncPtr& q) {
+        if (p.Get() == q.Get())
+            return true;
+        const auto* u = dynamic_cast<const PVarFunc*>(p.Get());
+        const auto* v = dynamic_cast<const PVarFunc*>(q.Get());
+        return u != nullptr && v != nullptr && u->GetName() == v->GetName();
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto* sum = dynamic_cast<PFunc_Add*>(lines[i].m_formula.Get());
+        if (sum == nullptr || sum->GetArgCount() != 2)
+            continue;
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            const PFuncPtr& difference = lines[j].m_formula;
+            if (dynamic_cast<PFunc_Sub*>(difference.Get()) != nullptr && difference->GetArgCount() == 2 &&
+                sameOperand(sum->GetArg(0), difference->GetArg(0)) && sameOperand(sum->GetArg(1), difference->GetArg(1))) {
+                sum->SetDifferenceAlongside(difference);
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 void BuildSharedFormulaTrees(std::vector<PIndexParameter>& lines, const std::vector<PFormulaExpr>& formulas)
@@ -176,6 +204,7 @@ void BuildSharedFormulaTrees(std::vector<PIndexParameter>& lines, const std::vec
         lines[i].m_formula = PFusedFunc::Fuse(builder.build(formulas[i], i));
     builder.linkDeviations();
     linkSmoothedDifferences(lines, names);
+    linkBands(lines);
 }
 
 PFuncPtr BuildFormulaTree(const PFormulaExpr& expr)

@@ -136,11 +136,11 @@ int PIdxData::GetCount()
 PTTeckData PIdxData::GetBar(int position)
 {
     PIdxTeckData& series = teck(kLongFile, 455);
-    const std::vector<PTTeckData>& bars = series.GetBars();
+    const std::vector<PStoredBar>& bars = series.GetBars();
     if (position < 0 || static_cast<std::size_t>(position) >= bars.size())
         return PTTeckData{};
     const std::size_t i = static_cast<std::size_t>(position);
-    return series.GetPeriodType() == PIdxTeckData::Minutes ? bars[i] : bars[bars.size() - 1 - i];
+    return (series.GetPeriodType() == PIdxTeckData::Minutes ? bars[i] : bars[bars.size() - 1 - i]).Bar();
 }
 
 PTDateTime PIdxData::GetBarDate(int position)
@@ -151,14 +151,12 @@ PTDateTime PIdxData::GetBarDate(int position)
 int PIdxData::FindBarOfDate(const PTDateTime& date)
 {
     PIdxTeckData& series = teck(kFile, 2601);
-    const std::vector<PTTeckData>& bars = series.GetBars();
+    const std::vector<PStoredBar>& bars = series.GetBars();
     if (bars.empty())
         return -1;
     const bool ascending = series.GetPeriodType() == PIdxTeckData::Minutes;
     const std::size_t n = bars.size();
-    auto timeAt = [&](std::size_t pos) -> const PTDateTime& {
-        return ascending ? bars[pos].time : bars[n - 1 - pos].time;
-    };
+    auto timeAt = [&](std::size_t pos) { return (ascending ? bars[pos] : bars[n - 1 - pos]).Time(); };
     // First position whose bar is not earlier than the date.
     std::size_t lo = 0;
     std::size_t hi = n;

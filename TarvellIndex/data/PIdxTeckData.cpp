@@ -123,7 +123,7 @@ std::string PIdxTeckDataSingle::MakeKey(const std::string& code, const std::stri
     return PIndexDataManager::StockKey(code, source, market) + numbers;
 }
 
-const std::vector<PTTeckData>& PIdxTeckDataSingle::GetBars()
+const std::vector<PStoredBar>& PIdxTeckDataSingle::GetBars()
 {
     RebuildIfDirty();
     return m_bars;
@@ -164,7 +164,7 @@ PTDateTime PIdxTeckDataSingle::GetDate(int position)
     if (position < 0 || static_cast<std::size_t>(position) >= m_bars.size())
         return PTDateTime{};
     const std::size_t i = static_cast<std::size_t>(position);
-    return m_type == Minutes ? m_bars[i].time : m_bars[m_bars.size() - 1 - i].time;
+    return (m_type == Minutes ? m_bars[i] : m_bars[m_bars.size() - 1 - i]).Time();
 }
 
 void PIdxTeckDataSingle::Rebuild()
@@ -294,15 +294,16 @@ void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, st
             previousClose = record.close;
 
             ++q;
-            if (q > m_count || (q > 1 && !PTimeFunc::IsSameDay(t, m_bars.back().time)))
+            const std::uint64_t packed = PPackedTime::Pack(t);
+            if (q > m_count || (q > 1 && PPackedTime::DayOf(m_bars.back().time) != PPackedTime::DayOf(packed)))
                 q = 1;
             if (q == 1) {
-                m_bars.push_back(record);
+                m_bars.push_back(PStoredBar::From(record));
                 if (m_count > 1)
                     m_groupStart.push_back(PPackedTime::Pack(t));
             } else {
-                PTTeckData& bar = m_bars.back();
-                bar.time = t;
+                PStoredBar& bar = m_bars.back();
+                bar.time = packed;
                 bar.high = std::max(bar.high, record.high);
                 bar.low = std::min(bar.low, record.low);
                 bar.close = record.close;
@@ -314,7 +315,7 @@ void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, st
 
 PTDateTime PIdxTeckDataSingle::GroupStart(std::size_t k) const
 {
-    return m_count > 1 ? PPackedTime::Unpack(m_groupStart[k]) : m_bars[k].time;
+    return PPackedTime::Unpack(m_count > 1 ? m_groupStart[k] : m_bars[k].time);
 }
 
 std::size_t PIdxTeckDataSingle::FirstGroupAfter(const PTDateTime& minute) const
@@ -328,7 +329,7 @@ std::size_t PIdxTeckDataSingle::FirstGroupAfter(const PTDateTime& minute) const
             m_groupStart.begin());
     return static_cast<std::size_t>(
         PartitionPointFromEnd(m_bars.begin(), m_bars.end(),
-                              [&](const PTTeckData& bar) { return !less(minute, bar.time); }) -
+                              [&](const PStoredBar& bar) { return !less(minute, bar.Time()); }) -
         m_bars.begin());
 }
 
@@ -343,9 +344,12 @@ std::size_t PIdxTeckDataSingle::RebuildDays()
     unsigned q = 0;
     PTTeckData working;
     PTDateTime before;
+    // A group whose time does not pack is left out, as the raw store leaves out such
+    // ticks (the cache lets no such bar in).
     auto append = [this, &working] {
         working.time = PTimeFunc::StartOfDay(working.time);
-        m_bars.push_back(working);
+        if (PPackedTime::Fits(working.time))
+            m_bars.push_back(PStoredBar::From(working));
     };
     for (auto it = daily.rbegin(); it != daily.rend(); ++it) {
         const PTTeckData& bar = *it;
@@ -393,7 +397,7 @@ void PIdxTeckDataSingle::RebuildSeries(std::size_t fromBar)
     }
     RecordSeriesChange(keep);
     for (std::size_t k = keep; k < n; ++k) {
-        const PTTeckData& bar = m_type == Minutes ? m_bars[k] : m_bars[n - 1 - k];
+        const PStoredBar& bar = m_type == Minutes ? m_bars[k] : m_bars[n - 1 - k];
         const std::int32_t i = static_cast<std::int32_t>(k);
         series[0]->push_back({i, static_cast<float>(bar.open)});
         series[1]->push_back({i, static_cast<float>(bar.high)});
@@ -401,7 +405,7 @@ void PIdxTeckDataSingle::RebuildSeries(std::size_t fromBar)
         series[3]->push_back({i, static_cast<float>(bar.close)});
         series[4]->push_back({i, static_cast<float>(bar.volume)});
         if (m_dateMade)
-            series[5]->push_back({i, dateValue(bar.time)});
+            series[5]->push_back({i, dateValue(bar.Time())});
     }
 }
 
@@ -415,8 +419,8 @@ void PIdxTeckDataSingle::MakeDateSeries()
     auto& date = m_date.NewPointArray();
     ReserveAtLeast(date, n);
     for (std::size_t k = 0; k < n; ++k) {
-        const PTTeckData& bar = m_type == Minutes ? m_bars[k] : m_bars[n - 1 - k];
-        date.push_back({static_cast<std::int32_t>(k), dateValue(bar.time)});
+        const PStoredBar& bar = m_type == Minutes ? m_bars[k] : m_bars[n - 1 - k];
+        date.push_back({static_cast<std::int32_t>(k), dateValue(bar.Time())});
     }
 }
 
@@ -435,7 +439,7 @@ PIdxTeckDataMulti::~PIdxTeckDataMulti()
     PIndexDataManager::Instance()->UnregisterMulti(m_singles, this);
 }
 
-const std::vector<PTTeckData>& PIdxTeckDataMulti::GetBars()
+const std::vector<PStoredBar>& PIdxTeckDataMulti::GetBars()
 {
     return m_singles.front()->GetBars();
 }
@@ -475,7 +479,7 @@ void PIdxTeckDataMulti::Rebuild()
     m_dirty = false;
     const std::size_t times = m_axis->GetCount();
     PIdxTeckDataSingle& main = *m_singles.front().Get();
-    const std::vector<PTTeckData>& bars = main.GetBars();
+    const std::vector<PStoredBar>& bars = main.GetBars();
     const bool minutes = main.GetPeriodType() == Minutes;
 
     m_date = PValue();
@@ -507,9 +511,10 @@ void PIdxTeckDataMulti::Rebuild()
 
     std::size_t pos = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        const PTTeckData& bar = minutes ? bars[k] : bars[n - 1 - k];
-        while (pos < times && !(minutes ? PTimeFunc::IsSameMinute(m_axis->GetTime(pos), bar.time)
-                                        : PTimeFunc::IsSameDay(m_axis->GetTime(pos), bar.time)))
+        const PStoredBar& bar = minutes ? bars[k] : bars[n - 1 - k];
+        const PTDateTime time = bar.Time();
+        while (pos < times && !(minutes ? PTimeFunc::IsSameMinute(m_axis->GetTime(pos), time)
+                                        : PTimeFunc::IsSameDay(m_axis->GetTime(pos), time)))
             ++pos;
         if (pos == times)
             break;

@@ -4,6 +4,7 @@
 #include "PIdxDataBase.h"
 #include "PIdxOriginalData.h"
 #include "PIndexDataManager.h"
+#include "PStoredTick.h"
 #include "PTDateTime.h"
 
 #include <PType.h>
@@ -26,8 +27,8 @@ public:
     enum Type : unsigned { Minutes = 4, Weeks = 10, Months = 11, Seasons = 12, Years = 13, Days = 14 };
 
     // The bars (for a multi series those of its main instrument): ascending for minute
-    // bars, newest first for day and longer bars.
-    virtual const std::vector<PTTeckData>& GetBars() = 0;
+    // bars, newest first for day and longer bars; kept packed (PStoredBar).
+    virtual const std::vector<PStoredBar>& GetBars() = 0;
     virtual unsigned GetPeriodType() const = 0;
     virtual unsigned GetPeriodCount() const = 0;
     virtual PTDateTime GetCurrentDate() const = 0;
@@ -89,7 +90,7 @@ public:
     static std::string MakeKey(const std::string& code, const std::string& source, const std::string& market,
                                unsigned type, unsigned count);
 
-    const std::vector<PTTeckData>& GetBars() override;
+    const std::vector<PStoredBar>& GetBars() override;
     unsigned GetPeriodType() const override { return m_type; }
     unsigned GetPeriodCount() const override { return m_count; }
     PTDateTime GetCurrentDate() const override;
@@ -118,7 +119,7 @@ private:
     wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxOriginalData> m_store;
     unsigned m_type;
     unsigned m_count;
-    std::vector<PTTeckData> m_bars;
+    std::vector<PStoredBar> m_bars;
     bool m_moreRequested = false;
     // The DATE series is made on its first read (a chart reads the multi series, which
     // has none) and from then on kept up to date with the other five.
@@ -141,7 +142,7 @@ public:
     PIdxTeckDataMulti(const PIndexDataManager::SingleList& singles, PIdxTimeArray* axis);
     ~PIdxTeckDataMulti() override;
 
-    const std::vector<PTTeckData>& GetBars() override;
+    const std::vector<PStoredBar>& GetBars() override;
     unsigned GetPeriodType() const override;
     unsigned GetPeriodCount() const override;
     PTDateTime GetCurrentDate() const override;

@@ -42,13 +42,13 @@ PTDateTime PIdxTimeArray::GetTime(std::size_t position)
     if (m_dirty)
         Rebuild();
     if (m_ascendingSingle) {
-        const std::vector<PTTeckData>& bars = singleBars();
-        return position < bars.size() ? minuteOf(bars[position].time) : PTDateTime{};
+        const std::vector<PStoredBar>& bars = singleBars();
+        return position < bars.size() ? minuteOf(bars[position].Time()) : PTDateTime{};
     }
     return position < m_times.size() ? m_times[position] : PTDateTime{};
 }
 
-const std::vector<PTTeckData>& PIdxTimeArray::singleBars() const
+const std::vector<PStoredBar>& PIdxTimeArray::singleBars() const
 {
     return m_members.begin()->Get()->GetBars();
 }
@@ -63,11 +63,11 @@ void PIdxTimeArray::Rebuild()
         const std::size_t from =
             m_ascendingSingle ? static_cast<std::size_t>(member.FirstBarChangedSince(m_seenVersion)) : 0;
         m_seenVersion = member.GetSeriesVersion();
-        const std::vector<PTTeckData>& bars = member.GetBars();
-        const PTimeFunc::Less less;
+        const std::vector<PStoredBar>& bars = member.GetBars();
+        // Packed times order as the times do.
         bool ascending = true;
         for (std::size_t k = std::max<std::size_t>(from, 1); k < bars.size() && ascending; ++k)
-            ascending = less(minuteOf(bars[k - 1].time), minuteOf(bars[k].time));
+            ascending = PPackedTime::MinuteOf(bars[k - 1].time) < PPackedTime::MinuteOf(bars[k].time);
         if (ascending) {
             m_ascendingSingle = true;
             std::vector<PTDateTime>().swap(m_times);
@@ -78,9 +78,9 @@ void PIdxTimeArray::Rebuild()
     m_times.clear();
     for (const auto& member : m_members) {
         const bool minutes = member->GetPeriodType() == PIdxTeckData::Minutes;
-        const std::vector<PTTeckData>& bars = member->GetBars();
-        for (const PTTeckData& bar : bars) {
-            PTDateTime t = bar.time;
+        const std::vector<PStoredBar>& bars = member->GetBars();
+        for (const PStoredBar& bar : bars) {
+            PTDateTime t = bar.Time();
             t.second = t.millisecond = 0;
             if (!minutes)
                 t.hour = t.minute = 0;

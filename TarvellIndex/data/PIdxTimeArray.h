@@ -2,6 +2,7 @@
 
 #include "PIdxDataBase.h"
 #include "PIndexDataManager.h"
+#include "PStoredTick.h"
 #include "PTDateTime.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ public:
 private:
     void Rebuild();
     // The bars of the one member whose bar minutes are the axis.
-    const std::vector<PTTeckData>& singleBars() const;
+    const std::vector<PStoredBar>& singleBars() const;
 
     PIndexDataManager::SingleSet m_members;
     // One member of minute bars whose minutes strictly ascend (as of its series version

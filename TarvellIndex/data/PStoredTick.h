@@ -75,3 +75,33 @@ struct PStoredTick {
         return tick;
     }
 };
+
+// One bar as a bar series keeps it: 48 bytes instead of PTTeckData's 72, the date-time
+// packed. The times of bars come from tick minutes and from stored bars, which the cache
+// takes with valid times only; every valid time Fits.
+struct PStoredBar {
+    std::uint64_t time = 0; // PPackedTime
+    double close = 0.0;
+    double open = 0.0;
+    double high = 0.0;
+    double low = 0.0;
+    std::int64_t volume = 0;
+
+    // A bar whose time Fits.
+    static PStoredBar From(const PTTeckData& bar)
+    {
+        return {PPackedTime::Pack(bar.time), bar.close, bar.open, bar.high, bar.low, bar.volume};
+    }
+    PTDateTime Time() const { return PPackedTime::Unpack(time); }
+    PTTeckData Bar() const
+    {
+        PTTeckData bar;
+        bar.time = Time();
+        bar.close = close;
+        bar.open = open;
+        bar.high = high;
+        bar.low = low;
+        bar.volume = volume;
+        return bar;
+    }
+};

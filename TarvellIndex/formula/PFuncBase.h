@@ -50,6 +50,14 @@ public:
     // previous one (kUnchanged: not at all; kChangedAll: a new result as a whole).
     int GetChangedFrom() const { return m_changedFrom; }
 
+    // Whether a recalculation that continues this node's result finds every point it
+    // reads, of its arguments and of its own result, by bar, none further back than its
+    // window (an argument's value) before the first changed bar, and marks kChangedAll
+    // whenever it computes in full. Then the series it reads and its own may be cut to
+    // their newest points between recalculations (PIndexCalculator) without changing
+    // what a continuing pass computes.
+    virtual bool ContinuesByBar() const { return false; }
+
     void AddArg(const PFuncPtr& node) { m_args.push_back(node); }
     void AddIntArg(int value);
     void AddFloatArg(float value);
@@ -172,6 +180,7 @@ public:
     PValFunc() = default;
     explicit PValFunc(const PValue& value) { m_result = value; }
     bool Evaluate(PFuncContext& context, bool flag) override;
+    bool ContinuesByBar() const override { return true; }
 };
 
 // A variable leaf: its result is the context's value of its name (shared).
@@ -180,6 +189,7 @@ public:
     PVarFunc() = default;
     explicit PVarFunc(std::string name) : m_name(std::move(name)) {}
     bool Evaluate(PFuncContext& context, bool flag) override;
+    bool ContinuesByBar() const override { return true; }
     const std::string& GetName() const { return m_name; }
 
 private:
@@ -198,6 +208,7 @@ class PSharedFunc : public PFuncBase {
 public:
     explicit PSharedFunc(const PFuncPtr& node) { AddArg(node); }
     bool Evaluate(PFuncContext& context, bool flag) override;
+    bool ContinuesByBar() const override { return true; }
 
 private:
     PValue m_pass;              // the pass mark of the last evaluation (held, so never reused)

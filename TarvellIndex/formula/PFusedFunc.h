@@ -18,6 +18,7 @@
 class PFusedFunc : public PFuncBase {
 public:
     bool Evaluate(PFuncContext& context, bool flag) override;
+    bool ContinuesByBar() const override { return true; }
 
     // Rewrites a tree (in place where it can, so shared nodes stay shared): every chain of
     // two or more such operators becomes one fused node. Returns the new root.

@@ -151,6 +151,16 @@ auto WindowSumOrMean()
     };
 }
 
+// A value of the walks below may come in two stages: value(sums, n, i) for each point and
+// then value.finishBlock(points, count) over the points a walk wrote into a block, for work
+// that goes faster on several points at once (roots). A value without it is final.
+template <class Value>
+void FinishBlock(Value& value, PTPoint::PTIndexPoint* points, std::size_t count)
+{
+    if constexpr (requires { value.finishBlock(points, count); })
+        value.finishBlock(points, count);
+}
+
 template <bool Squares, bool Shifted>
 using PWindowTrail = PStateTrail<typename PWindowSums<Squares, Shifted>::State>;
 
@@ -176,6 +186,7 @@ void MapWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t wind
     auto put = [&](const PTPoint::PTIndexPoint& p) {
         block[filled++] = p;
         if (filled == kAppendBlock) {
+            FinishBlock(value, block, filled);
             out.insert(out.end(), block, block + filled);
             filled = 0;
         }
@@ -212,6 +223,7 @@ void MapWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t wind
             }
             filled = static_cast<std::size_t>(o - block);
             if (filled == kAppendBlock) {
+                FinishBlock(value, block, filled);
                 out.insert(out.end(), block, block + filled);
                 filled = 0;
             }
@@ -223,6 +235,7 @@ void MapWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t wind
         if (i >= first)
             put({in[i].index, value(sums, sums.count(i), i)});
     }
+    FinishBlock(value, block, filled);
     out.insert(out.end(), block, block + filled);
 }
 
@@ -252,6 +265,7 @@ bool ContinueWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t
         if (i < first)
             continue;
         out.push_back({in[i].index, value(sums, sums.count(i), i)});
+        FinishBlock(value, &out.back(), 1);
     }
     return true;
 }
@@ -276,6 +290,8 @@ void MapWindowPair(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t w
     PTPoint::PTIndexPoint blockB[kAppendBlock];
     std::size_t filled = 0; // the same in both blocks
     auto flush = [&] {
+        FinishBlock(valueA, blockA, filled);
+        FinishBlock(valueB, blockB, filled);
         outA.insert(outA.end(), blockA, blockA + filled);
         outB.insert(outB.end(), blockB, blockB + filled);
         filled = 0;

@@ -276,6 +276,60 @@ void mapSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, s
     cutAt(out, o);
 }
 
+// mapSeries of two operators over the same operands on consecutive bars from their first
+// points on, in one loop that reads each pair of points once: outA and outB get the points
+// each operator's own mapSeries writes. False, with nothing written, for operands on other
+// bars.
+template <class OpA, class OpB>
+bool mapSeriesTwice(const Points& x, const Points& y, Points& outA, Points& outB, OpA opA, OpB opB)
+{
+    if (x.empty() || y.empty())
+        return true;
+    if (!consecutive(x, 0) || !consecutive(y, 0))
+        return false;
+    const std::int64_t start = std::max(x.front().index, y.front().index);
+    const std::int64_t end = std::min(x.back().index, y.back().index);
+    if (start > end)
+        return true;
+    const PTPoint::PTIndexPoint* a = x.data() + (start - x.front().index);
+    const PTPoint::PTIndexPoint* b = y.data() + (start - y.front().index);
+    const auto n = static_cast<std::size_t>(end - start + 1);
+    ReserveAtLeast(outA, outA.size() + n);
+    ReserveAtLeast(outB, outB.size() + n);
+    PTPoint::PTIndexPoint blockA[kAppendBlock];
+    PTPoint::PTIndexPoint blockB[kAppendBlock];
+    for (std::size_t k = 0; k < n; k += kAppendBlock) {
+        const std::size_t m = std::min(kAppendBlock, n - k);
+        PTPoint::PTIndexPoint* oa = blockA;
+        PTPoint::PTIndexPoint* ob = blockB;
+        std::size_t q = k;
+#if defined(__SSE2__)
+        if constexpr (PackedOp<OpA>::kHas && PackedOp<OpB>::kHas) {
+            const __m128 mask = valueLanes();
+            for (; q + 2 <= k + m; q += 2, oa += 2, ob += 2) {
+                const __m128 pa = loadPair(a + q);
+                const __m128 va = _mm_and_ps(pa, mask);
+                const __m128 vb = _mm_and_ps(loadPair(b + q), mask);
+                storePair(oa, pa, PackedOp<OpA>::apply(va, vb));
+                storePair(ob, pa, PackedOp<OpB>::apply(va, vb));
+            }
+        }
+#endif
+        for (; q < k + m; ++q) {
+            float v = 0;
+            bool ok = opA(a[q].value, b[q].value, v);
+            *oa = {a[q].index, v};
+            oa += ok;
+            ok = opB(a[q].value, b[q].value, v);
+            *ob = {a[q].index, v};
+            ob += ok;
+        }
+        outA.insert(outA.end(), blockA, oa);
+        outB.insert(outB.end(), blockB, ob);
+    }
+    return true;
+}
+
 template <class Op>
 void compareSeriesNumber(const Points& s, std::size_t from, float number, bool seriesFirst, Flags& out, Op op)
 {
@@ -319,6 +373,11 @@ void PFunc_Calc::MapSeries(const Points& x, std::size_t i, const Points& y, std:
 {
     mapSeries<PTPoint::PTIndexPoint, float>(x, i, y, j, out,
                                             [this](float a, float b, float& v) { return FloatOp(a, b, v); });
+}
+
+bool PFunc_Calc::MapSeriesInFull(const PFuncContext&, const PValue&, const PValue&, Points&)
+{
+    return false;
 }
 
 void PFunc_Calc::CompareSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Flags& out) const
@@ -427,7 +486,6 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
         int from = 0;
         if (comparison) {
             Flags& out = PointwiseOutput<PTBoolPoint>(aSeries ? 2 : 3, from);
-            ReserveAtLeast(out, series.size());
             CompareSeriesNumber(series, PositionOfBar(series, from), number, aSeries, out);
             return true;
         }
@@ -435,7 +493,6 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
         if (!IntOp(1, 1, probe))
             return false;
         Points& out = PointwiseOutput<PTPoint::PTIndexPoint>(aSeries ? 4 : 5, from);
-        ReserveAtLeast(out, series.size());
         MapSeriesNumber(series, PositionOfBar(series, from), number, aSeries, out);
         return true;
     }
@@ -451,8 +508,8 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
             CompareSeries(x, PositionOfBar(x, from), y, PositionOfBar(y, from), out);
         } else {
             Points& out = PointwiseOutput<PTPoint::PTIndexPoint>(7, from);
-            ReserveAtLeast(out, std::min(x.size(), y.size()));
-            MapSeries(x, PositionOfBar(x, from), y, PositionOfBar(y, from), out);
+            if (from != kChangedAll || !MapSeriesInFull(context, a, b, out))
+                MapSeries(x, PositionOfBar(x, from), y, PositionOfBar(y, from), out);
         }
         return true;
     }
@@ -474,8 +531,9 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
             return series.empty() ? (m_result.NewBoolArray(), true) : false;
         int from = 0;
         Flags& out = PointwiseOutput<PTBoolPoint>(aFlags ? 8 : 9, from);
-        ReserveAtLeast(out, series.size());
-        for (std::size_t i = PositionOfBar(series, from); i < series.size(); ++i) {
+        const std::size_t start = PositionOfBar(series, from);
+        ReserveAtLeast(out, out.size() + (series.size() - start));
+        for (std::size_t i = start; i < series.size(); ++i) {
             const auto& p = series[i];
             bool f = false;
             (void)(aFlags ? BoolOp(p.value, single, f) : BoolOp(single, p.value, f));
@@ -524,6 +582,36 @@ bool PFunc_Add::IntOp(int a, int b, int& out) const { return fitInt(std::int64_t
 bool PFunc_Add::FloatOp(float a, float b, float& out) const
 {
     out = static_cast<float>(static_cast<long double>(a) + b);
+    return true;
+}
+
+void PFunc_Add::SetDifferenceAlongside(const PFuncPtr& node)
+{
+    m_differenceNode = node;
+    m_difference = node != nullptr ? dynamic_cast<PFunc_Sub*>(node.Get()) : nullptr;
+}
+
+bool PFunc_Add::MapSeriesInFull(const PFuncContext& context, const PValue& a, const PValue& b, Points& out)
+{
+    const auto pass = context.find(kPassName);
+    if (m_difference == nullptr || pass == context.end() || pass->second.IsEmpty())
+        return false;
+    PFunc_Sub::Ahead ahead{pass->second, a, b, {}};
+    if (!mapSeriesTwice(a.GetPointArray(), b.GetPointArray(), out, ahead.points, AddOp(), SubOp()))
+        return false;
+    m_difference->m_ahead = std::move(ahead);
+    return true;
+}
+
+bool PFunc_Sub::MapSeriesInFull(const PFuncContext& context, const PValue& a, const PValue& b, Points& out)
+{
+    std::optional<Ahead> ahead;
+    ahead.swap(m_ahead);
+    const auto pass = context.find(kPassName);
+    if (!ahead || pass == context.end() || pass->second.GetObjectPtr() != ahead->pass.GetObjectPtr() ||
+        a.GetObjectPtr() != ahead->a.GetObjectPtr() || b.GetObjectPtr() != ahead->b.GetObjectPtr())
+        return false;
+    out.swap(ahead->points);
     return true;
 }
 

@@ -2,7 +2,10 @@
 
 #include "PFuncBase.h"
 
+#include <optional>
+
 class PFunc_DES_MA;
+class PFunc_Sub;
 
 // Unary minus (id 0): an int, a float or a float series negated.
 class PFunc_Minus : public PFuncBase {
@@ -22,6 +25,7 @@ public:
 class PFunc_Calc : public PFuncBase {
 public:
     bool Evaluate(PFuncContext& context, bool flag) override;
+    bool ContinuesByBar() const override { return true; }
 
     virtual bool IntOp(int a, int b, int& out) const;
     virtual bool IntCompare(int a, int b, bool& out) const;
@@ -45,6 +49,10 @@ protected:
                                      Flags& out) const;
     virtual void MapSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Points& out) const;
     virtual void CompareSeries(const Points& x, std::size_t i, const Points& y, std::size_t j, Flags& out) const;
+    // The result of a full computation over two series operands a and b (not a
+    // comparison) into the new series out, some other way than MapSeries: false, with
+    // nothing written, when the operator has none (see PFunc_Add::SetDifferenceAlongside).
+    virtual bool MapSeriesInFull(const PFuncContext& context, const PValue& a, const PValue& b, Points& out);
 
     // A smoothing of this operator's result that a later line evaluates, worked in the
     // walk of two smoothings under this operator (PFunc_Sub::SetSmoothingAlongside).
@@ -68,7 +76,18 @@ class PFunc_Add : public PFunc_Calc {
 public:
     bool IntOp(int a, int b, int& out) const override;
     bool FloatOp(float a, float b, float& out) const override;
+    // A difference of the same two operands (PFunc_Sub) that is evaluated after this node
+    // in a pass (a channel's lower band beside its upper one): a full computation of this
+    // sum over two series on consecutive bars writes the difference in the same loop, and
+    // that node takes those points when it computes in full from the same operand objects
+    // in the same pass. Other nodes are ignored.
+    void SetDifferenceAlongside(const PFuncPtr& node);
     WKL_TYPED_SERIES_DECL
+    bool MapSeriesInFull(const PFuncContext& context, const PValue& a, const PValue& b, Points& out) override;
+
+private:
+    PFuncPtr m_differenceNode;
+    PFunc_Sub* m_difference = nullptr;
 };
 
 class PFunc_Sub : public PFunc_Calc {
@@ -81,6 +100,19 @@ public:
     // PSmoothedDifference). Other nodes are ignored.
     void SetSmoothingAlongside(const PFuncPtr& node);
     WKL_TYPED_SERIES_DECL
+    bool MapSeriesInFull(const PFuncContext& context, const PValue& a, const PValue& b, Points& out) override;
+
+private:
+    friend class PFunc_Add;
+    // Points written by the sum of the same operands (PFunc_Add::SetDifferenceAlongside),
+    // with the pass and operand objects they were written for.
+    struct Ahead {
+        PValue pass;
+        PValue a;
+        PValue b;
+        Points points;
+    };
+    std::optional<Ahead> m_ahead;
 };
 
 class PFunc_Mul : public PFunc_Calc {

@@ -5,30 +5,70 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Points = std::vector<PTPoint::PTIndexPoint>;
 
 enum class Measure { DevSq, VarP, StdP, Var, Std };
 
-// The squared-deviation measures over windows of N points. The sample forms (Var, Std)
-// start one point later with N = 0 and need a window of at least two points.
+// The squared-deviation measures over windows of N points, rounded to 32 bits. The sample
+// forms (Var, Std) start one point later with N = 0 and need a window of at least two
+// points. The deviations (Std, StdP) are the roots of the variances (rootsInPlace).
 template <Measure M, class Sums>
 float measured(const Sums& sums, std::size_t n)
 {
+    static_assert(M == Measure::DevSq || M == Measure::VarP || M == Measure::Var);
     const double devSq = sums.devSq(n);
     if constexpr (M == Measure::DevSq)
         return static_cast<float>(devSq);
     if constexpr (M == Measure::VarP)
         return static_cast<float>(devSq * sums.per(n));
-    if constexpr (M == Measure::Var)
-        return static_cast<float>(devSq * sums.perLessOne(n));
-    // A variance rounded to 32 bits; a negative one (rounding) gives a deviation of 0.
-    // The root of a float rounded to float is the same worked in float as in double
-    // (double carries more than twice the float's digits), and float's is the cheaper.
-    const float v = static_cast<float>(devSq * (M == Measure::Std ? sums.perLessOne(n) : sums.per(n)));
-    return v >= 0 ? std::sqrt(v) : 0.0f;
+    return static_cast<float>(devSq * sums.perLessOne(n));
 }
+
+// Each point's value v (a variance) becomes its root, or 0 for a negative v (rounding)
+// or a NaN. The root of a float rounded to float is the same worked in float as in double
+// (double carries more than twice the float's digits), and float's is the cheaper. Four
+// roots take one instruction, which costs about what a single root does.
+void rootsInPlace(PTPoint::PTIndexPoint* p, std::size_t count)
+{
+    std::size_t packed = 0;
+#if defined(__SSE2__)
+    packed = count - count % 4;
+    const __m128 zero = _mm_setzero_ps();
+    for (std::size_t i = 0; i < packed; i += 4) {
+        auto* at = reinterpret_cast<float*>(p + i); // index, value, index, value, ...
+        const __m128 lo = _mm_loadu_ps(at);
+        const __m128 hi = _mm_loadu_ps(at + 4);
+        // The indexes only move between lanes: their bits stay as they are.
+        const __m128 indexes = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 v = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 roots = _mm_and_ps(_mm_cmpge_ps(v, zero), _mm_sqrt_ps(v));
+        _mm_storeu_ps(at, _mm_unpacklo_ps(indexes, roots));
+        _mm_storeu_ps(at + 4, _mm_unpackhi_ps(indexes, roots));
+    }
+#endif
+    for (std::size_t i = packed; i < count; ++i) {
+        const float v = p[i].value;
+        p[i].value = v >= 0 ? std::sqrt(v) : 0.0f;
+    }
+}
+
+// A deviation in two stages for the window walks (FinishBlock): each point's variance,
+// then the roots of a block of points at once.
+template <Measure Variance>
+struct RootOfVariance {
+    template <class Sums>
+    float operator()(const Sums& sums, std::size_t n, std::size_t) const
+    {
+        return measured<Variance>(sums, n);
+    }
+    void finishBlock(PTPoint::PTIndexPoint* points, std::size_t count) const { rootsInPlace(points, count); }
+};
 
 template <Measure M>
 std::size_t firstOf(std::uint32_t window)
@@ -40,7 +80,12 @@ std::size_t firstOf(std::uint32_t window)
 template <Measure M>
 auto dispersion()
 {
-    return [](auto& sums, std::size_t n, std::size_t) { return measured<M>(sums, n); };
+    if constexpr (M == Measure::Std)
+        return RootOfVariance<Measure::Var>();
+    else if constexpr (M == Measure::StdP)
+        return RootOfVariance<Measure::VarP>();
+    else
+        return [](auto& sums, std::size_t n, std::size_t) { return measured<M>(sums, n); };
 }
 
 // Mean absolute deviation from the window's mean, the deviations summed afresh over the

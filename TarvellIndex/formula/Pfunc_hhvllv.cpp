@@ -139,8 +139,9 @@ void scanExtreme(const F& f, const Points& in, std::uint32_t window, Points& out
     }
 }
 
-// The points of scanExtreme from input position `from` on, each from its own window (the
-// points before are kept): a window's extreme does not depend on what came before it.
+// The points of scanExtreme from input position `from` on, each from its own window,
+// appended to `out`, which holds the points of the bars before: a window's extreme does
+// not depend on what came before it.
 template <class F>
 void continueExtreme(const F& f, const Points& in, std::uint32_t window, std::size_t from, Points& out)
 {
@@ -149,13 +150,12 @@ void continueExtreme(const F& f, const Points& in, std::uint32_t window, std::si
         return;
     }
     const std::size_t lead = window == 0 ? 0 : window - 1;
-    out.resize(from > lead ? from - lead : 0);
     std::size_t i = from > lead ? from : lead;
     for (; i < in.size(); ++i) {
         float v;
         if (window == 0) {
             v = in[i].value;
-            if (i > 0 && f.F::Keep(out.back().value, v))
+            if (i > 0 && !out.empty() && f.F::Keep(out.back().value, v))
                 v = out.back().value;
         } else {
             v = in[i + 1 - window].value;
@@ -179,8 +179,12 @@ bool PFunc_HHVLLV::Evaluate(PFuncContext& context, bool flag)
     constexpr int kPath = 1;
     int from = 0;
     if (CanContinue(kPath, from) && window == m_window) {
-        if (from != kUnchanged)
+        if (from != kUnchanged) {
+            // The points kept are found by bar, so that a series cut to its newest points
+            // continues as the whole series does.
+            KeepBeforeBar(m_result.GetPointArray(), from);
             Continue(x.GetPointArray(), window, PositionOfBar(x.GetPointArray(), from), m_result.GetPointArray());
+        }
         SetPath(kPath, from);
         return true;
     }

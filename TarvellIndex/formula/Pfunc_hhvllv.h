@@ -7,6 +7,7 @@
 class PFunc_HHVLLV : public PFuncBase {
 public:
     bool Evaluate(PFuncContext& context, bool flag) override;
+    bool ContinuesByBar() const override { return true; }
     // Whether the older queued value stays in front of the newer one.
     virtual bool Keep(float older, float newer) const = 0;
 

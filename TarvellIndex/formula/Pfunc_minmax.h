@@ -7,6 +7,7 @@
 class PFunc_MinMax : public PFuncBase {
 public:
     bool Evaluate(PFuncContext& context, bool flag) override;
+    bool ContinuesByBar() const override { return true; }
     virtual int IntPick(int a, int b) const = 0;
     virtual float FloatPick(float a, float b) const = 0;
 

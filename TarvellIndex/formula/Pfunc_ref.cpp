@@ -14,7 +14,8 @@ bool PFunc_Ref::Evaluate(PFuncContext& context, bool flag)
     // A negative count acts as one larger than any series.
     const std::uint64_t n = static_cast<std::uint32_t>(count);
     // A point at input position i takes the value at i - n: from the first changed
-    // input position on, every point is made again.
+    // input position on, every point is made again. The points kept are found by bar,
+    // so that a series cut to its newest points continues as the whole series does.
     constexpr int kPath = 1;
     int from = 0;
     std::size_t start = 0;
@@ -26,7 +27,7 @@ bool PFunc_Ref::Evaluate(PFuncContext& context, bool flag)
         }
         start = PositionOfBar(in, from);
         out = &m_result.GetPointArray();
-        out->resize(start > n ? static_cast<std::size_t>(start - n) : 0);
+        KeepBeforeBar(*out, from);
         SetPath(kPath, from);
     } else {
         out = &m_result.NewPointArray();
@@ -37,7 +38,6 @@ bool PFunc_Ref::Evaluate(PFuncContext& context, bool flag)
         out->clear();
         return true;
     }
-    ReserveAtLeast(*out, in.size() - n);
     const std::size_t first = start > n ? start : static_cast<std::size_t>(n);
     const PTPoint::PTIndexPoint* p = in.data() + first;
     AppendInBlocks(*out, in.size() - first, [p, n](std::size_t k, std::size_t m, PTPoint::PTIndexPoint* block) {

@@ -8,6 +8,7 @@
 class PFunc_Ref : public PFuncBase {
 public:
     bool Evaluate(PFuncContext& context, bool flag) override;
+    bool ContinuesByBar() const override { return true; }
 
 private:
     std::uint64_t m_count = 0;

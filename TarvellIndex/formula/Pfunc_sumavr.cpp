@@ -14,17 +14,17 @@ namespace {
 
 using Points = std::vector<PTPoint::PTIndexPoint>;
 
-// Y = Y * (1 - alpha) + x * alpha over the points from position `from` on (the points
-// before are kept), Y starting at y and kept in a register; the values after the last
-// few points go to the trail. Written this way the running value carries one product
-// and one sum per point, not a difference, a product and a sum.
+// Y = Y * (1 - alpha) + x * alpha over the points from position `from` on, appended to
+// `out` (which holds the points before), Y starting at y and kept in a register; the
+// values after the last few points go to the trail under their bars. Written this way
+// the running value carries one product and one sum per point, not a difference, a
+// product and a sum.
 void smoothWithConstant(const Points& in, std::size_t from, double alpha, double y, Points& out,
                         PStateTrail<double>& trail)
 {
     const std::size_t n = in.size();
     const double keep = 1.0 - alpha;
-    out.resize(from);
-    ReserveAtLeast(out, n);
+    ReserveAtLeast(out, out.size() + (n - from));
     const PTPoint::PTIndexPoint* p = in.data();
     const std::size_t tail = n > 4 ? n - 4 : 0;
     std::size_t i = from;
@@ -35,7 +35,7 @@ void smoothWithConstant(const Points& in, std::size_t from, double alpha, double
     for (; i < n; ++i) {
         y = y * keep + p[i].value * alpha;
         out.push_back({p[i].index, static_cast<float>(y)});
-        trail.put(i, y);
+        trail.put(static_cast<std::size_t>(p[i].index), y);
     }
 }
 
@@ -135,9 +135,10 @@ void smoothWithDifference(Smoothing& a, Smoothing& b, Points& difference, double
         walk(k, std::min(kAppendBlock, tail - k));
     for (std::size_t i = tail; i < n; ++i) {
         walk(i, 1);
-        a.trail.put(i, ya);
-        b.trail.put(i, yb);
-        trailC.put(i, yc);
+        const auto bar = static_cast<std::size_t>(in[i].index);
+        a.trail.put(bar, ya);
+        b.trail.put(bar, yb);
+        trailC.put(bar, yc);
     }
 }
 
@@ -342,7 +343,9 @@ bool PFunc_DES_MA::finish(const PValue& weight, const PValue& x)
             return false;
         const double alpha = a;
         // Continue the previous series from the first changed point, from the smoothed
-        // value kept after the point before it (the same weight, the first point kept).
+        // value kept after the bar before it (the same weight, the first point kept). The
+        // trail and the kept points are found by bar, so that a series cut to its newest
+        // points (PIndexCalculator) continues as the whole series does.
         int from = 0;
         if (continuesWith(a, from)) {
             if (from == kUnchanged) {
@@ -350,12 +353,15 @@ bool PFunc_DES_MA::finish(const PValue& weight, const PValue& x)
                 return true;
             }
             const std::size_t pos = PositionOfBar(in, from);
-            const double* kept = pos > 0 ? m_trail.find(pos - 1) : nullptr;
+            const auto before = pos > 0 ? static_cast<std::size_t>(in[pos - 1].index) : 0;
+            const double* kept = pos > 0 ? m_trail.find(before) : nullptr;
             if (kept != nullptr) {
                 const double resume = *kept;
                 m_trail.clear();
-                m_trail.put(pos - 1, resume);
-                smoothWithConstant(in, pos, alpha, resume, m_result.GetPointArray(), m_trail);
+                m_trail.put(before, resume);
+                Points& out = m_result.GetPointArray();
+                KeepBeforeBar(out, from);
+                smoothWithConstant(in, pos, alpha, resume, out, m_trail);
                 SetPath(kConstantPath, from);
                 return true;
             }

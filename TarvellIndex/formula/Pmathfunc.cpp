@@ -24,7 +24,6 @@ bool PFunc_Abs::Evaluate(PFuncContext& context, bool flag)
         const auto& in = x.GetPointArray();
         int from = 0;
         auto& out = PointwiseOutput<PTPoint::PTIndexPoint>(1, from);
-        ReserveAtLeast(out, in.size());
         const std::size_t first = PositionOfBar(in, from);
         const PTPoint::PTIndexPoint* p = in.data() + first;
         AppendInBlocks(out, in.size() - first, [p](std::size_t k, std::size_t m, PTPoint::PTIndexPoint* block) {

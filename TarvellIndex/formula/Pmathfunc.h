@@ -6,6 +6,7 @@
 class PFunc_Abs : public PFuncBase {
 public:
     bool Evaluate(PFuncContext& context, bool flag) override;
+    bool ContinuesByBar() const override { return true; }
 };
 
 // Integer part, cut toward zero, of a number or a float series (id 33).

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,13 @@ protected:
     std::vector<Order> m_orders;
     std::function<std::unique_ptr<PChartView>(TMainFrame&)> m_savedFactory;
 };
+
+// Opens the chart's menu as a user does, with a right press on the plot; the menu shown.
+QMenu* openMenu(TTechForm& form)
+{
+    QTest::mouseClick(&form, Qt::RightButton, {}, form.PlotClip().center());
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
 } // namespace
 
 TEST_F(TechForm, ShowsTheDefaultLayoutOnOneMinuteBarsAndSavesItWhenDestroyed)
@@ -178,8 +186,10 @@ TEST_F(TechForm, FormItemsSitInTheMenuBeforeTheViewsSeparatorAndFollowTheChart)
 {
     Start();
     TTechForm& form = *Form();
+    QMenu* menu = openMenu(form);
+    ASSERT_EQ(form.PopupMenu(), menu);
     // The form's items, in their order, between the view's items and its separator N1.
-    const QList<QAction*> top = form.PopupMenu()->actions();
+    const QList<QAction*> top = menu->actions();
     const auto at = [&](const char* name) {
         for (qsizetype i = 0; i < top.size(); ++i)
             if (top[i]->objectName() == QLatin1String(name))
@@ -195,6 +205,13 @@ TEST_F(TechForm, FormItemsSitInTheMenuBeforeTheViewsSeparatorAndFollowTheChart)
     EXPECT_EQ((QStringList{"MIFXContract", "MIDownload", "MIZoom", "MILeftPanel", "BGGrid", "", "AlertPrice",
                            "OrderSettings", "MISignal_RSI1", "MISignal_RSI1_RefLine", "MITPOMenu", "", "N1"}),
               names);
+    // Over the plot the price alert is hidden; the contract menu holds the contract.
+    EXPECT_FALSE(form.MenuItem("AlertPrice")->isVisible());
+    EXPECT_TRUE(form.MenuItem("OrderSettings")->isVisible());
+    ASSERT_EQ(1, form.MenuItem("MIFXContract")->menu()->actions().size());
+    EXPECT_EQ(QStringLiteral("EUR/USD"), form.MenuItem("MIFXContract")->menu()->actions().front()->text());
+    EXPECT_TRUE(form.MenuItem("MIFXContract")->menu()->actions().front()->isChecked());
+    menu->close();
     // Each is found by name, captioned, under the menu.
     for (const char* name : {"MIFXContract", "MIDownload", "MIMin_1", "MIDay_10", "MIZoom", "ZoomIn", "AutoAdjust",
                              "MILeftPanel", "BGGrid", "AlertPrice", "OrderSettings", "MISignal_RSI1",
@@ -210,9 +227,6 @@ TEST_F(TechForm, FormItemsSitInTheMenuBeforeTheViewsSeparatorAndFollowTheChart)
         EXPECT_EQ(click == 1, form.MenuItem("BGGrid")->isChecked());
         EXPECT_EQ(click == 1, form.MenuItem("MILeftPanel")->isChecked());
     }
-    emit form.PopupMenu()->aboutToShow();
-    EXPECT_FALSE(form.MenuItem("AlertPrice")->isVisible());
-    EXPECT_TRUE(form.MenuItem("OrderSettings")->isVisible());
 }
 
 TEST_F(TechForm, RsiReportsBecomeOrdersAfterThePaintOncePerBar)
@@ -341,4 +355,111 @@ TEST_F(TechForm, OneQuoteWithoutHistoryShowsAScaleAroundItsPriceAndItsBar)
         EXPECT_GE(candles->GetIdxShapes().front()->GetPointCount(), 4); // one bar: open, high, low, close
         Grab(("one-quote-no-history-" + std::to_string(command)).c_str());
     }
+}
+
+// The menu's items are made when it first opens: a menu made after the chart changed
+// shows what a menu made before the changes shows (items, order, captions in the form's
+// language, check marks, hidden items), and so does the price read-out made late.
+TEST_F(TechForm, AMenuMadeLateShowsWhatAMenuMadeAtOnceShows)
+{
+    Start();
+    auto* resources = PChartStringResource::Instance();
+    resources->SetFolder(ZENDRA_LANG_DIR);
+    resources->LoadLanguages({}, 134);
+    TTechForm early(Frame());
+    TTechForm late(Frame());
+    TTechForm looked(Frame()); // its menu made by a lookup, never opened
+    for (TTechForm* form : {&early, &late, &looked}) {
+        form->resize(900, 600);
+        form->LoadChartLayout();
+    }
+    ASSERT_NE(nullptr, early.MenuItem("BGGrid"));
+    ASSERT_NE(nullptr, early.WatchLabel("Label1"));
+    EXPECT_TRUE(late.PopupMenu()->actions().isEmpty()) << "made before it was needed";
+    EXPECT_TRUE(late.DataWindow()->findChildren<QLabel*>().isEmpty()) << "made before it was needed";
+    struct Step {
+        const char* name;
+        std::function<void(TTechForm&)> run;
+    };
+    const Step steps[] = {
+        {"English", [](TTechForm& f) { f.ApplyLanguage(0); }},
+        {"one-minute bars", [](TTechForm& f) { f.ExecuteCommand(37); }},
+        {"two panes", [](TTechForm& f) { f.MIViewNumberClick(2); }},
+        {"no grid", [](TTechForm& f) { f.BGGridClick(); }},
+        {"no left panel", [](TTechForm& f) { f.MILeftPanelClick(); }},
+        {"vertical cursor", [](TTechForm& f) { f.SetCursorType(2); }},
+        {"no data window", [](TTechForm& f) { f.ShowDataWindow(false); }},
+        {"contract", [](TTechForm& f) { f.AddContractMenuItem("EUR/USD"); f.SetContractMenu("EUR/USD"); }},
+    };
+    for (const Step& step : steps)
+        for (TTechForm* form : {&early, &late, &looked})
+            step.run(*form);
+
+    // Every item of each menu, in order, as a user sees it.
+    auto shown = [](QMenu* root) {
+        QStringList out;
+        std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& indent) {
+            for (QAction* a : menu->actions()) {
+                out << QStringLiteral("%1%2 [%3] %4%5%6")
+                           .arg(indent, a->objectName(), a->text())
+                           .arg(a->isVisible() ? "" : " hidden")
+                           .arg(a->isCheckable() ? " checkable" : "")
+                           .arg(a->isChecked() ? " checked" : "");
+                if (a->menu() != nullptr)
+                    walk(a->menu(), indent + QStringLiteral("  "));
+            }
+        };
+        walk(root, QString());
+        return out;
+    };
+    for (TTechForm* form : {&early, &late}) {
+        form->show();
+        QApplication::processEvents();
+        QMenu* menu = openMenu(*form);
+        ASSERT_EQ(form->PopupMenu(), menu);
+        menu->close();
+    }
+    EXPECT_EQ(shown(early.PopupMenu()).join('\n').toStdString(), shown(late.PopupMenu()).join('\n').toStdString());
+    // The steps show: the marks follow the chart, the captions are English.
+    const struct {
+        const char* name;
+        bool checked;
+        const char* text;
+    } marks[] = {{"MI_CYC_1MIN", true, nullptr},           {"MI_CYC_DAY", false, nullptr},
+                 {"MIViewNumber2", true, nullptr},         {"MIViewNumber3", false, nullptr},
+                 {"BGGrid", false, "Grid"},                {"MILeftPanel", false, nullptr},
+                 {"PerpendicularCursor", true, nullptr},   {"CrossCursor", false, nullptr},
+                 {"MIDataWindow", false, "Data window"},   {"English", true, nullptr}};
+    for (TTechForm* form : {&late, &looked}) {
+        for (const auto& m : marks) {
+            QAction* a = form->MenuItem(m.name);
+            ASSERT_NE(nullptr, a) << m.name;
+            EXPECT_EQ(m.checked, a->isChecked()) << m.name;
+            if (m.text != nullptr) {
+                EXPECT_EQ(m.text, a->text().toStdString()) << m.name;
+            }
+        }
+        EXPECT_FALSE(form->MenuItem("MILanguage")->isVisible());
+    }
+
+    // The read-out, hidden when the form was shown, is made when it shows.
+    EXPECT_TRUE(late.DataWindow()->findChildren<QLabel*>().isEmpty());
+    auto labels = [](TTechForm& f) {
+        QStringList out;
+        for (QLabel* l : f.DataWindow()->findChildren<QLabel*>())
+            out << QStringLiteral("%1 [%2] %3 %4 %5")
+                       .arg(l->objectName(), l->text())
+                       .arg(l->isVisible())
+                       .arg(l->font().family())
+                       .arg(l->geometry().top());
+        return out;
+    };
+    for (TTechForm* form : {&early, &late}) {
+        form->ShowDataWindow(true);
+        form->RenderView(true);
+    }
+    EXPECT_EQ(21, labels(late).size());
+    EXPECT_EQ(labels(early).join('\n').toStdString(), labels(late).join('\n').toStdString());
+    EXPECT_EQ("Open", late.WatchLabel("Label1")->text().toStdString());
+    EXPECT_FALSE(late.WatchLabel("LabelWPClose")->text().isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "CatalogueDump.h"
 #include "PIndexCalculator.h"
 #include "PIndexParameters.h"
+#include "PIntermediateTails.h"
 #include "PFusedFunc.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,21 @@ void expectSameValue(const PValue& got, const PValue& want, const std::string& w
     }
 }
 
+// A hidden line may keep only its newest points (PIntermediateTails::kKeep of them when
+// it was cut, fewer after bars were withdrawn): those of the whole series.
+void expectSameTail(const PValue& got, const PValue& want, const std::string& what)
+{
+    const Points& g = got.GetPointArray();
+    const Points& w = want.GetPointArray();
+    ASSERT_GE(g.size(), PIntermediateTails::kKeep / 2) << what;
+    ASSERT_LE(g.size(), w.size()) << what;
+    const std::size_t skip = w.size() - g.size();
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        ASSERT_EQ(g[i].index, w[skip + i].index) << what << " point " << i;
+        ASSERT_TRUE(sameBits(g[i].value, w[skip + i].value)) << what << " bar " << g[i].index;
+    }
+}
+
 void expectAsFull(PIndexCalculator& live, const PIndexParameters& liveRecord, const OhlcvBars& bars,
                   const std::string& what)
 {
@@ -96,8 +112,14 @@ void expectAsFull(PIndexCalculator& live, const PIndexParameters& liveRecord, co
     for (std::size_t i = 0; i < want.size(); ++i) {
         const PValue* got = live.GetLineResult(i);
         ASSERT_EQ(got != nullptr, want[i].has_value()) << what << " line " << i;
-        if (got != nullptr)
-            expectSameValue(*got, *want[i], what + " line " + std::to_string(i));
+        if (got == nullptr)
+            continue;
+        const std::string line = what + " line " + std::to_string(i);
+        if (liveRecord.GetLines()[i].m_hidden && got->IsPointArray() && want[i]->IsPointArray() &&
+            got->GetPointArray().size() < want[i]->GetPointArray().size())
+            expectSameTail(*got, *want[i], line);
+        else
+            expectSameValue(*got, *want[i], line);
     }
 }
 
@@ -106,16 +128,15 @@ float cents(double v)
     return static_cast<float>(std::round(v * 100.0) / 100.0);
 }
 
-class IncrementalEveryType : public ::testing::TestWithParam<int> {};
-
-TEST_P(IncrementalEveryType, LiveStepsGiveTheFullResult)
+// Random live steps over `barCount` bars of one type, each checked against a full
+// calculation.
+void driveLiveSteps(int typeId, std::size_t barCount, int steps)
 {
-    const int typeId = GetParam();
     std::mt19937 rng(static_cast<std::uint32_t>(typeId) * 7919u + 1u);
     std::uniform_int_distribution<int> op(0, 99);
     std::uniform_real_distribution<double> move(-0.6, 0.6);
 
-    OhlcvBars bars = makeFixtureBars(120 + static_cast<std::size_t>(typeId), static_cast<std::uint32_t>(typeId) + 5u);
+    OhlcvBars bars = makeFixtureBars(barCount, static_cast<std::uint32_t>(typeId) + 5u);
     PIndexParameters record(typeId);
     PIndexCalculator live(record);
     LiveSeries series(bars);
@@ -129,7 +150,7 @@ TEST_P(IncrementalEveryType, LiveStepsGiveTheFullResult)
         bars.low[i] = std::min({bars.low[i], c, bars.open[i]});
         bars.vol[i] += 10;
     };
-    for (int step = 0; step < 120 && !HasFatalFailure(); ++step) {
+    for (int step = 0; step < steps && !::testing::Test::HasFatalFailure(); ++step) {
         std::size_t from = bars.size();
         const int kind = op(rng);
         if (kind < 45 && !(bars.size() == 0)) { // a tick: the newest bar changes
@@ -169,6 +190,21 @@ TEST_P(IncrementalEveryType, LiveStepsGiveTheFullResult)
     }
 }
 
+class IncrementalEveryType : public ::testing::TestWithParam<int> {};
+
+TEST_P(IncrementalEveryType, LiveStepsGiveTheFullResult)
+{
+    driveLiveSteps(GetParam(), 120 + static_cast<std::size_t>(GetParam()), 120);
+}
+
+// Over enough bars the series no drawn line shows are cut to their newest points: the
+// live steps (older bars corrected, parameters changed and bars withdrawn among them)
+// still give the full result.
+TEST_P(IncrementalEveryType, LiveStepsOverCutSeriesGiveTheFullResult)
+{
+    driveLiveSteps(GetParam(), PIntermediateTails::kCutAt + 40, 24);
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalogue, IncrementalEveryType, ::testing::ValuesIn(PIndexCatalogue::TypeIds()));
 
 // Small windows (1 and 2) and a series shorter than the window, then growing past it.
@@ -197,6 +233,67 @@ TEST(IncrementalCalculation, ShortSeriesGrowPastTheirWindows)
                                                     std::to_string(window) + " bars " + std::to_string(n + 1));
             }
         }
+    }
+}
+
+// The series of the nodes under the lines and of the hidden lines keep between kKeep
+// and kCutAt of their newest points (and no room for the whole series) while bars come
+// in; the drawn lines keep every point.
+TEST(IncrementalCalculation, OnlyDrawnLinesKeepEveryPoint)
+{
+    for (int typeId : {17, 28, 31}) {
+        SCOPED_TRACE(typeId);
+        // Cut by the full calculation, and once more by the new bars.
+        const std::size_t start = PIntermediateTails::kCutAt + 16;
+        const OhlcvBars all = makeFixtureBars(start + PIntermediateTails::kKeep + 16, static_cast<std::uint32_t>(typeId));
+        OhlcvBars bars = all;
+        for (auto* column : {&bars.open, &bars.high, &bars.low, &bars.close, &bars.vol})
+            column->resize(start);
+        PIndexParameters record(typeId);
+        PIndexCalculator live(record);
+        LiveSeries series(bars);
+        live.Calculate(series.s);
+        auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            std::size_t kept = 0;
+            std::vector<const PFuncBase*> nodes;
+            for (const PIndexParameter& line : record.GetLines())
+                nodes.push_back(line.m_formula.Get());
+            for (std::size_t k = 0; k < nodes.size(); ++k) {
+                const PFuncBase& node = *nodes[k];
+                for (std::size_t i = 0; i < node.GetArgCount(); ++i)
+                    nodes.push_back(node.GetArg(i).Get());
+                const PValue& result = *const_cast<PFuncBase&>(node).GetResult();
+                if (!result.IsPointArray() || result.GetPointArray().size() >= bars.size() - 30)
+                    continue;
+                const Points& points = result.GetPointArray();
+                ASSERT_GE(points.size(), PIntermediateTails::kKeep);
+                ASSERT_LT(points.size(), PIntermediateTails::kCutAt);
+                ASSERT_LT(points.capacity(), 2 * PIntermediateTails::kCutAt);
+                ++kept;
+            }
+            EXPECT_GE(kept, 2u);
+            for (std::size_t i = 0; i < record.GetLines().size(); ++i) {
+                if (record.GetLines()[i].m_hidden)
+                    continue;
+                const Points& points = live.GetLineResult(i)->GetPointArray();
+                ASSERT_FALSE(points.empty());
+                EXPECT_EQ(points.back().index + 1 - points.front().index, static_cast<int>(points.size())) << i;
+                EXPECT_LE(points.front().index, 30) << i;
+            }
+        };
+        check("after the full calculation");
+        for (std::size_t n = bars.size(); n < all.size() && !HasFatalFailure(); ++n) {
+            bars.open.push_back(all.open[n]);
+            bars.high.push_back(all.high[n]);
+            bars.low.push_back(all.low[n]);
+            bars.close.push_back(all.close[n]);
+            bars.vol.push_back(all.vol[n]);
+            series.sync(bars, n);
+            live.Recalculate(series.s, static_cast<int>(n));
+        }
+        check("after new bars");
+        expectAsFull(live, record, bars, "type " + std::to_string(typeId));
     }
 }
 

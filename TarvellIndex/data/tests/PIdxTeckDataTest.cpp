@@ -24,9 +24,9 @@ struct MinuteBar {
     std::int64_t volume;
 };
 
-void ExpectBar(const PTTeckData& bar, const MinuteBar& want)
+void ExpectBar(const PStoredBar& bar, const MinuteBar& want)
 {
-    EXPECT_EQ(bar.time, want.time);
+    EXPECT_EQ(bar.Time(), want.time);
     EXPECT_DOUBLE_EQ(bar.open, want.open);
     EXPECT_DOUBLE_EQ(bar.high, want.high);
     EXPECT_DOUBLE_EQ(bar.low, want.low);
@@ -56,14 +56,14 @@ TEST_F(PIdxTeckDataTest, DayBeforeANewerTickRunsToMidnight)
     const auto& bars = minutes->GetBars();
     // 09:00..23:59 of the first day (900 minutes), 00:00..00:03 of the next.
     ASSERT_EQ(bars.size(), 900u + 4u);
-    EXPECT_EQ(bars.front().time, T(2013, 6, 4, 9, 0));
-    EXPECT_EQ(bars[899].time, T(2013, 6, 4, 23, 59));
+    EXPECT_EQ(bars.front().Time(), T(2013, 6, 4, 9, 0));
+    EXPECT_EQ(bars[899].Time(), T(2013, 6, 4, 23, 59));
     EXPECT_DOUBLE_EQ(bars[899].close, 1.6);
-    EXPECT_EQ(bars[900].time, T(2013, 6, 5, 0, 0));
+    EXPECT_EQ(bars[900].Time(), T(2013, 6, 5, 0, 0));
     EXPECT_DOUBLE_EQ(bars[900].open, 1.6); // flat until the next day's first tick
     ExpectBar(bars.back(), {T(2013, 6, 5, 0, 3), 1.8, 1.8, 1.8, 1.8, 0});
     for (std::size_t i = 1; i < bars.size(); ++i)
-        ASSERT_TRUE(PTimeFunc::Less()(bars[i - 1].time, bars[i].time));
+        ASSERT_TRUE(PTimeFunc::Less()(bars[i - 1].Time(), bars[i].Time()));
 }
 
 TEST_F(PIdxTeckDataTest, DaysWithoutTicksProduceNoBars)
@@ -72,10 +72,10 @@ TEST_F(PIdxTeckDataTest, DaysWithoutTicksProduceNoBars)
     AddTicks({Tick(T(2013, 6, 3, 23, 58, 0, 1), 1.0), Tick(T(2013, 6, 5, 0, 1, 0, 1), 2.0)});
     const auto& bars = minutes->GetBars();
     ASSERT_EQ(bars.size(), 4u);
-    EXPECT_EQ(bars[1].time, T(2013, 6, 3, 23, 59));
-    EXPECT_EQ(bars[2].time, T(2013, 6, 5, 0, 0));
+    EXPECT_EQ(bars[1].Time(), T(2013, 6, 3, 23, 59));
+    EXPECT_EQ(bars[2].Time(), T(2013, 6, 5, 0, 0));
     EXPECT_DOUBLE_EQ(bars[2].close, 1.0);
-    EXPECT_EQ(bars[3].time, T(2013, 6, 5, 0, 1));
+    EXPECT_EQ(bars[3].Time(), T(2013, 6, 5, 0, 1));
 }
 
 TEST_F(PIdxTeckDataTest, FiveMinuteBarsRestartEachDayAndCarryTheLastMinute)
@@ -88,9 +88,9 @@ TEST_F(PIdxTeckDataTest, FiveMinuteBarsRestartEachDayAndCarryTheLastMinute)
     const auto& bars = five->GetBars();
     ASSERT_GE(bars.size(), 3u);
     ExpectBar(bars[0], {T(2013, 6, 4, 9, 6), 1.0, 3.0, 0.5, 0.5, 0});
-    EXPECT_EQ(bars[1].time, T(2013, 6, 4, 9, 11));
+    EXPECT_EQ(bars[1].Time(), T(2013, 6, 4, 9, 11));
     // Day one: 09:02..23:59 is 898 minutes, 180 groups (the last of 3 minutes).
-    EXPECT_EQ(bars[179].time, T(2013, 6, 4, 23, 59));
+    EXPECT_EQ(bars[179].Time(), T(2013, 6, 4, 23, 59));
     ExpectBar(bars[180], {T(2013, 6, 5, 0, 4), 0.5, 2.0, 0.5, 2.0, 0});
     // The running last group ends at the newest tick.
     ASSERT_EQ(bars.size(), 182u);
@@ -107,7 +107,7 @@ TEST_F(PIdxTeckDataTest, StoredSessionsBoundTheMinutesAndNeverRunAway)
     const auto& bars = minutes->GetBars();
     // Session 09:00 to 09:04 plus one minute: 09:01 (first tick) .. 09:04.
     ASSERT_EQ(bars.size(), 4u);
-    EXPECT_EQ(bars.back().time, T(2013, 6, 4, 9, 4));
+    EXPECT_EQ(bars.back().Time(), T(2013, 6, 4, 9, 4));
 
     // A session whose end lies before its begin (overnight) yields no minutes at all.
     PIndexDataManager::Instance()->SetTradeTimes("Tarvell", "SESS",
@@ -131,8 +131,8 @@ TEST_F(PIdxTeckDataTest, SessionsWithAMinuteOrHourOutOfRangeAreRefused)
     const auto& bars = minutes->GetBars();
     ASSERT_EQ(bars.size(), 4u); // 09:01 .. 09:04 of the sound session
     for (const auto& bar : bars) {
-        EXPECT_EQ(bar.time.hour, 9u);
-        EXPECT_LT(bar.time.minute, 5u);
+        EXPECT_EQ(bar.Time().hour, 9u);
+        EXPECT_LT(bar.Time().minute, 5u);
     }
 
     // Nothing usable: the market keeps no sessions, and its days run whole.
@@ -159,7 +159,7 @@ TEST_F(PIdxTeckDataTest, TicksAndBarsWithDatesOutOfRangeAreRefused)
     EXPECT_EQ(store->GetTicks().size(), 1u);
     const auto& bars = minutes->GetBars();
     ASSERT_EQ(bars.size(), 899u); // 09:01 .. 23:59
-    EXPECT_EQ(bars.back().time, T(2013, 6, 4, 23, 59));
+    EXPECT_EQ(bars.back().Time(), T(2013, 6, 4, 23, 59));
 
     // Bars are refused the same way; the sane ones stay.
     SinglePtr days = Single(PIdxTeckData::Days, 1);
@@ -340,14 +340,14 @@ TEST_F(PIdxTeckDataTest, LiveUpdatesMatchAFullRebuild)
             AddTicks(input);
             stored = Unpacked(single->GetOriginalData()->GetTicks());
 
-            const std::vector<PTTeckData> live = single->GetBars();
+            const std::vector<PStoredBar> live = single->GetBars();
             const std::vector<PTPoint::PTIndexPoint> liveClose = single->GetCloseSeries().GetPointArray();
             // DATE is made at its first read (round 50) and continued with the rest after it.
             std::vector<PTPoint::PTIndexPoint> liveDate;
             if (round >= 50)
                 liveDate = single->GetDateSeries().GetPointArray();
             single->Invalidate(); // no tick changed: a full rebuild
-            const std::vector<PTTeckData>& full = single->GetBars();
+            const std::vector<PStoredBar>& full = single->GetBars();
             ASSERT_EQ(live.size(), full.size()) << "count " << count << " round " << round;
             for (std::size_t i = 0; i < full.size(); ++i) {
                 ASSERT_EQ(live[i].time, full[i].time) << "count " << count << " round " << round << " bar " << i;
@@ -482,10 +482,10 @@ TEST_F(PIdxTeckDataTest, OneInstrumentsAxisIsItsBarMinutesThroughLiveTicks)
                 oldest = PTimeFunc::PrevDay(oldest);
                 AddTicks({Tick(oldest, 0.5, 1)});
             }
-            const std::vector<PTTeckData>& bars = single->GetBars();
+            const std::vector<PStoredBar>& bars = single->GetBars();
             ASSERT_EQ(static_cast<std::size_t>(multi->GetCount()), bars.size()) << "count " << count << " round " << round;
             for (std::size_t k = 0; k < bars.size(); ++k) {
-                PTDateTime minute = bars[k].time;
+                PTDateTime minute = bars[k].Time();
                 minute.second = minute.millisecond = 0;
                 ASSERT_EQ(multi->GetDate(static_cast<int>(k)), minute) << "count " << count << " round " << round;
             }

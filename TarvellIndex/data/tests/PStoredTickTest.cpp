@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -86,6 +87,31 @@ TEST(PStoredTickTest, KeepsPriceAndVolumeExactly)
     EXPECT_EQ(back.price, tick.price);
     EXPECT_EQ(back.volume, tick.volume);
     EXPECT_EQ(sizeof(PStoredTick), 24u);
+}
+
+// Every field of a bar comes back as it went in, each price in its own place (the close
+// before the open, as in PTTeckData), over the sample times.
+TEST(PStoredBarTest, KeepsEveryFieldExactly)
+{
+    EXPECT_EQ(sizeof(PStoredBar), 48u);
+    for (const PTDateTime& t : SampleTimes()) {
+        PTTeckData bar;
+        bar.time = t;
+        bar.close = 1300.123456789012 + t.minute;
+        bar.open = -0.0;
+        bar.high = 1e300 + t.second;
+        bar.low = 5e-324;
+        bar.volume = (std::int64_t{1} << 62) - static_cast<std::int64_t>(t.millisecond) * 977;
+        const PStoredBar stored = PStoredBar::From(bar);
+        const PTTeckData back = stored.Bar();
+        ASSERT_EQ(stored.Time(), t);
+        ASSERT_EQ(back.time, t);
+        ASSERT_EQ(back.close, bar.close);
+        ASSERT_TRUE(std::signbit(back.open));
+        ASSERT_EQ(back.high, bar.high);
+        ASSERT_EQ(back.low, bar.low);
+        ASSERT_EQ(back.volume, bar.volume);
+    }
 }
 
 } // namespace

@@ -272,6 +272,48 @@ TEST(SeriesFunctions, WindowExtremesAreTheFoldOfEachWindow)
     }
 }
 
+// A standard deviation is the float root of the variance of the same windows (Std of Var,
+// StdP of VarP), 0 where the variance is negative or a NaN, bit for bit: series of every
+// length around the four roots worked at once and the walk's buffer, cumulative and
+// sliding windows, NaNs in the series, and a flat stretch at a price level.
+TEST(SeriesFunctions, DeviationsAreTheRootsOfTheirVariances)
+{
+    struct Pair {
+        int deviation;
+        int variance;
+    };
+    for (const Pair pair : {Pair{Std, Var}, Pair{StdP, VarP}})
+        for (std::size_t size : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 258u, 259u, 700u})
+            for (int window : {0, 2, 3, 20}) {
+                SCOPED_TRACE(std::string(pair.deviation == Std ? "Std" : "StdP") + " size " + std::to_string(size) +
+                             ", window " + std::to_string(window));
+                Points p = wavySeries(size, 1.0842f, 4096.0f, 0).GetPointArray();
+                for (std::size_t i = 0; i < p.size(); ++i) {
+                    if (i % 97 == 50)
+                        p[i].value = std::nanf("");
+                    if (i >= 100 && i < 140)
+                        p[i].value = 2000.1f;
+                }
+                const PValue x = seriesAt(p);
+                PValue deviation;
+                PValue variance;
+                const bool ok = evaluate(call(pair.deviation, {x, PValue(window)}), deviation);
+                ASSERT_EQ(ok, evaluate(call(pair.variance, {x, PValue(window)}), variance));
+                if (!ok)
+                    continue;
+                const Points& got = deviation.GetPointArray();
+                const Points& from = variance.GetPointArray();
+                ASSERT_EQ(got.size(), from.size());
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    const float v = from[i].value;
+                    const float want = v >= 0 ? std::sqrt(v) : 0.0f;
+                    ASSERT_EQ(got[i].index, from[i].index);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i].value), std::bit_cast<std::uint32_t>(want))
+                        << "bar " << got[i].index;
+                }
+            }
+}
+
 // Smoothings walked side by side (two under one operator, pairs among a fused chain's
 // inputs) give the bits each gives alone: series of different lengths and first bars,
 // longer than the walk's buffer, and shorter than the few last points walked alone.
@@ -399,6 +441,53 @@ TEST(SeriesFunctions, DeviationWalkedAheadIsTakenOnlyForItsSeriesWindowAndPass)
             ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i].value),
                       std::bit_cast<std::uint32_t>(want.GetPointArray()[i].value))
                 << "point " << i;
+    }
+}
+
+// A sum that writes the difference of the same operands alongside (a channel's two bands)
+// gives both nodes the bits each gives alone: operands of different lengths and first
+// bars, longer than the loop's buffer, and one with gaps in its bars. The difference
+// takes the points only for the operand objects and pass they were written for;
+// otherwise it works its own.
+TEST(SeriesFunctions, SumAndDifferenceOfTheSameOperandsGiveWhatEachGivesAlone)
+{
+    const PValue x = wavySeries(700, 2000.0f, 16.0f, 0);
+    const PValue y = wavySeries(650, 1.5f, 16.0f, 30);
+    const PValue shortX = wavySeries(1, 3.0f, 16.0f, 4);
+    const PValue shortY = wavySeries(3, 2.0f, 16.0f, 3);
+    const PValue gappy = seriesAt({{2, 1.25f}, {5, 2.5f}, {9, 3.75f}, {40, 5.0f}});
+    const PValue otherX = wavySeries(700, 2100.0f, 16.0f, 0);
+    struct Row {
+        const char* name;
+        PValue a, b;                     // the sum's operands
+        PValue differenceA, differenceB; // the difference's
+        bool newPass;
+    };
+    const std::vector<Row> rows = {
+        {"long operands", x, y, x, y, false},
+        {"short operands", shortX, shortY, shortX, shortY, false},
+        {"one with gaps", x, gappy, x, gappy, false},
+        {"another left operand", x, y, otherX, y, false},
+        {"another right operand", x, y, x, x, false},
+        {"a new pass", x, y, x, y, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PValue wantSum;
+        PValue wantDifference;
+        ASSERT_TRUE(evaluate(call(Add, {row.a, row.b}), wantSum));
+        ASSERT_TRUE(evaluate(call(Sub, {row.differenceA, row.differenceB}), wantDifference));
+        PFuncPtr sum = call(Add, {row.a, row.b});
+        PFuncPtr difference = call(Sub, {row.differenceA, row.differenceB});
+        static_cast<PFunc_Add*>(sum.Get())->SetDifferenceAlongside(difference);
+        PFuncContext context;
+        context[kPassName] = PValue(0);
+        ASSERT_TRUE(sum->Evaluate(context, false));
+        if (row.newPass)
+            context[kPassName] = PValue(0);
+        ASSERT_TRUE(difference->Evaluate(context, false));
+        ASSERT_TRUE(sameBits(*sum->GetResult(), wantSum));
+        ASSERT_TRUE(sameBits(*difference->GetResult(), wantDifference));
     }
 }
 

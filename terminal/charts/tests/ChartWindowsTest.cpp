@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 #include "testsupport/Shots.h"
 
 namespace fs = std::filesystem;
@@ -255,8 +256,8 @@ TEST_F(ChartWindows, MiniChartSetsTheSideOfNonMarketOrders)
 
 namespace {
 
-// Opens the chart's menu with a right press, as the mouse does, and clicks the named item.
-void clickMenuItem(QWidget* view, const char* name)
+// Opens the chart's menu with a right press, as the mouse does; the menu shown.
+QMenu* openMenu(QWidget* view)
 {
     const QPoint at(view->width() / 3, view->height() / 4);
     QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
@@ -265,7 +266,13 @@ void clickMenuItem(QWidget* view, const char* name)
     QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(view, &release);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// Opens the chart's menu and clicks the named item.
+void clickMenuItem(QWidget* view, const char* name)
+{
+    QMenu* menu = openMenu(view);
     ASSERT_NE(menu, nullptr) << name;
     QAction* item = menu->findChild<QAction*>(QString::fromLatin1(name));
     ASSERT_NE(item, nullptr) << name;
@@ -283,10 +290,16 @@ void clickMenuItem(QWidget* view, const char* name)
 // The palette of a chart window: in the tool panel above its chart.
 QWidget* paletteOf(QWidget* window) { return window->findChild<QWidget*>(QStringLiteral("TFormDrawTools")); }
 
-QString menuText(QWidget* view, const char* name)
+// The caption of a menu item as the opened menu shows it.
+std::string menuText(QWidget* view, const char* name)
 {
-    QAction* a = view->findChild<QAction*>(QString::fromLatin1(name));
-    return a ? a->text() : QString();
+    QMenu* menu = openMenu(view);
+    if (menu == nullptr)
+        return "(no menu)";
+    QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name));
+    const std::string text = a ? a->text().toStdString() : std::string("(no item)");
+    menu->close();
+    return text;
 }
 
 } // namespace
@@ -346,24 +359,23 @@ TEST_F(ChartWindows, ChartsFollowTheTerminalsLanguageIncludingThoseOpenedLater)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         m_hub->SwitchLanguageAll(c.language);
-        EXPECT_EQ(menuText(paneView, "MIConfiguration"), QString::fromUtf8(c.caption));
+        EXPECT_EQ(menuText(paneView, "MIConfiguration"), c.caption);
         // A chart window and an order dialog's chart made after the switch.
         CChartingWnd window(*m_hub, 2, nullptr);
         window.show();
         QWidget* windowView = window.findChild<QWidget*>(QStringLiteral("ChartView"));
         ASSERT_NE(windowView, nullptr);
-        EXPECT_EQ(menuText(windowView, "MIConfiguration"), QString::fromUtf8(c.caption));
+        EXPECT_EQ(menuText(windowView, "MIConfiguration"), c.caption);
         CMiniCharting mini(*m_hub, {[] { return 1; }, [](int) {}});
         mini.show();
         QWidget* miniView = mini.findChild<QWidget*>(QStringLiteral("ChartView"));
         ASSERT_NE(miniView, nullptr);
-        EXPECT_EQ(menuText(miniView, "MIConfiguration"), QString::fromUtf8(c.caption));
+        EXPECT_EQ(menuText(miniView, "MIConfiguration"), c.caption);
     }
     // The order dialog passes the switch on to its chart.
     CMiniCharting mini(*m_hub, {[] { return 1; }, [](int) {}});
     mini.show();
     mini.SwitchLanguage(0);
-    EXPECT_EQ(menuText(mini.findChild<QWidget*>(QStringLiteral("ChartView")), "MIConfiguration"),
-              QStringLiteral("Colours..."));
+    EXPECT_EQ(menuText(mini.findChild<QWidget*>(QStringLiteral("ChartView")), "MIConfiguration"), "Colours...");
     LanguageModule::unload();
 }
