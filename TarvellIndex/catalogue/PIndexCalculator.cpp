@@ -99,7 +99,7 @@ void PIndexCalculator::Calculate(const Series& series)
     fill(series, true);
     run(kChangedAll);
     if (m_complete && m_cutting)
-        m_tails.Plan(m_record);
+        m_tails.Plan(m_record, m_context);
     else
         m_tails.Clear();
     m_warmUp.clear();

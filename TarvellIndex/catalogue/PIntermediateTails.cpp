@@ -39,7 +39,7 @@ void PIntermediateTails::Clear()
     m_keptFrom = INT64_MIN;
 }
 
-void PIntermediateTails::Plan(PIndexParameters& record)
+void PIntermediateTails::Plan(PIndexParameters& record, const PFuncContext& context)
 {
     Clear();
     std::vector<PFuncPtr> nodes;
@@ -74,7 +74,7 @@ void PIntermediateTails::Plan(PIndexParameters& record)
         if (!line.m_hidden)
             whole.insert(line.m_formula->GetResult()->GetObjectPtr());
     }
-    for (const auto& [name, value] : record.GetContext())
+    for (const auto& [name, value] : context)
         if (hiddenNames.count(name) == 0)
             whole.insert(value.GetObjectPtr());
 

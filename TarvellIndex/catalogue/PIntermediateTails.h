@@ -26,9 +26,9 @@ public:
     // with which series are cut at all.
     static constexpr std::int64_t kMaxLookBack = 1024;
 
-    // After a calculation that evaluated every line: finds the series that may be cut
-    // and cuts those that are long enough.
-    void Plan(PIndexParameters& record);
+    // After a calculation that evaluated every line with `context`: finds the series
+    // that may be cut and cuts those that are long enough.
+    void Plan(PIndexParameters& record, const PFuncContext& context);
     // Forgets the series (nothing is cut from then on).
     void Clear();
     // Whether a pass whose series changed from bar `changedFrom` on reads only points

@@ -281,6 +281,9 @@ TEST(IncrementalCalculation, OnlyDrawnLinesKeepEveryPoint)
                 EXPECT_EQ(points.back().index + 1 - points.front().index, static_cast<int>(points.size())) << i;
                 EXPECT_LE(points.front().index, 30) << i;
             }
+            // The caller's series are the caller's: never cut.
+            for (const Points* given : series.all)
+                ASSERT_EQ(given->size(), bars.size());
         };
         check("after the full calculation");
         for (std::size_t n = bars.size(); n < all.size() && !HasFatalFailure(); ++n) {
