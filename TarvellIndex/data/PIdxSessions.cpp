@@ -62,12 +62,18 @@ std::vector<PTTickTime> DaysOfTicks(const std::vector<PStoredTick>& ticks, std::
 std::vector<PTTickTime> SessionsOfDays(const std::vector<PTTickTime>& days, const std::string& source,
                                        const std::string& market)
 {
-    std::vector<PTTickTime> sessions;
     std::vector<PTTickTime> stored;
-    if (PIndexDataManager::Instance()->GetTradeTimes(source, market, stored)) {
-        sessions.reserve(days.size() * stored.size());
+    const bool found = PIndexDataManager::Instance()->GetTradeTimes(source, market, stored);
+    return SessionsOfDays(days, found ? &stored : nullptr);
+}
+
+std::vector<PTTickTime> SessionsOfDays(const std::vector<PTTickTime>& days, const std::vector<PTTickTime>* stored)
+{
+    std::vector<PTTickTime> sessions;
+    if (stored != nullptr) {
+        sessions.reserve(days.size() * stored->size());
         for (const PTTickTime& day : days) {
-            for (const PTTickTime& session : stored) {
+            for (const PTTickTime& session : *stored) {
                 PTTickTime s;
                 s.begin = PTimeFunc::StartOfDay(day.begin);
                 s.begin.hour = session.begin.hour;

@@ -19,5 +19,8 @@ std::vector<PTTickTime> DaysOfTicks(const std::vector<PStoredTick>& ticks, std::
 // none, the whole calendar day from 00:00 to 00:00 of the next day.
 std::vector<PTTickTime> SessionsOfDays(const std::vector<PTTickTime>& days, const std::string& source,
                                        const std::string& market);
+// The same for the market's sessions read from the cache by the caller (null: it holds
+// none).
+std::vector<PTTickTime> SessionsOfDays(const std::vector<PTTickTime>& days, const std::vector<PTTickTime>* stored);
 
 } // namespace PIdxSessions

@@ -199,9 +199,15 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
     const std::string& source = m_store->GetSource();
     const std::string& market = m_store->GetMarket();
     PIndexDataManager* cache = PIndexDataManager::Instance();
+    // The market's data read once for the whole build: its sessions, and its date, which
+    // is the current date (GetCurrentDate) when it has one.
     std::vector<PTTickTime> stored;
     PTDateTime date;
-    const bool withoutMarketData = !cache->GetTradeTimes(source, market, stored) && !cache->GetDate(source, market, date);
+    const bool hasSessions = cache->GetTradeTimes(source, market, stored);
+    const bool hasDate = cache->GetDate(source, market, date);
+    const bool withoutMarketData = !hasSessions && !hasDate;
+    const std::vector<PTTickTime>* sessionsStored = hasSessions ? &stored : nullptr;
+    const PTDateTime current = hasDate ? date : ticks.empty() ? PTDateTime{} : ticks.back().Time();
 
     bool resume = false;
     std::size_t k = 0;
@@ -227,7 +233,8 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
         m_bars.clear();
         m_groupStart.clear();
         if (!ticks.empty())
-            WalkMinutes(PIdxSessions::SessionsOfDays(PIdxSessions::DaysOfTicks(ticks), source, market), 0, 0, 0.0);
+            WalkMinutes(PIdxSessions::SessionsOfDays(PIdxSessions::DaysOfTicks(ticks), sessionsStored), 0, 0, 0.0,
+                        current);
         return 0;
     }
 
@@ -244,17 +251,16 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
     std::vector<PTTickTime> days = PIdxSessions::DaysOfTicks(ticks, pos);
     if (days.empty() || !PTimeFunc::IsSameDay(days.front().begin, start))
         days.insert(days.begin(), PTTickTime{start, start});
-    std::vector<PTTickTime> sessions = PIdxSessions::SessionsOfDays(days, source, market);
+    std::vector<PTTickTime> sessions = PIdxSessions::SessionsOfDays(days, sessionsStored);
     sessions.front().begin = start;
-    WalkMinutes(sessions, pos, 0, previousClose);
+    WalkMinutes(sessions, pos, 0, previousClose, current);
     return k;
 }
 
 void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, std::size_t pos, unsigned q,
-                                     double previousClose)
+                                     double previousClose, const PTDateTime& current)
 {
     const std::vector<PStoredTick>& ticks = m_store->GetTicks();
-    const PTDateTime current = GetCurrentDate();
     const PTimeFunc::Less less;
     // A session covers at most a day and a half (one that ends after midnight); whatever
     // its stored times say, the walk over it stops there.

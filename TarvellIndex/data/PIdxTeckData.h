@@ -105,7 +105,9 @@ private:
     // Each returns the position of the first bar it changed.
     std::size_t RebuildMinutes();
     std::size_t RebuildDays();
-    void WalkMinutes(const std::vector<PTTickTime>& sessions, std::size_t pos, unsigned q, double previousClose);
+    // `current`: the current date-time, as GetCurrentDate gives it.
+    void WalkMinutes(const std::vector<PTTickTime>& sessions, std::size_t pos, unsigned q, double previousClose,
+                     const PTDateTime& current);
     void RebuildSeries(std::size_t fromBar);
     void MakeDateSeries() override;
     void RequestHistory();

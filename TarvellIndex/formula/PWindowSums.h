@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 // Running sums over a window of the last N points (N = 0: every point so far) of a float
@@ -275,10 +276,16 @@ bool ContinueWindows(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t
 // so that each output equals the one its own MapWindows writes, bit for bit. The two
 // running sums do not depend on each other: the processor works them side by side, and
 // the points are read once.
-template <bool SquaresA, bool ShiftedA, bool SquaresB, bool ShiftedB, class ValueA, class ValueB>
+//
+// With blockWalk, a block of k positions from i of a stretch of full windows between
+// rebuilds goes to blockWalk(sumsA, sumsB, i, k, a, b), which takes the k slides of both
+// sums and writes the points valueA and valueB give there into a[0, k) and b[0, k).
+template <bool SquaresA, bool ShiftedA, bool SquaresB, bool ShiftedB, class ValueA, class ValueB,
+          class BlockWalk = std::nullptr_t>
 void MapWindowPair(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t window, std::size_t first,
                    std::vector<PTPoint::PTIndexPoint>& outA, ValueA&& valueA, PWindowTrail<SquaresA, ShiftedA>& trailA,
-                   std::vector<PTPoint::PTIndexPoint>& outB, ValueB&& valueB, PWindowTrail<SquaresB, ShiftedB>& trailB)
+                   std::vector<PTPoint::PTIndexPoint>& outB, ValueB&& valueB, PWindowTrail<SquaresB, ShiftedB>& trailB,
+                   BlockWalk&& blockWalk = nullptr)
 {
     trailA.clear();
     trailB.clear();
@@ -332,6 +339,11 @@ void MapWindowPair(const std::vector<PTPoint::PTIndexPoint>& in, std::uint32_t w
             const std::size_t stop = std::min(end, i + (kAppendBlock - filled));
             PTPoint::PTIndexPoint* a = blockA + filled;
             PTPoint::PTIndexPoint* b = blockB + filled;
+            if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<BlockWalk>>) {
+                blockWalk(sumsA, sumsB, i, stop - i, a, b);
+                a += stop - i;
+                i = stop;
+            }
             for (; i < stop; ++i) {
                 sumsA.slideAt(i);
                 sumsB.slideAt(i);

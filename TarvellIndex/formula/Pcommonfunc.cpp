@@ -165,9 +165,21 @@ std::size_t mapNumberPacked(const PTPoint::PTIndexPoint* p, std::size_t k, std::
 {
 #if defined(__SSE2__)
     if constexpr (PackedOp<Op>::kHas) {
-        const __m128 mask = valueLanes();
-        const __m128 b = _mm_and_ps(_mm_set1_ps(number), mask);
         std::size_t i = k;
+        // Four points a step: their values gathered into one register, their indexes only
+        // moved between lanes (their bits stay).
+        const __m128 all = _mm_set1_ps(number);
+        for (; i + 4 <= k + m; i += 4, o += 4) {
+            const __m128 p0 = loadPair(p + i);
+            const __m128 p1 = loadPair(p + i + 2);
+            const __m128 indexes = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 v = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 r = seriesFirst ? PackedOp<Op>::apply(v, all) : PackedOp<Op>::apply(all, v);
+            _mm_storeu_ps(reinterpret_cast<float*>(o), _mm_unpacklo_ps(indexes, r));
+            _mm_storeu_ps(reinterpret_cast<float*>(o + 2), _mm_unpackhi_ps(indexes, r));
+        }
+        const __m128 mask = valueLanes();
+        const __m128 b = _mm_and_ps(all, mask);
         for (; i + 2 <= k + m; i += 2, o += 2) {
             const __m128 a = loadPair(p + i);
             const __m128 v = _mm_and_ps(a, mask);
@@ -305,6 +317,21 @@ bool mapSeriesTwice(const Points& x, const Points& y, Points& outA, Points& outB
         std::size_t q = k;
 #if defined(__SSE2__)
         if constexpr (PackedOp<OpA>::kHas && PackedOp<OpB>::kHas) {
+            // Four points a step: the values of both operands gathered into one register
+            // each, the first operand's indexes only moved between lanes (their bits stay).
+            for (; q + 4 <= k + m; q += 4, oa += 4, ob += 4) {
+                const __m128 a0 = loadPair(a + q);
+                const __m128 a1 = loadPair(a + q + 2);
+                const __m128 indexes = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
+                const __m128 va = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
+                const __m128 vb = _mm_shuffle_ps(loadPair(b + q), loadPair(b + q + 2), _MM_SHUFFLE(3, 1, 3, 1));
+                const __m128 ra = PackedOp<OpA>::apply(va, vb);
+                const __m128 rb = PackedOp<OpB>::apply(va, vb);
+                _mm_storeu_ps(reinterpret_cast<float*>(oa), _mm_unpacklo_ps(indexes, ra));
+                _mm_storeu_ps(reinterpret_cast<float*>(oa + 2), _mm_unpackhi_ps(indexes, ra));
+                _mm_storeu_ps(reinterpret_cast<float*>(ob), _mm_unpacklo_ps(indexes, rb));
+                _mm_storeu_ps(reinterpret_cast<float*>(ob + 2), _mm_unpackhi_ps(indexes, rb));
+            }
             const __m128 mask = valueLanes();
             for (; q + 2 <= k + m; q += 2, oa += 2, ob += 2) {
                 const __m128 pa = loadPair(a + q);
