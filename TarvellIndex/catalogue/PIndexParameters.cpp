@@ -144,9 +144,50 @@ PFuncPtr smoothingOf(const PFuncPtr& node, const std::string& name)
     return PFuncPtr();
 }
 
+// The first difference node in a tree (not inside a fused chain) whose operands read the
+// variables `a` and `b`; null when there is none.
+PFuncPtr differenceOf(const PFuncPtr& node, const std::string& a, const std::string& b)
+{
+    if (node == nullptr)
+        return PFuncPtr();
+    auto reads = [](const PFuncPtr& arg, const std::string& name) {
+        const auto* var = dynamic_cast<const PVarFunc*>(arg.Get());
+        return var != nullptr && var->GetName() == name;
+    };
+    if (dynamic_cast<PFunc_Sub*>(node.Get()) != nullptr && node->GetArgCount() == 2 && reads(node->GetArg(0), a) &&
+        reads(node->GetArg(1), b))
+        return node;
+    for (std::size_t i = 0; i < node->GetArgCount(); ++i)
+        if (PFuncPtr found = differenceOf(node->GetArg(i), a, b); found != nullptr)
+            return found;
+    return PFuncPtr();
+}
+
+// Gives the difference line the first later line's node that subtracts the smoothing line
+// from it (MACD's DIFF - DEA), so that the same walk writes that node's points as well. A
+// line whose root is a fused chain holding that node goes back to its separate operators
+// (the same bits), the difference then taking the walk's points.
+void linkSpread(std::vector<PIndexParameter>& lines, const std::vector<std::string>& names, std::size_t i,
+                std::size_t j, PFunc_Sub& difference)
+{
+    if (names[j].empty() || std::count(names.begin(), names.end(), names[j]) != 1)
+        return;
+    for (std::size_t k = j + 1; k < lines.size(); ++k) {
+        PFuncPtr root = lines[k].m_formula;
+        if (const auto* fused = dynamic_cast<const PFusedFunc*>(root.Get()))
+            root = fused->GetSeparate();
+        if (PFuncPtr spread = differenceOf(root, names[i], names[j]); spread != nullptr) {
+            lines[k].m_formula = root;
+            difference.SetSpreadAlongside(spread);
+            return;
+        }
+    }
+}
+
 // Gives a line that is the difference of two smoothings (MACD's DIFF) the first later
-// smoothing of it (its DEA), so that one walk computes both. Only a name that one line
-// alone defines means that line wherever it is read.
+// smoothing of it (its DEA), so that one walk computes both, and when that smoothing is a
+// line of its own, the later difference of the two lines (linkSpread). Only a name that
+// one line alone defines means that line wherever it is read.
 void linkSmoothedDifferences(std::vector<PIndexParameter>& lines, const std::vector<std::string>& names)
 {
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -156,6 +197,8 @@ void linkSmoothedDifferences(std::vector<PIndexParameter>& lines, const std::vec
         for (std::size_t j = i + 1; j < lines.size(); ++j)
             if (PFuncPtr smoothing = smoothingOf(lines[j].m_formula, names[i]); smoothing != nullptr) {
                 difference->SetSmoothingAlongside(smoothing);
+                if (smoothing.Get() == lines[j].m_formula.Get())
+                    linkSpread(lines, names, i, j, *difference);
                 break;
             }
     }

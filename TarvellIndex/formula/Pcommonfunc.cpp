@@ -455,6 +455,7 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
         // Two smoothings (a difference of averages): walked side by side.
         PSmoothedDifference difference;
         difference.smoothing = m_smoothingAlongside;
+        difference.spread = m_spreadAlongside;
         EvaluateArgPair(0, 1, context, flag, left, right, difference.smoothing != nullptr ? &difference : nullptr);
         if (difference.walked && left != nullptr && right != nullptr) {
             // The walk wrote the difference of both whole results point by point, which
@@ -623,11 +624,16 @@ bool PFunc_Add::MapSeriesInFull(const PFuncContext& context, const PValue& a, co
     const auto pass = context.find(kPassName);
     if (m_difference == nullptr || pass == context.end() || pass->second.IsEmpty())
         return false;
-    PFunc_Sub::Ahead ahead{pass->second, a, b, {}};
-    if (!mapSeriesTwice(a.GetPointArray(), b.GetPointArray(), out, ahead.points, AddOp(), SubOp()))
+    Points points;
+    if (!mapSeriesTwice(a.GetPointArray(), b.GetPointArray(), out, points, AddOp(), SubOp()))
         return false;
-    m_difference->m_ahead = std::move(ahead);
+    m_difference->SetPointsAhead(pass->second, a, b, std::move(points));
     return true;
+}
+
+void PFunc_Sub::SetPointsAhead(const PValue& pass, const PValue& a, const PValue& b, Points&& points)
+{
+    m_ahead = Ahead{pass, a, b, std::move(points)};
 }
 
 bool PFunc_Sub::MapSeriesInFull(const PFuncContext& context, const PValue& a, const PValue& b, Points& out)
@@ -647,6 +653,11 @@ void PFunc_Sub::SetSmoothingAlongside(const PFuncPtr& node)
 {
     m_smoothingNode = node;
     m_smoothingAlongside = node != nullptr ? dynamic_cast<PFunc_DES_MA*>(node.Get()) : nullptr;
+}
+void PFunc_Sub::SetSpreadAlongside(const PFuncPtr& node)
+{
+    m_spreadNode = node;
+    m_spreadAlongside = node != nullptr ? dynamic_cast<PFunc_Sub*>(node.Get()) : nullptr;
 }
 bool PFunc_Sub::FloatOp(float a, float b, float& out) const
 {

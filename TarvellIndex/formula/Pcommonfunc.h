@@ -58,6 +58,10 @@ protected:
     // walk of two smoothings under this operator (PFunc_Sub::SetSmoothingAlongside).
     PFuncPtr m_smoothingNode;
     PFunc_DES_MA* m_smoothingAlongside = nullptr;
+    // The difference of this operator's result and that smoothing, worked in the same walk
+    // (PFunc_Sub::SetSpreadAlongside).
+    PFuncPtr m_spreadNode;
+    PFunc_Sub* m_spreadAlongside = nullptr;
 };
 
 #define WKL_TYPED_SERIES_DECL                                                                           \
@@ -99,13 +103,21 @@ public:
     // their walk also smooths the difference, and that node takes those points (see
     // PSmoothedDifference). Other nodes are ignored.
     void SetSmoothingAlongside(const PFuncPtr& node);
+    // A difference (PFunc_Sub) of this node's result and that smoothing's, evaluated after
+    // both in a pass (MACD's DIFF - DEA): the walk writes its points too, and that node
+    // takes them (SetPointsAhead) when it computes in full from those two results. Has no
+    // effect without a smoothing alongside; other nodes are ignored.
+    void SetSpreadAlongside(const PFuncPtr& node);
+    // Points of this difference written ahead by another node's loop, for a full
+    // computation in the pass `pass` from the operand objects a and b: the next full
+    // computation takes them instead of computing when all three match.
+    void SetPointsAhead(const PValue& pass, const PValue& a, const PValue& b, Points&& points);
     WKL_TYPED_SERIES_DECL
     bool MapSeriesInFull(const PFuncContext& context, const PValue& a, const PValue& b, Points& out) override;
 
 private:
-    friend class PFunc_Add;
-    // Points written by the sum of the same operands (PFunc_Add::SetDifferenceAlongside),
-    // with the pass and operand objects they were written for.
+    // Points written ahead (SetPointsAhead), with the pass and operand objects they were
+    // written for.
     struct Ahead {
         PValue pass;
         PValue a;

@@ -1,5 +1,6 @@
 #include "Pfunc_sumavr.h"
 
+#include "Pcommonfunc.h"
 #include "Pfunc_devvar.h"
 
 #include "PWindowSums.h"
@@ -87,8 +88,11 @@ void smoothSideBySide(Smoothing& a, Smoothing& b)
 // of the two smoothed points, rounded to float as the subtraction operator rounds them,
 // and smooths that difference with weight `alphaC` from its first point on, as
 // smoothWithConstant smooths a series: every value the same bits as those walks give.
+// With kSpread it also writes the difference of the difference and its smoothed point
+// into `spread`, rounded as the subtraction operator rounds it.
+template <bool kSpread>
 void smoothWithDifference(Smoothing& a, Smoothing& b, Points& difference, double alphaC, Points& outC,
-                          PStateTrail<double>& trailC)
+                          PStateTrail<double>& trailC, Points* spread)
 {
     const Points& in = a.in;
     const std::size_t n = in.size();
@@ -96,6 +100,8 @@ void smoothWithDifference(Smoothing& a, Smoothing& b, Points& difference, double
     ReserveAtLeast(b.out, n);
     ReserveAtLeast(difference, n);
     ReserveAtLeast(outC, n);
+    if constexpr (kSpread)
+        ReserveAtLeast(*spread, n);
     if (n == 0)
         return;
     const double keepA = 1.0 - a.alpha;
@@ -112,6 +118,7 @@ void smoothWithDifference(Smoothing& a, Smoothing& b, Points& difference, double
     PTPoint::PTIndexPoint blockB[kAppendBlock];
     PTPoint::PTIndexPoint blockD[kAppendBlock];
     PTPoint::PTIndexPoint blockC[kAppendBlock];
+    PTPoint::PTIndexPoint blockE[kSpread ? kAppendBlock : 1];
     auto walk = [&](std::size_t k, std::size_t m) {
         const PTPoint::PTIndexPoint* p = in.data() + k;
         for (std::size_t j = 0; j < m; ++j) {
@@ -121,15 +128,20 @@ void smoothWithDifference(Smoothing& a, Smoothing& b, Points& difference, double
             const float fb = static_cast<float>(yb);
             const float d = fa - fb;
             yc = yc * keepC + d * alphaC;
+            const float c = static_cast<float>(yc);
             blockA[j] = {p[j].index, fa};
             blockB[j] = {p[j].index, fb};
             blockD[j] = {p[j].index, d};
-            blockC[j] = {p[j].index, static_cast<float>(yc)};
+            blockC[j] = {p[j].index, c};
+            if constexpr (kSpread)
+                blockE[j] = {p[j].index, d - c};
         }
         a.out.insert(a.out.end(), blockA, blockA + m);
         b.out.insert(b.out.end(), blockB, blockB + m);
         difference.insert(difference.end(), blockD, blockD + m);
         outC.insert(outC.end(), blockC, blockC + m);
+        if constexpr (kSpread)
+            spread->insert(spread->end(), blockE, blockE + m);
     };
     for (std::size_t k = 0; k < tail; k += kAppendBlock)
         walk(k, std::min(kAppendBlock, tail - k));
@@ -286,9 +298,16 @@ void PFunc_DES_MA::EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& contex
             difference->smoothing != sb && pass != context.end() &&
             !pass->second.IsEmpty() && xa.GetObjectPtr() == xb.GetObjectPtr() &&
             difference->smoothing->PeekWeight(context, flag, alphaC)) {
-            Ahead ahead{pass->second, PValue(), alphaC, {}, {}};
+            Ahead ahead{pass->second, PValue(), alphaC, PValue(), {}};
             Points& points = difference->result.NewPointArray();
-            smoothWithDifference(ma, mb, points, alphaC, ahead.points, ahead.trail);
+            Points& smoothed = ahead.result.NewPointArray();
+            if (difference->spread != nullptr) {
+                Points spread;
+                smoothWithDifference<true>(ma, mb, points, alphaC, smoothed, ahead.trail, &spread);
+                difference->spread->SetPointsAhead(pass->second, difference->result, ahead.result, std::move(spread));
+            } else {
+                smoothWithDifference<false>(ma, mb, points, alphaC, smoothed, ahead.trail, nullptr);
+            }
             ahead.series = difference->result;
             difference->smoothing->m_ahead = std::move(ahead);
             difference->walked = true;
@@ -320,7 +339,7 @@ bool PFunc_DES_MA::Evaluate(PFuncContext& context, bool flag)
         const auto pass = context.find(kPassName);
         if (pass != context.end() && pass->second.GetObjectPtr() == ahead->pass.GetObjectPtr()) {
             // Walked with the difference this smoothing reads, in this pass.
-            m_result.NewPointArray().swap(ahead->points);
+            m_result = ahead->result;
             m_trail = ahead->trail;
             m_alpha = ahead->alpha;
             SetPath(kConstantPath);

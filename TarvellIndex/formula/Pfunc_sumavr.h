@@ -8,14 +8,19 @@
 
 class PFunc_DES_MA;
 class PFunc_Std;
+class PFunc_Sub;
 
 // The difference a - b of two smoothings of the same series (MACD's DIFF) and a smoothing
 // of that difference that a later line evaluates (its DEA), worked in the walk of the
 // pair: the three running values do not depend on each other from one point to the
 // next, so the processor works them side by side. The later smoothing takes its points
 // when it evaluates this very difference in full with the same weight in the same pass.
+// The walk can also write the difference of the difference and its smoothing (MACD's
+// third line before its factor) for the node of a later line that subtracts them; that
+// node takes the points for the same two result objects in the same pass.
 struct PSmoothedDifference {
     PFunc_DES_MA* smoothing = nullptr; // the smoothing of the difference
+    PFunc_Sub* spread = nullptr;       // the difference minus its smoothing, or none
     PValue result;                     // the difference, when walked
     bool walked = false;
 };
@@ -95,7 +100,7 @@ private:
         PValue pass;
         PValue series;
         float alpha = 0;
-        std::vector<PTPoint::PTIndexPoint> points;
+        PValue result; // the smoothing's points, the object it takes as its result
         PStateTrail<double> trail;
     };
     std::optional<Ahead> m_ahead;

@@ -565,4 +565,69 @@ TEST(SeriesFunctions, DifferenceSmoothedAlongsideGivesWhatEachGivesAlone)
     }
 }
 
+// The walk of a difference of two smoothings also writes the difference of that
+// difference and its smoothing (MACD's DIFF - DEA) for a later node that subtracts the
+// two lines: that node gives the bits it gives alone, taking the walked points only for
+// the two result objects and the pass they were written for; otherwise it works its own.
+TEST(SeriesFunctions, SpreadOfDifferenceAndItsSmoothingWalkedAheadGivesWhatItGivesAlone)
+{
+    auto walk = [](std::size_t n, float start) { return wavySeries(n, start, 64.0f, 2); };
+    enum class Then { Nothing, OtherSmoothingRead, OtherDifferenceRead, NewPassChangedInPlace };
+    struct Row {
+        const char* name;
+        std::size_t size;
+        Then then;
+    };
+    const std::vector<Row> rows = {
+        {"empty", 0, Then::Nothing},
+        {"one point", 1, Then::Nothing},
+        {"five points", 5, Then::Nothing},
+        {"long", 9000, Then::Nothing},
+        {"another smoothing read", 300, Then::OtherSmoothingRead},
+        {"another difference read", 300, Then::OtherDifferenceRead},
+        {"a later pass, the smoothing changed in place", 300, Then::NewPassChangedInPlace},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PValue x = walk(row.size, 1.0842f);
+        PFuncPtr sub = node(Sub);
+        sub->AddArg(call(EMA, {x, PValue(12)}));
+        sub->AddArg(call(EMA, {x, PValue(26)}));
+        PFuncPtr smoothing = node(EMA);
+        smoothing->AddVarArg("DIFF");
+        smoothing->AddVarArg("M");
+        PFuncPtr spread = node(Sub);
+        spread->AddVarArg("DIFF");
+        spread->AddVarArg("DEA");
+        static_cast<PFunc_Sub*>(sub.Get())->SetSmoothingAlongside(smoothing);
+        static_cast<PFunc_Sub*>(sub.Get())->SetSpreadAlongside(spread);
+        PFuncContext context;
+        context[kPassName] = PValue(0);
+        context["M"] = PValue(9);
+        ASSERT_TRUE(sub->Evaluate(context, false));
+        context["DIFF"] = *sub->GetResult();
+        ASSERT_TRUE(smoothing->Evaluate(context, false));
+        context["DEA"] = *smoothing->GetResult();
+        switch (row.then) {
+        case Then::Nothing:
+            break;
+        case Then::OtherSmoothingRead:
+            context["DEA"] = walk(row.size, 2.5f);
+            break;
+        case Then::OtherDifferenceRead:
+            context["DIFF"] = walk(row.size, 3.5f);
+            break;
+        case Then::NewPassChangedInPlace:
+            context[kPassName] = PValue(0);
+            for (auto& p : context["DEA"].GetPointArray())
+                p.value += 0.25f;
+            break;
+        }
+        PValue want;
+        ASSERT_TRUE(evaluate(call(Sub, {context["DIFF"], context["DEA"]}), want));
+        ASSERT_TRUE(spread->Evaluate(context, false));
+        ASSERT_TRUE(sameBits(*spread->GetResult(), want));
+    }
+}
+
 } // namespace
