@@ -98,7 +98,10 @@ void PIndexCalculator::Calculate(const Series& series)
 {
     fill(series, true);
     run(kChangedAll);
-    if (m_complete && m_cutting)
+    // Series shorter than a cut are left whole, without looking for what could be cut
+    // (which would cost a short calculation a good part of its time).
+    const bool cutSeries = series.close.IsPointArray() && series.close.GetPointArray().size() >= PIntermediateTails::kCutAt;
+    if (m_complete && m_cutting && cutSeries)
         m_tails.Plan(m_record, m_context);
     else
         m_tails.Clear();

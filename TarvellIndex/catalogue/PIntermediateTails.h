@@ -26,8 +26,10 @@ public:
     // with which series are cut at all.
     static constexpr std::int64_t kMaxLookBack = 1024;
 
-    // After a calculation that evaluated every line in `context`: finds the series that
-    // may be cut and cuts those that are long enough.
+    // After a calculation that evaluated every line: finds the series that may be cut
+    // and cuts those that are long enough. `context` holds what the lines read by name
+    // (the data series, the parameters and the named lines), which stays whole but for
+    // the hidden lines.
     void Plan(PIndexParameters& record, const PFuncContext& context);
     // Forgets the series (nothing is cut from then on).
     void Clear();
