@@ -18,6 +18,7 @@ PChartLayout Read(const std::filesystem::path& file)
 {
     PChartLayout layout;
     platform::IniFile ini(file);
+    const platform::IniFile::Reading reading(ini); // the file is checked once for all the reads
     const int counts = std::clamp(ini.readIntLenient("iMainView", "counts", 0), 0, kMaxMainIndicators);
     for (int n = 0; n < counts; ++n)
         layout.mainTypes.push_back(ini.readIntLenient("iMainView", "IdxTypeID" + std::to_string(n), 0));

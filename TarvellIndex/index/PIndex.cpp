@@ -113,9 +113,11 @@ void PIndex::reload(bool resetRange)
     const auto path = InstrumentFile();
     const bool usable = path && usableFile(*path);
     std::optional<platform::IniFile> file;
+    std::optional<platform::IniFile::Reading> reading; // checked once for both
     if (usable) {
         try {
             file.emplace(*path);
+            reading.emplace(*file);
         } catch (const std::exception&) {
         }
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,15 +128,26 @@ FileStamp stampOf(const fs::path& path)
 std::mutex& mutexForPath(const fs::path& path)
 {
     static std::mutex registryMutex;
-    static std::map<std::string, std::unique_ptr<std::mutex>> mutexes;
+    static std::map<std::string, std::unique_ptr<std::mutex>> mutexes; // by resolved name
+    // The names already resolved: a file opened again and again (the settings read on
+    // each load) is found without walking its folders and links on disk every time.
+    static std::unordered_map<std::string, std::mutex*> byName;
     std::error_code ec;
-    fs::path key = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    const fs::path absolute = fs::absolute(path, ec);
+    const std::string name = (ec ? path : absolute).lexically_normal().string();
+    {
+        std::lock_guard lock(registryMutex);
+        if (auto it = byName.find(name); it != byName.end())
+            return *it->second;
+    }
+    fs::path key = fs::weakly_canonical(absolute, ec);
     if (ec)
         key = path.lexically_normal();
     std::lock_guard lock(registryMutex);
     auto& slot = mutexes[key.string()];
     if (!slot)
         slot = std::make_unique<std::mutex>();
+    byName.emplace(name, slot.get());
     return *slot;
 }
 

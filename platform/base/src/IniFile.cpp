@@ -174,6 +174,7 @@ struct IniFile::Doc
     bool loaded = false;
     bool crlf = false;
     int batchDepth = 0;
+    int readingDepth = 0; // within a Reading the lines loaded at its start are kept
     bool dirty = false;
     bool lastWriteOk = true;
 
@@ -217,10 +218,11 @@ struct IniFile::Doc
         }
     }
 
-    // Brings the lines up to date with the file unless this object holds unsaved changes.
-    void refresh(const std::filesystem::path& path)
+    // Brings the lines up to date with the file unless this object holds unsaved changes
+    // or a Reading keeps them; a write always starts from the file as it is now.
+    void refresh(const std::filesystem::path& path, bool write)
     {
-        if (dirty)
+        if (dirty || (loaded && readingDepth > 0 && !write))
             return;
         if (!loaded || !(stampOf(path) == stamp))
             load(path);
@@ -276,9 +278,9 @@ struct IniFile::Doc
 class IniFile::Locked
 {
 public:
-    Locked(const IniFile& file) : m_lock(*file.m_doc->mutex), m_file(file)
+    explicit Locked(const IniFile& file, bool write = false) : m_lock(*file.m_doc->mutex), m_file(file)
     {
-        file.m_doc->refresh(file.m_path);
+        file.m_doc->refresh(file.m_path, write);
     }
     Doc& doc() const { return *m_file.m_doc; }
     bool changed() const
@@ -373,7 +375,7 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
         return false;
     std::string k(trimView(key));
     std::string v = storedValue(value);
-    Locked l(*this);
+    Locked l(*this, true);
     Doc& d = l.doc();
     auto header = d.findSection(section);
     if (header) {
@@ -429,7 +431,7 @@ bool IniFile::writeDouble(std::string_view section, std::string_view key, double
 
 bool IniFile::eraseKey(std::string_view section, std::string_view key)
 {
-    Locked l(*this);
+    Locked l(*this, true);
     Doc& d = l.doc();
     auto header = d.findSection(section);
     if (!header)
@@ -450,7 +452,7 @@ bool IniFile::eraseKey(std::string_view section, std::string_view key)
 
 bool IniFile::eraseSection(std::string_view section)
 {
-    Locked l(*this);
+    Locked l(*this, true);
     Doc& d = l.doc();
     bool any = false;
     while (auto header = d.findSection(section)) {
@@ -533,6 +535,19 @@ bool IniFile::Batch::commit()
 {
     std::lock_guard lock(*m_file.m_doc->mutex);
     return m_file.m_doc->flush(m_file.m_path);
+}
+
+IniFile::Reading::Reading(const IniFile& file) : m_file(file)
+{
+    std::lock_guard lock(*file.m_doc->mutex);
+    file.m_doc->refresh(file.m_path, false);
+    ++file.m_doc->readingDepth;
+}
+
+IniFile::Reading::~Reading()
+{
+    std::lock_guard lock(*m_file.m_doc->mutex);
+    --m_file.m_doc->readingDepth;
 }
 
 } // namespace platform

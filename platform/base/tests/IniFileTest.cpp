@@ -204,6 +204,36 @@ TEST(IniFile, BatchWritesOnceAndSeesOtherWriters)
     EXPECT_EQ(a.readInt("index params.0", "P0", -1), 100);
 }
 
+// A Reading checks the file once: its reads keep what it began with; what another writer
+// stored shows after it ends, and a write inside it keeps that other writer's change.
+TEST(IniFile, ReadingChecksTheFileOnceAndWritesKeepOtherWriters)
+{
+    TempDir dir;
+    auto path = dir / "reading.ini";
+    TempDir::write(path, "[A]\nx=1\n");
+    IniFile a(path);
+    IniFile b(path);
+    {
+        IniFile::Reading reading(a);
+        EXPECT_EQ(a.readInt("A", "x", -1), 1);
+        ASSERT_TRUE(b.writeInt("A", "x", 2));
+        {
+            IniFile::Reading inner(a);
+            EXPECT_EQ(a.readInt("A", "x", -1), 1) << "read as the outer Reading began";
+        }
+        EXPECT_EQ(a.readInt("A", "x", -1), 1);
+        ASSERT_TRUE(b.writeInt("A", "y", 3));
+        ASSERT_TRUE(a.writeInt("A", "z", 4));
+        EXPECT_EQ(a.readInt("A", "y", -1), 3) << "a write starts from the file as it is";
+    }
+    EXPECT_EQ(a.readInt("A", "x", -1), 2);
+    ASSERT_TRUE(b.writeInt("A", "x", 5));
+    EXPECT_EQ(a.readInt("A", "x", -1), 5) << "checked on every read again";
+    IniFile c(path);
+    EXPECT_EQ(c.readInt("A", "y", -1), 3);
+    EXPECT_EQ(c.readInt("A", "z", -1), 4);
+}
+
 TEST(IniFile, ConcurrentWritersLoseNothing)
 {
     TempDir dir;

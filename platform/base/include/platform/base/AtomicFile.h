@@ -38,7 +38,9 @@ struct FileStamp
 FileStamp stampOf(const std::filesystem::path& path);
 
 // One mutex per file path inside the process, so every object that rewrites the same
-// file serialises its read-modify-write cycles with the others.
+// file serialises its read-modify-write cycles with the others. Names that lead to the
+// same file (links, "..", a relative name) share it; each name is resolved on disk the
+// first time it is seen and remembered after.
 std::mutex& mutexForPath(const std::filesystem::path& path);
 
 } // namespace platform

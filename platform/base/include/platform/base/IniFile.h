@@ -22,7 +22,8 @@ namespace platform {
 // - every write rewrites the file through a temporary file and a rename; all objects of
 //   the process that name the same path share one lock, and each call notices a file
 //   that another writer replaced in the meantime.
-// Within a Batch, writes change memory only and the file is rewritten once at its end.
+// Within a Batch, writes change memory only and the file is rewritten once at its end;
+// within a Reading, the file is checked once at its start.
 class IniFile
 {
 public:
@@ -77,6 +78,21 @@ public:
 
     private:
         IniFile& m_file;
+    };
+
+    // Groups reads: the file is checked once when the outermost Reading begins, and the
+    // reads inside see it as it was then (with this object's own writes), instead of
+    // checking the file again on every call.
+    class Reading
+    {
+    public:
+        explicit Reading(const IniFile& file);
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        const IniFile& m_file;
     };
 
     // True when the last write reached the disk.
