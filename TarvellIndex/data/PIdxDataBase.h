@@ -24,6 +24,11 @@ public:
 
     bool IsDirty() const { return m_dirty; }
 
+    // Invalidate (Update) on each of `items`, which may register or unregister objects
+    // meanwhile: a lone item is called directly, more are walked in a snapshot.
+    static void InvalidateEach(const std::set<PIdxDataBase*>& items);
+    static void UpdateEach(const std::set<PIdxDataBase*>& items);
+
 protected:
     bool m_dirty = true;
     std::set<PIdxDataBase*> m_dependents;

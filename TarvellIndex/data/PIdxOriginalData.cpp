@@ -41,15 +41,6 @@ std::size_t leadingRun(const std::vector<Item>& stored, const std::vector<Item>&
     return n;
 }
 
-void notify(const std::set<PIdxDataBase*>& users)
-{
-    if (users.empty())
-        return;
-    const std::vector<PIdxDataBase*> copy(users.begin(), users.end());
-    for (PIdxDataBase* user : copy)
-        user->Invalidate();
-}
-
 } // namespace
 
 PIdxOriginalData::PIdxOriginalData(std::string code, std::string source, std::string market)
@@ -123,7 +114,7 @@ void PIdxOriginalData::MergeBars(const std::vector<PTTeckData>& input)
             m_bars.swap(merged);
         }
     }
-    notify(m_barUsers);
+    PIdxDataBase::InvalidateEach(m_barUsers);
 }
 
 // Tick merge, on runs of ticks with one date-time (all seven fields). Leading older
@@ -136,6 +127,19 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
 {
     if (input.empty())
         wkl::AssertionFailed("PIdxData", 1616, "!tickDataArray.empty()");
+
+    // A live tick after every stored one (the usual case) goes straight to the end,
+    // without the sorted copy of the input that a merge works from.
+    if (input.size() == 1 && !m_ticks.empty() && PPackedTime::Fits(input.front().time)) {
+        const PStoredTick tick = PStoredTick::From(input.front());
+        if (m_ticks.back().time < tick.time) {
+            const std::size_t firstChanged = m_ticks.size();
+            m_ticks.push_back(tick);
+            m_tickChanges.Record(firstChanged);
+            PIdxDataBase::InvalidateEach(m_tickUsers);
+            return;
+        }
+    }
 
     std::vector<PStoredTick> ticks;
     ticks.reserve(input.size());
@@ -219,7 +223,7 @@ void PIdxOriginalData::MergeTicks(const std::vector<PTTickData>& input)
         }
     }
     m_tickChanges.Record(firstChanged);
-    notify(m_tickUsers);
+    PIdxDataBase::InvalidateEach(m_tickUsers);
 }
 
 std::size_t PIdxOriginalData::FirstTickChangedSince(std::uint64_t version) const
@@ -247,9 +251,5 @@ void PIdxOriginalData::RequestTicks()
 
 void PIdxOriginalData::Update()
 {
-    if (m_tickUsers.empty())
-        return;
-    const std::vector<PIdxDataBase*> copy(m_tickUsers.begin(), m_tickUsers.end());
-    for (PIdxDataBase* user : copy)
-        user->Update();
+    PIdxDataBase::UpdateEach(m_tickUsers);
 }

@@ -31,9 +31,9 @@ bool sameDay(const PStoredTick& a, const PStoredTick& b)
 }
 
 template <class Tick>
-std::vector<PTTickTime> daysOf(const std::vector<Tick>& ticks, std::size_t first)
+void daysOf(const std::vector<Tick>& ticks, std::size_t first, std::vector<PTTickTime>& days)
 {
-    std::vector<PTTickTime> days;
+    days.clear();
     // The ticks are in time order: find each day's last tick by bisection.
     auto it = ticks.begin() + static_cast<std::ptrdiff_t>(std::min(first, ticks.size()));
     while (it != ticks.end()) {
@@ -44,19 +44,27 @@ std::vector<PTTickTime> daysOf(const std::vector<Tick>& ticks, std::size_t first
         days.push_back(day);
         it = next;
     }
-    return days;
 }
 
 } // namespace
 
 std::vector<PTTickTime> DaysOfTicks(const std::vector<PTTickData>& ticks, std::size_t first)
 {
-    return daysOf(ticks, first);
+    std::vector<PTTickTime> days;
+    daysOf(ticks, first, days);
+    return days;
 }
 
 std::vector<PTTickTime> DaysOfTicks(const std::vector<PStoredTick>& ticks, std::size_t first)
 {
-    return daysOf(ticks, first);
+    std::vector<PTTickTime> days;
+    daysOf(ticks, first, days);
+    return days;
+}
+
+void DaysOfTicks(const std::vector<PStoredTick>& ticks, std::size_t first, std::vector<PTTickTime>& days)
+{
+    daysOf(ticks, first, days);
 }
 
 std::vector<PTTickTime> SessionsOfDays(const std::vector<PTTickTime>& days, const std::string& source,
@@ -70,6 +78,14 @@ std::vector<PTTickTime> SessionsOfDays(const std::vector<PTTickTime>& days, cons
 std::vector<PTTickTime> SessionsOfDays(const std::vector<PTTickTime>& days, const std::vector<PTTickTime>* stored)
 {
     std::vector<PTTickTime> sessions;
+    SessionsOfDays(days, stored, sessions);
+    return sessions;
+}
+
+void SessionsOfDays(const std::vector<PTTickTime>& days, const std::vector<PTTickTime>* stored,
+                    std::vector<PTTickTime>& sessions)
+{
+    sessions.clear();
     if (stored != nullptr) {
         sessions.reserve(days.size() * stored->size());
         for (const PTTickTime& day : days) {
@@ -85,7 +101,7 @@ std::vector<PTTickTime> SessionsOfDays(const std::vector<PTTickTime>& days, cons
                 sessions.push_back(s);
             }
         }
-        return sessions;
+        return;
     }
     sessions.reserve(days.size());
     for (const PTTickTime& day : days) {
@@ -95,7 +111,6 @@ std::vector<PTTickTime> SessionsOfDays(const std::vector<PTTickTime>& days, cons
         PTimeFunc::AddUnit(s.end, PTimeFunc::Day);
         sessions.push_back(s);
     }
-    return sessions;
 }
 
 } // namespace PIdxSessions

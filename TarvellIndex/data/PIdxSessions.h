@@ -14,6 +14,8 @@ namespace PIdxSessions {
 // tick, end = its last tick plus one minute.
 std::vector<PTTickTime> DaysOfTicks(const std::vector<PTTickData>& ticks, std::size_t first = 0);
 std::vector<PTTickTime> DaysOfTicks(const std::vector<PStoredTick>& ticks, std::size_t first = 0);
+// The same into `days` (emptied first, its storage reused).
+void DaysOfTicks(const std::vector<PStoredTick>& ticks, std::size_t first, std::vector<PTTickTime>& days);
 
 // One session per stored session of the market on every day, or, when the cache holds
 // none, the whole calendar day from 00:00 to 00:00 of the next day.
@@ -22,5 +24,8 @@ std::vector<PTTickTime> SessionsOfDays(const std::vector<PTTickTime>& days, cons
 // The same for the market's sessions read from the cache by the caller (null: it holds
 // none).
 std::vector<PTTickTime> SessionsOfDays(const std::vector<PTTickTime>& days, const std::vector<PTTickTime>* stored);
+// The same into `sessions` (emptied first, its storage reused).
+void SessionsOfDays(const std::vector<PTTickTime>& days, const std::vector<PTTickTime>* stored,
+                    std::vector<PTTickTime>& sessions);
 
 } // namespace PIdxSessions

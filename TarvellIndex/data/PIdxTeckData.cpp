@@ -248,10 +248,14 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
         PartitionPointFromEnd(ticks.begin(), ticks.end(),
                               [&start](const PStoredTick& tick) { return PTimeFunc::Less()(tick.Time(), start); }) -
         ticks.begin());
-    std::vector<PTTickTime> days = PIdxSessions::DaysOfTicks(ticks, pos);
+    // The days and sessions of the walk go into buffers the thread keeps: a new tick
+    // resumes here and allocates nothing for them once they have held as many.
+    thread_local std::vector<PTTickTime> days;
+    thread_local std::vector<PTTickTime> sessions;
+    PIdxSessions::DaysOfTicks(ticks, pos, days);
     if (days.empty() || !PTimeFunc::IsSameDay(days.front().begin, start))
         days.insert(days.begin(), PTTickTime{start, start});
-    std::vector<PTTickTime> sessions = PIdxSessions::SessionsOfDays(days, sessionsStored);
+    PIdxSessions::SessionsOfDays(days, sessionsStored, sessions);
     sessions.front().begin = start;
     WalkMinutes(sessions, pos, 0, previousClose, current);
     return k;

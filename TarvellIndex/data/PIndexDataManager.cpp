@@ -42,9 +42,21 @@ std::string PIndexDataManager::MarketKey(const std::string& source, const std::s
     return source + "." + market;
 }
 
+namespace {
+
+// "code.source.market" into `key`, whose storage is reused.
+void writeStockKey(std::string& key, const std::string& code, const std::string& source, const std::string& market)
+{
+    key.assign(code).append(1, '.').append(source).append(1, '.').append(market);
+}
+
+} // namespace
+
 std::string PIndexDataManager::StockKey(const std::string& code, const std::string& source, const std::string& market)
 {
-    return code + "." + source + "." + market;
+    std::string key;
+    writeStockKey(key, code, source, market);
+    return key;
 }
 
 void PIndexDataManager::SetTradeTimes(const std::string& source, const std::string& market,
@@ -144,7 +156,11 @@ bool PIndexDataManager::GetDate(const std::string& source, const std::string& ma
 PIdxOriginalData* PIndexDataManager::FindOriginalData(const std::string& code, const std::string& source,
                                                       const std::string& market) const
 {
-    auto it = m_originals.find(StockKey(code, source, market));
+    // Every tick looks its store up: the key is written into a buffer kept by the thread,
+    // which allocates nothing once it has held a key as long.
+    thread_local std::string key;
+    writeStockKey(key, code, source, market);
+    auto it = m_originals.find(key);
     return it == m_originals.end() ? nullptr : it->second;
 }
 

@@ -14,6 +14,7 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -180,19 +181,23 @@ BENCHMARK(BM_DefaultLayoutLive)
 
 // The first new bar after a full calculation of every indicator (as after a parameter
 // change or a reload), its lines continued: every iteration calculates the layout in
-// full outside the timing and then times one tick that opens the next minute. Its
-// baselines are a steady new bar, BM_DefaultLayoutLive with newBar and continued set, and
-// the same with cold set: the full calculation leaves the caches cold, and that is what
-// the first new bar after it pays for (no series is copied on the way).
+// full and then times exactly one tick that opens the next minute, with a steady clock
+// read just before and just after it (manual time), so that the figure holds the append
+// and the indicators brought up to date, and not the benchmark timer's own pause and
+// resume, which the steady baseline does not pay either. Its baselines are a steady new
+// bar, BM_DefaultLayoutLive with newBar and continued set, and the same with cold set:
+// the full calculation leaves the caches cold, and that is what the first new bar after
+// it pays for (no series is copied on the way).
 void BM_FirstNewBarAfterFullCalculation(benchmark::State& state)
 {
     LiveChart chart(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        state.PauseTiming();
         chart.calculateInFull();
         chart.nextTick(true);
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         chart.apply(true);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     state.counters["bars"] = chart.data->GetCount();
 }
@@ -201,20 +206,20 @@ BENCHMARK(BM_FirstNewBarAfterFullCalculation)
     ->Arg(5)
     ->Arg(70)
     ->Iterations(50)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// The timer's own share of the figure above: the same loop with nothing in the timed part.
-// Pausing and resuming the timer reads the thread's CPU time (a system call), and right
-// after a full calculation its code and data are as cold as the chart's, so the first new
-// bar's figure holds this much that the steady new bar's (timed without pauses) does not.
+// The clock's own share of the figure above: the same loop with nothing between the two
+// reads of the steady clock (a vDSO call, no system call), right after a full calculation.
 void BM_TimerAfterFullCalculation(benchmark::State& state)
 {
     LiveChart chart(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        state.PauseTiming();
         chart.calculateInFull();
         chart.nextTick(true);
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     state.counters["bars"] = chart.data->GetCount();
 }
@@ -222,6 +227,7 @@ BENCHMARK(BM_TimerAfterFullCalculation)
     ->ArgName("days")
     ->Arg(70)
     ->Iterations(50)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // Heap bytes in use: the arena's and the blocks malloc maps on their own (large series).
