@@ -24,3 +24,13 @@ void PPictureStore::Keep(QImage picture)
         return;
     m_kept = std::move(picture);
 }
+
+std::vector<QRgb> PPictureStore::TakeStrips()
+{
+    return std::exchange(m_keptStrips, {});
+}
+
+void PPictureStore::KeepStrips(std::vector<QRgb> strips)
+{
+    m_keptStrips = std::move(strips);
+}

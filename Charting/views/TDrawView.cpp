@@ -118,6 +118,8 @@ void TDrawView::FormDestroy()
     }
     // The next view takes the picture's memory instead of fresh pages.
     PPictureStore::Instance().Keep(std::exchange(m_bitmap, QImage()));
+    PPictureStore::Instance().KeepStrips(std::exchange(m_plainPixels, {}));
+    m_plainRegion = QRegion();
 }
 
 void TDrawView::showEvent(QShowEvent* e)

@@ -346,9 +346,10 @@ protected:
     mutable PMenuItems m_menuItems;
     // The picture in the crosshair region (the axes, the time axis, the title rows) as the
     // last full render painted it, before the marks that follow the cursor: what a partial
-    // render puts back. Only these strips are kept, not a second whole picture.
+    // render puts back. Only these strips are kept, not a second whole picture: their
+    // rows one after another in one buffer, reused by every full render.
     QRegion m_plainRegion;
-    std::vector<std::pair<QRect, QImage>> m_plainStrips;
+    std::vector<QRgb> m_plainPixels;
     // The signal object outlives the client area (its indicators point to it).
     std::unique_ptr<PRSIsignal> m_rsiSignal;
     std::unique_ptr<PClientArea> ClientArea;

@@ -99,16 +99,28 @@ void TDrawView::RenderView(bool full)
             }
         }
         m_plainRegion = strips;
-        m_plainStrips.clear();
+        size_t pixels = 0;
         for (const QRect& r : strips)
-            m_plainStrips.emplace_back(r, m_bitmap.copy(r));
+            pixels += static_cast<size_t>(r.width()) * static_cast<size_t>(r.height());
+        if (m_plainPixels.capacity() == 0)
+            m_plainPixels = PPictureStore::Instance().TakeStrips();
+        // Grown only: the pixels past the strips of this render are left unused.
+        if (m_plainPixels.size() < pixels)
+            m_plainPixels.resize(pixels);
+        QRgb* out = m_plainPixels.data();
+        for (const QRect& r : strips) {
+            for (int y = 0; y < r.height(); ++y, out += r.width())
+                std::memcpy(out, m_bitmap.constScanLine(r.top() + y) + r.left() * 4,
+                            static_cast<size_t>(r.width()) * 4);
+        }
     } else {
         // The axes, the time axis and the title rows come back clean from the strips of
         // the last full render; the title rows, which show the values at the selected
         // bar, are drawn again. The plots are left as they are.
-        for (const auto& [r, strip] : m_plainStrips) {
-            for (int y = 0; y < r.height(); ++y)
-                std::memcpy(m_bitmap.scanLine(r.top() + y) + r.left() * 4, strip.constScanLine(y),
+        const QRgb* in = m_plainPixels.data();
+        for (const QRect& r : m_plainRegion) {
+            for (int y = 0; y < r.height(); ++y, in += r.width())
+                std::memcpy(m_bitmap.scanLine(r.top() + y) + r.left() * 4, in,
                             static_cast<size_t>(r.width()) * 4);
         }
         if (ClientArea) {

@@ -2,9 +2,13 @@
 
 #include "PPictureStore.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 using namespace viewfixture;
 
@@ -15,6 +19,26 @@ QImage filledPicture(QSize size, QRgb colour, QImage::Format format = QImage::Fo
     QImage image(size, format);
     image.fill(colour);
     return image;
+}
+
+void moveMouse(QWidget* w, int x, int y)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The picture after the crosshair went to one point and then to another: the second move
+// is a partial render, which puts back the strips the full render kept.
+QImage pictureAfterTwoMoves(TestView& v)
+{
+    moveMouse(&v, 400, 200);
+    QApplication::processEvents();
+    const int full = v.FullRenders();
+    moveMouse(&v, 430, 250);
+    QApplication::processEvents();
+    EXPECT_EQ(v.FullRenders(), full);
+    return v.Bitmap().copy();
 }
 
 class PictureStore : public ::testing::Test {
@@ -89,5 +113,39 @@ TEST_F(PictureStore, AViewClosedLeavesItsPictureAndTheNextViewPaintsAllOfTheOneI
         const QImage& picture = chart.view->Bitmap();
         EXPECT_EQ(picture.constBits(), bits);
         EXPECT_TRUE(picture == first);
+    }
+}
+
+TEST_F(PictureStore, AViewTakesTheStripsBufferLeftAndStillPutsBackItsOwnStrips)
+{
+    Folder folder("zendra_picture_store_strips");
+    const auto ticks = chartfixture::MakeTicks(2 * 1440, 4);
+    QImage expected;
+    {
+        Chart chart(2, 1, 1000, 640, ticks, "STRIPS");
+        expected = pictureAfterTwoMoves(*chart.view);
+    }
+    ASSERT_FALSE(expected.isNull());
+    struct Case {
+        const char* name;
+        size_t pixels;
+        bool reused;
+    };
+    // Whatever size and pixels the buffer left holds, the strips put back are this view's.
+    const Case cases[] = {{"none", 0, false}, {"too small", 16, false}, {"large enough", 1000 * 640, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PPictureStore::Instance().Clear();
+        std::vector<QRgb> left(c.pixels, 0xFFFF00FFu);
+        const QRgb* bits = left.data();
+        PPictureStore::Instance().KeepStrips(std::move(left));
+        {
+            Chart chart(2, 1, 1000, 640, ticks, "STRIPS");
+            EXPECT_TRUE(pictureAfterTwoMoves(*chart.view) == expected);
+        }
+        // The closed view left the buffer for the next one.
+        const std::vector<QRgb> kept = PPictureStore::Instance().TakeStrips();
+        EXPECT_FALSE(kept.empty());
+        EXPECT_EQ(kept.data() == bits, c.reused);
     }
 }
