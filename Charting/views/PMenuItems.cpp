@@ -31,13 +31,15 @@ void PMenuItems::AddLateItems(const QString& prefix, std::function<void()> make)
 
 void PMenuItems::Complete()
 {
-    // A maker may look items up, which may run makers after it: each is taken out
-    // before it runs.
-    while (!m_late.empty()) {
-        auto make = std::move(m_late.front().make);
-        m_late.erase(m_late.begin());
-        make();
-    }
+    while (!m_late.empty())
+        runLate(0);
+}
+
+void PMenuItems::runLate(std::size_t i)
+{
+    auto make = std::move(m_late[i].make);
+    m_late.erase(m_late.begin() + static_cast<std::ptrdiff_t>(i));
+    make();
 }
 
 QAction* PMenuItems::Find(const QString& name)
@@ -50,9 +52,7 @@ QAction* PMenuItems::Find(const QString& name)
             ++i;
             continue;
         }
-        auto make = std::move(m_late[i].make);
-        m_late.erase(m_late.begin() + static_cast<std::ptrdiff_t>(i));
-        make();
+        runLate(i);
         item = search(name);
         i = 0; // the maker may have run others
     }

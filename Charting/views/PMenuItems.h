@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -40,6 +41,9 @@ private:
     };
     bool stillThere(const QAction* item, const QString& name) const;
     QAction* search(const QString& name);
+    // Takes the maker at `i` out before running it (a maker may look items up, which may
+    // run the makers after it) and runs it.
+    void runLate(std::size_t i);
 
     QPointer<QMenu> m_root;
     std::function<QMenu*()> m_makeRoot;
