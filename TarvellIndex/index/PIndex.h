@@ -122,7 +122,8 @@ public:
     const PChartDisplay& Display() const { return *m_display; }
     // Screen point of the bar (-1: the last bar): centre x, y of its close.
     bool GetBarPoint(int selectedBar, TPoint& point) const;
-    void Recalculate() { Refresh(true); }
+    // The live path (a data change): the lines continued where they can be.
+    void Recalculate() { Refresh(false); }
     // How often the lines were evaluated over the data (in full or continued), and how
     // often the indicator was reloaded with data (its tools and reference lines read
     // again and its lines evaluated in full), since construction.

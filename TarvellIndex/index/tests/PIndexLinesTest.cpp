@@ -88,7 +88,9 @@ private:
     PTTickData m_tick;
 };
 
-std::unique_ptr<PIndex> makeIndex(int type, const std::string& code, PRSIsignal* signal)
+// An indicator of the type on the instrument's minute bars, calculated in full (with the
+// parameter values of `like` when given).
+std::unique_ptr<PIndex> makeIndex(int type, const std::string& code, PRSIsignal* signal, const PIndex* like = nullptr)
 {
     std::unique_ptr<PIndex> index;
     if (type == 9)
@@ -98,6 +100,14 @@ std::unique_ptr<PIndex> makeIndex(int type, const std::string& code, PRSIsignal*
     index->SetPeriod(2, 1);
     if (type == kRsi)
         index->SetRSIsignal(signal);
+    if (like != nullptr) {
+        auto& params = index->GetParameters().GetParams();
+        const auto& values = like->GetParameters().GetParams();
+        if (params.size() != values.size())
+            return nullptr;
+        for (size_t k = 0; k < params.size(); ++k)
+            params[k].second.m_value = values[k].second.m_value;
+    }
     index->SetStocks({Stock(code)});
     return index;
 }
@@ -107,11 +117,53 @@ using Points = std::vector<std::pair<int, std::uint32_t>>; // bar and the value'
 Points pointsOf(const PIdxShape& shape)
 {
     Points out;
+    out.reserve(static_cast<size_t>(shape.GetPointCount()));
     for (int i = 0; i < shape.GetPointCount(); ++i) {
         const PTPoint::PTIndexPoint d = shape.GetPoint(i).Data();
         out.emplace_back(d.index, std::bit_cast<std::uint32_t>(d.value));
     }
     return out;
+}
+
+// What a shape shows: its points, the window of visible points (when it has one) and
+// the range of the window's values.
+struct ShapeState {
+    Points points;
+    std::optional<std::pair<unsigned, unsigned>> window;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> range;
+    std::optional<std::uint32_t> constant;
+    bool operator==(const ShapeState&) const = default;
+};
+
+ShapeState stateOf(const PIdxShape& shape)
+{
+    ShapeState s;
+    s.points = pointsOf(shape);
+    if (shape.GetWindowBegin() < shape.GetWindowEnd() && shape.GetWindowEnd() <= s.points.size())
+        s.window.emplace(shape.GetWindowBegin(), shape.GetWindowEnd());
+    if (shape.HasValueRange())
+        s.range.emplace(std::bit_cast<std::uint32_t>(shape.GetMaxValue()), std::bit_cast<std::uint32_t>(shape.GetMinValue()));
+    if (const auto* simple = dynamic_cast<const PSimpleLine*>(&shape); simple != nullptr && simple->HasConstant())
+        s.constant = std::bit_cast<std::uint32_t>(simple->GetConstant());
+    return s;
+}
+
+// The first difference between two shapes, or empty.
+std::string difference(const ShapeState& a, const ShapeState& b)
+{
+    if (a.points.size() != b.points.size())
+        return "point counts " + std::to_string(a.points.size()) + " and " + std::to_string(b.points.size());
+    for (size_t i = 0; i < a.points.size(); ++i)
+        if (a.points[i] != b.points[i])
+            return "point " + std::to_string(i) + " (bar " + std::to_string(a.points[i].first) + " and " +
+                   std::to_string(b.points[i].first) + ")";
+    if (a.window != b.window)
+        return "windows";
+    if (a.range != b.range)
+        return "value ranges";
+    if (a.constant != b.constant)
+        return "constants";
+    return {};
 }
 
 class PIndexLinesTest : public IndexTest {};
@@ -167,6 +219,99 @@ TEST_F(PIndexLinesTest, ShapesHoldTheLinesEvaluatedOverTheData)
             ASSERT_GT(expected.size(), 500u) << line.m_name;
             EXPECT_EQ(pointsOf(*shape), expected) << line.m_name;
         }
+    }
+}
+
+// The live path through real pieces: a chart's indicators on minute bars fed random
+// ticks (in the newest minute, opening the next minute, opening the next day), with
+// parameter changes, reloads and new RSI thresholds in between. After every step each
+// shape shows, bit for bit, what a new indicator calculated in full over the same data
+// shows, and the RSI signal holds the same records. With a history long enough that the
+// calculator keeps only the newest points of the series no line shows, and a short one.
+TEST_F(PIndexLinesTest, ContinuedLinesEqualFreshFullCalculations)
+{
+    struct Case {
+        const char* code;
+        int history;
+        int steps;
+        int newDays; // at most (each one adds a whole day of minute bars)
+    };
+    for (const Case c : {Case{"LIVEA", 700, 80, 2}, Case{"LIVEB", 8400, 20, 1}}) {
+        SCOPED_TRACE(c.code);
+        TickFeed feed(c.code, static_cast<std::uint32_t>(c.history));
+        std::mt19937& random = feed.Random();
+        PRSIsignal signal;
+        std::vector<std::unique_ptr<PIndex>> live;
+        live.push_back(makeIndex(9, feed.Code(), &signal));
+        for (int type : kFormulaTypes)
+            live.push_back(makeIndex(type, feed.Code(), &signal));
+        feed.AddHistory(c.history);
+        const TRect rect{0, 0, 1000, 300};
+        const int firstBar = live.front()->GetData()->GetBarCount() - 150;
+        for (auto& index : live) {
+            index->SetRect(rect);
+            index->SetRange(firstBar, 4.0f, 1.0f);
+            index->Recalculate();
+        }
+        int newBars = 0, newDays = 0;
+        for (int step = 0; step < c.steps; ++step) {
+            const int action = std::uniform_int_distribution<int>(0, 99)(random);
+            std::string what;
+            if (action < 80 && (action < 45 || newBars == 40)) {
+                what = "tick";
+                feed.SameBar();
+            } else if (action < 80) {
+                what = "new bar";
+                feed.NewBar();
+                ++newBars;
+            } else if (action < 84) {
+                // A new day, or a tick once the days are used up.
+                what = newDays < c.newDays ? "new day" : "tick";
+                if (newDays++ < c.newDays)
+                    feed.NewDay();
+                else
+                    feed.SameBar();
+            } else if (action < 90) {
+                // A parameter changed as the dialog changes it, then the live path.
+                PIndex& index = *live[1 + std::uniform_int_distribution<size_t>(0, live.size() - 2)(random)];
+                auto& params = index.GetParameters().GetParams();
+                auto& param = params[std::uniform_int_distribution<size_t>(0, params.size() - 1)(random)].second;
+                param.m_value = std::max(2, param.m_value + std::uniform_int_distribution<int>(-3, 3)(random));
+                what = "parameter of " + std::to_string(index.GetType());
+            } else if (action < 95) {
+                PIndex& index = *live[std::uniform_int_distribution<size_t>(0, live.size() - 1)(random)];
+                index.SetPeriod(2, 1); // a reload
+                index.SetRange(firstBar, 4.0f, 1.0f);
+                what = "reload of " + std::to_string(index.GetType());
+            } else {
+                const float upper = static_cast<float>(std::uniform_int_distribution<int>(60, 80)(random));
+                signal.SetThresholds(upper, 100.0f - upper);
+                what = "thresholds";
+            }
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
+            for (auto& index : live)
+                index->Recalculate();
+            for (auto& index : live) {
+                SCOPED_TRACE(index->GetType());
+                PRSIsignal freshSignal;
+                freshSignal.SetThresholds(signal.GetUpper(), signal.GetLower());
+                std::unique_ptr<PIndex> fresh = makeIndex(index->GetType(), feed.Code(), &freshSignal, index.get());
+                ASSERT_NE(fresh, nullptr);
+                fresh->SetRect(rect);
+                fresh->SetRange(firstBar, 4.0f, 1.0f);
+                const auto shapes = index->GetIdxShapes();
+                const auto freshShapes = fresh->GetIdxShapes();
+                ASSERT_EQ(shapes.size(), freshShapes.size());
+                for (size_t k = 0; k < shapes.size(); ++k)
+                    ASSERT_EQ(difference(stateOf(*shapes[k]), stateOf(*freshShapes[k])), "") << "shape " << k;
+                if (index->GetType() == kRsi) {
+                    ASSERT_FALSE(freshSignal.GetSignals().empty());
+                    ASSERT_EQ(signal.GetSignals(), freshSignal.GetSignals());
+                }
+            }
+        }
+        // Most steps continued the lines: the evaluations outnumber the reloads.
+        EXPECT_GT(live.back()->EvaluationCount(), live.back()->ReloadCount() + c.steps / 2);
     }
 }
 
