@@ -436,6 +436,9 @@ void PIndex::clearPoints()
     for (auto& s : m_shapes)
         s->ClearPoints();
     m_pointsCurrent = false;
+    // The bar series seen last is let go (an indicator left without data would keep it
+    // and its instruments' series alive).
+    m_seenBars = nullptr;
 }
 
 int PIndex::takeDataChanges()
