@@ -44,6 +44,12 @@ bool usableFile(const std::filesystem::path& file)
     return false;
 }
 
+// The tree of a line's formula, or null (Get would throw).
+const PFuncBase* treeOf(const PFuncPtr& formula)
+{
+    return formula == nullptr ? nullptr : formula.Get();
+}
+
 template <typename T>
 std::vector<T*> rawPointers(const std::vector<std::unique_ptr<T>>& owned)
 {
@@ -444,7 +450,7 @@ void PIndex::clearPoints()
 int PIndex::takeDataChanges()
 {
     PIdxTeckData* bars = m_data == nullptr ? nullptr : m_data->GetTeckData();
-    const bool same = m_pointsCurrent && bars != nullptr && bars == m_seenBars.Get();
+    const bool same = m_pointsCurrent && bars != nullptr && m_seenBars == bars;
     const int from = same ? bars->FirstBarChangedSince(m_seenVersion) : kChangedAll;
     m_seenBars = bars;
     m_seenVersion = bars == nullptr ? 0 : bars->GetSeriesVersion();
@@ -467,7 +473,7 @@ bool PIndex::sameLines() const
         if (m_seenParams[k] != params[k].second.m_value)
             return false;
     for (size_t i = 0; i < lines.size(); ++i)
-        if (m_seenLines[i].Get() != lines[i].m_formula.Get())
+        if (treeOf(m_seenLines[i]) != treeOf(lines[i].m_formula))
             return false;
     return true;
 }
