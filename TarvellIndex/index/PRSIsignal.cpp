@@ -29,8 +29,8 @@ bool PRSIsignal::SetThresholds(float upper, float lower)
     return true;
 }
 
-void PRSIsignal::AddValue(int bar, float value, float close, int count, int year, int month, int day, int hour,
-                          int minute)
+void PRSIsignal::takeValue(int bar, float value, float close, int count, int year, int month, int day, int hour,
+                           int minute)
 {
     auto setExtreme = [&](bool above) {
         if (m_extremes.empty())
