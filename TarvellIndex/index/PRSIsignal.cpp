@@ -32,8 +32,8 @@ bool PRSIsignal::SetThresholds(float upper, float lower)
     return true;
 }
 
-void PRSIsignal::AddValue(int bar, float value, float close, int count, int year, int month, int day, int hour,
-                          int minute)
+void PRSIsignal::takeValue(int bar, float value, float close, int count, int year, int month, int day, int hour,
+                           int minute)
 {
     ++m_changes;
     auto setExtreme = [&](bool above) {

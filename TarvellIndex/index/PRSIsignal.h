@@ -61,7 +61,14 @@ public:
     float GetUpper() const { return m_upper; }
     float GetLower() const { return m_lower; }
     // One drawn point of the RSI line, in bar order; count = points of the series.
-    void AddValue(int bar, float value, float close, int count, int year, int month, int day, int hour, int minute);
+    void AddValue(int bar, float value, float close, int count, int year, int month, int day, int hour, int minute)
+    {
+        // Most points lie strictly between the thresholds with no extreme pending, and
+        // change nothing: a full calculation passes thousands of them.
+        if (m_extremes.empty() && value < m_upper && value > m_lower)
+            return;
+        takeValue(bar, value, close, count, year, month, day, hour, minute);
+    }
     // Whether AddValue with this value records a signal (which takes its price and
     // time); any other value uses neither.
     bool Records(float value) const
@@ -121,6 +128,9 @@ public:
     int offerY = 0, bidY = 0, thirdY = 0;
 
 private:
+    // AddValue of a point that sets or moves the extreme or records a signal.
+    void takeValue(int bar, float value, float close, int count, int year, int month, int day, int hour, int minute);
+
     float m_upper = 70.0f;
     float m_lower = 30.0f;
     std::vector<RSIpoint> m_extremes;

@@ -22,6 +22,10 @@ TEST(PRSIsignalTest, SignalsFromValues)
         {{{8, 75}, {9, 70}, {10, 60}}, 20, {{10, 1.10f, 1, 0, 2011, 1, 10, 0, 0}}},
         // inside the band without an extreme: nothing
         {{{1, 50}, {2, 55}}, 3, {}},
+        // a record clears the extreme: the band is quiet again until the next one
+        {{{1, 80}, {2, 50}, {3, 55}, {4, 20}, {5, 40}},
+         6,
+         {{2, 1.02f, 1, 0, 2011, 1, 2, 0, 0}, {5, 1.05f, 0, 1, 2011, 1, 5, 0, 0}}},
     };
     for (const Case& c : cases) {
         PRSIsignal s;
