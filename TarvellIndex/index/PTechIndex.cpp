@@ -55,19 +55,27 @@ void PTLine::calculatePoints()
         return;
     const int n = m_data->GetBarCount();
     PIdxShape& shape = *m_shapes.front();
-    shape.ClearPoints();
+    // The bars before the first changed one keep their points. Each bar's points hold the
+    // blocks (a, b) before its close, so the state after the last kept bar follows from
+    // its three points.
+    const int from = takeDataChanges();
+    int i = 0;
+    if (from != kChangedAll && n > 0) {
+        shape.DropPointsFrom(from);
+        const auto& closes = m_data->GetCloseSeries().GetPointArray();
+        i = static_cast<int>(PositionOfBar(closes, from));
+        if (shape.GetPointCount() != 3 * i)
+            i = 0;
+    }
+    if (i == 0)
+        shape.ClearPoints();
     if (n <= 0)
         return;
     ++m_evaluations;
     shape.ReservePoints(static_cast<size_t>(n) * 3);
-    float a = static_cast<float>(m_data->GetBar(0).open);
-    float b = a;
-    for (int i = 0; i < n; ++i) {
-        const float c = static_cast<float>(m_data->GetBar(i).close);
-        const int x = m_data->GetBarIndex(i);
-        shape.AddPoint(PTPoint::PTIndexPoint{x, c});
-        shape.AddPoint(PTPoint::PTIndexPoint{x, a});
-        shape.AddPoint(PTPoint::PTIndexPoint{x, b});
+    float a = 0.0f;
+    float b = 0.0f;
+    auto step = [&a, &b](float c) {
         if (a > b) {
             if (c > a) {
                 b = c;
@@ -83,6 +91,23 @@ void PTLine::calculatePoints()
                 b = c;
             }
         }
+    };
+    if (i > 0) {
+        const int last = 3 * (i - 1);
+        a = shape.GetPoint(last + 1).Data().value;
+        b = shape.GetPoint(last + 2).Data().value;
+        step(shape.GetPoint(last).Data().value);
+    } else {
+        a = static_cast<float>(m_data->GetBar(0).open);
+        b = a;
+    }
+    for (; i < n; ++i) {
+        const float c = static_cast<float>(m_data->GetBar(i).close);
+        const int x = m_data->GetBarIndex(i);
+        shape.AddPoint(PTPoint::PTIndexPoint{x, c});
+        shape.AddPoint(PTPoint::PTIndexPoint{x, a});
+        shape.AddPoint(PTPoint::PTIndexPoint{x, b});
+        step(c);
     }
 }
 
@@ -112,11 +137,40 @@ void PTimeLine::calculatePoints()
     if (shape == nullptr)
         return;
     ++m_evaluations;
-    shape->ClearPoints();
     const int type = m_periodType.Get();
-    shape->SetPeriodType(type);
     PTDateTime today = m_data->GetCurrentDate();
     today.hour = today.minute = today.second = today.millisecond = 0;
+    if (type >= 2) {
+        // Bars: one position per bar, so the positions before the first changed bar keep
+        // their points and dates. In full after another period or another day.
+        const int from = takeDataChanges();
+        const bool resume = from != kChangedAll && shape->GetPeriodType() == type &&
+                            shape->GetReferenceDate() == today &&
+                            shape->GetDates().size() == static_cast<size_t>(shape->GetPointCount());
+        shape->SetPeriodType(type);
+        shape->SetReferenceDate(today);
+        const int n = m_data->GetCount();
+        int k = 0;
+        if (resume) {
+            shape->DropPointsFrom(from);
+            k = shape->GetPointCount();
+            shape->DropDatesFrom(static_cast<size_t>(k));
+        }
+        if (!resume || k > n) {
+            k = 0;
+            shape->ClearPoints();
+            shape->ClearDates();
+            shape->ReservePoints(static_cast<size_t>(std::max(0, n)));
+            shape->ReserveDates(static_cast<size_t>(std::max(0, n)));
+        }
+        for (; k < n; ++k) {
+            shape->AddPoint(PTPoint::PTIndexPoint{k, 0.0f});
+            shape->AddDate(m_data->GetBarDate(k));
+        }
+        return;
+    }
+    shape->ClearPoints();
+    shape->SetPeriodType(type);
     shape->SetReferenceDate(today);
     shape->ClearDates();
     int k = 0;
@@ -128,7 +182,7 @@ void PTimeLine::calculatePoints()
         const int n = m_data->GetTickCount();
         for (int i = 0; i < n; ++i)
             add(m_data->GetTick(i).time);
-    } else if (type == 1) {
+    } else {
         for (const PTTickTime& session : m_data->GetTickSessions()) {
             PTDateTime t = session.begin;
             // At most one day of minutes per session guards against a malformed session.
@@ -142,9 +196,5 @@ void PTimeLine::calculatePoints()
                 PTimeFunc::AddUnit(t, PTimeFunc::Minute);
             }
         }
-    } else {
-        const int n = m_data->GetCount();
-        for (int i = 0; i < n; ++i)
-            add(m_data->GetBarDate(i));
     }
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "PIdxShape.h"
+#include "PSeriesTail.h"
 #include "PTDateTime.h"
+
+#include <cstddef>
 
 #include <string>
 #include <vector>
@@ -18,7 +21,17 @@ public:
     void AddDate(const PTDateTime& date) { m_dates.push_back(date); }
     const std::vector<PTDateTime>& GetDates() const { return m_dates; }
     void ClearDates() { m_dates.clear(); }
+    // Room for n dates (and some more, as the points have).
+    void ReserveDates(std::size_t n) { ReserveAtLeast(m_dates, n); }
+    // Drops the dates of position `position` and the positions after it, for a time line
+    // that takes its dates again from there (with its points: DropPointsFrom).
+    void DropDatesFrom(std::size_t position)
+    {
+        if (position < m_dates.size())
+            m_dates.resize(position);
+    }
     void SetReferenceDate(const PTDateTime& date) { m_referenceDate = date; }
+    const PTDateTime& GetReferenceDate() const { return m_referenceDate; }
     void SetPeriodType(int type) { m_periodType = type; }
     int GetPeriodType() const { return m_periodType; }
 

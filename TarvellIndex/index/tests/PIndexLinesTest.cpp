@@ -5,12 +5,14 @@
 #include "PIndex.h"
 #include "PRSIsignal.h"
 #include "PTechIndex.h"
+#include "PTimeLineShape.h"
 
 #include <bit>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 
 using namespace indextest;
 
@@ -312,6 +314,97 @@ TEST_F(PIndexLinesTest, ContinuedLinesEqualFreshFullCalculations)
         }
         // Most steps continued the lines: the evaluations outnumber the reloads.
         EXPECT_GT(live.back()->EvaluationCount(), live.back()->ReloadCount() + c.steps / 2);
+    }
+}
+
+// The time line and the tower chart, continued on the live path through random ticks
+// (in the newest bar, opening the next bar, opening the next day, a reload in between):
+// after every step each shows, bit for bit, what a new one calculated in full over the
+// same data shows, points, dates and the reference date. Over one-minute bars and over
+// five-minute bars, whose newest bar changes its close and stays at its date.
+TEST_F(PIndexLinesTest, ContinuedTimeLineAndTowerChartEqualFreshFullCalculations)
+{
+    struct Case {
+        const char* code;
+        int period;
+        int history;
+        int steps;
+    };
+    using Dates = std::vector<std::tuple<unsigned, unsigned, unsigned, unsigned, unsigned, unsigned, unsigned>>;
+    const auto datesOf = [](const PIdxShape& shape) {
+        Dates out;
+        if (const auto* line = dynamic_cast<const PTimeLineShape*>(&shape)) {
+            for (const PTDateTime& d : line->GetDates())
+                out.emplace_back(d.year, d.month, d.day, d.hour, d.minute, d.second, d.millisecond);
+            const PTDateTime& r = line->GetReferenceDate();
+            out.emplace_back(r.year, r.month, r.day, r.hour, r.minute, r.second, r.millisecond);
+        }
+        return out;
+    };
+    const auto make = [](bool timeLine, int period, const std::string& code) {
+        std::unique_ptr<PIndex> index;
+        if (timeLine)
+            index = std::make_unique<PTimeLine>();
+        else
+            index = std::make_unique<PTLine>();
+        index->SetPeriod(period, 1);
+        index->SetStocks({Stock(code)});
+        return index;
+    };
+    for (const Case c : {Case{"AXISA", 2, 500, 90}, Case{"AXISB", 5, 900, 60}}) {
+        SCOPED_TRACE(c.code);
+        TickFeed feed(c.code, static_cast<std::uint32_t>(c.history));
+        std::mt19937& random = feed.Random();
+        std::vector<std::unique_ptr<PIndex>> live;
+        live.push_back(make(true, c.period, feed.Code()));
+        live.push_back(make(false, c.period, feed.Code()));
+        feed.AddHistory(c.history);
+        const TRect rect{0, 0, 1000, 300};
+        const int firstBar = live.front()->GetData()->GetBarCount() - 150;
+        ASSERT_GT(firstBar, 0);
+        for (auto& index : live) {
+            index->SetRect(rect);
+            index->SetRange(firstBar, 4.0f, 1.0f);
+            index->Recalculate();
+        }
+        int newDays = 0;
+        for (int step = 0; step < c.steps; ++step) {
+            const int action = std::uniform_int_distribution<int>(0, 99)(random);
+            std::string what;
+            if (action < 55 && step != c.steps / 2) {
+                what = "tick";
+                feed.SameBar();
+            } else if (action < 90 && step != c.steps / 2) {
+                what = "new bar";
+                feed.NewBar();
+            } else if ((action < 95 && newDays < 2) || step == c.steps / 2) {
+                what = "new day";
+                feed.NewDay();
+                ++newDays;
+            } else {
+                PIndex& index = *live[std::uniform_int_distribution<size_t>(0, live.size() - 1)(random)];
+                index.SetPeriod(c.period, 1); // a reload
+                index.SetRange(firstBar, 4.0f, 1.0f);
+                what = "reload";
+            }
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
+            for (auto& index : live)
+                index->Recalculate();
+            for (size_t k = 0; k < live.size(); ++k) {
+                SCOPED_TRACE(k == 0 ? "time line" : "tower chart");
+                std::unique_ptr<PIndex> fresh = make(k == 0, c.period, feed.Code());
+                fresh->SetRect(rect);
+                fresh->SetRange(firstBar, 4.0f, 1.0f);
+                const auto shapes = live[k]->GetIdxShapes();
+                const auto freshShapes = fresh->GetIdxShapes();
+                ASSERT_EQ(shapes.size(), 1u);
+                ASSERT_EQ(freshShapes.size(), 1u);
+                ASSERT_GT(freshShapes.front()->GetPointCount(), 150);
+                ASSERT_EQ(difference(stateOf(*shapes.front()), stateOf(*freshShapes.front())), "");
+                ASSERT_EQ(datesOf(*shapes.front()), datesOf(*freshShapes.front()));
+            }
+        }
+        EXPECT_GT(newDays, 0);
     }
 }
 
