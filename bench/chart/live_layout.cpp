@@ -5,10 +5,11 @@
 // 100,000 one-minute bars; then the first new bar after a full calculation, and the
 // memory the layout holds at a million bars.
 //
-// The chart's own path with the same layout: the indicators as the chart holds them
-// (PKLine and PIndex, each with its shapes), one tick into the cache and every indicator
-// refreshed as PClientArea::RecalculateAll does; beside the same refresh calculated in
-// full (what every data change cost before the lines were continued), and its memory.
+// The chart's own path with the same layout and the time line: the indicators as the
+// chart holds them (PTimeLine, PKLine and PIndex, each with its shapes), one tick into the
+// cache and every indicator refreshed as PClientArea::RecalculateAll does; beside the same
+// refresh calculated in full (what every data change cost before the lines were
+// continued), and its memory.
 #include "PIdxData.h"
 #include "PIdxTeckData.h"
 #include "PIndex.h"
@@ -289,6 +290,7 @@ BENCHMARK(BM_DefaultLayoutMemory)->ArgName("days")->Arg(695)->Iterations(1)->Uni
 // ---- the chart's own path ----
 
 // The default layout as the chart holds it, on one instrument's one-minute bars: the
+// time strip's time line (refreshed first, as PClientArea::RecalculateAll does), the
 // candles (with the RSI signal, as the form gives it), VOL, MACD, RSI feeding the signal,
 // KDJ, in a chart 1,200 pixels wide.
 struct ChartLayout {
@@ -304,9 +306,11 @@ struct ChartLayout {
             wkl::PSingletonHolder<PModulePath>::Instance()->SetFolder(dir.string());
             return dir;
         }();
-        for (int id : {9, 77, 17, 31, 28}) {
+        for (int id : {0, 9, 77, 17, 31, 28}) {
             std::unique_ptr<PIndex> index;
-            if (id == 9)
+            if (id == 0)
+                index = std::make_unique<PTimeLine>();
+            else if (id == 9)
                 index = std::make_unique<PKLine>(&signal);
             else
                 index = std::make_unique<PIndex>(id, 2, 1);
