@@ -56,4 +56,5 @@ struct PTTeckData {
 struct PTTickTime {
     PTDateTime begin;
     PTDateTime end;
+    friend bool operator==(const PTTickTime&, const PTTickTime&) = default;
 };

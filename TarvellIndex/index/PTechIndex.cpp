@@ -169,32 +169,49 @@ void PTimeLine::calculatePoints()
         }
         return;
     }
+    if (type == 1) {
+        calculateSessionMinutes(*shape, today);
+        return;
+    }
     shape->ClearPoints();
     shape->SetPeriodType(type);
     shape->SetReferenceDate(today);
     shape->ClearDates();
+    const int n = m_data->GetTickCount();
+    for (int i = 0; i < n; ++i) {
+        shape->AddPoint(PTPoint::PTIndexPoint{i, 0.0f});
+        shape->AddDate(m_data->GetTick(i).time);
+    }
+}
+
+void PTimeLine::calculateSessionMinutes(PTimeLineShape& shape, const PTDateTime& today)
+{
+    // The positions depend on the sessions alone: while they, the day and the points made
+    // from them stay, a tick changes nothing.
+    std::vector<PTTickTime> sessions = m_data->GetTickSessions();
+    const int points = shape.GetPointCount();
+    if (shape.GetPeriodType() == 1 && shape.GetReferenceDate() == today && points == m_sessionMinutes &&
+        shape.GetDates().size() == static_cast<size_t>(points) && sessions == m_sessions)
+        return;
+    shape.ClearPoints();
+    shape.SetPeriodType(1);
+    shape.SetReferenceDate(today);
+    shape.ClearDates();
     int k = 0;
-    auto add = [&](const PTDateTime& d) {
-        shape->AddPoint(PTPoint::PTIndexPoint{k++, 0.0f});
-        shape->AddDate(d);
-    };
-    if (type == 0) {
-        const int n = m_data->GetTickCount();
-        for (int i = 0; i < n; ++i)
-            add(m_data->GetTick(i).time);
-    } else {
-        for (const PTTickTime& session : m_data->GetTickSessions()) {
-            PTDateTime t = session.begin;
-            // At most one day of minutes per session guards against a malformed session.
-            for (int guard = 0; guard < 24 * 60 * 7; ++guard) {
-                const auto key = [](const PTDateTime& d) {
-                    return std::make_tuple(d.year, d.month, d.day, d.hour, d.minute, d.second);
-                };
-                if (!(key(t) < key(session.end)))
-                    break;
-                add(t);
-                PTimeFunc::AddUnit(t, PTimeFunc::Minute);
-            }
+    for (const PTTickTime& session : sessions) {
+        PTDateTime t = session.begin;
+        // At most one day of minutes per session guards against a malformed session.
+        for (int guard = 0; guard < 24 * 60 * 7; ++guard) {
+            const auto key = [](const PTDateTime& d) {
+                return std::make_tuple(d.year, d.month, d.day, d.hour, d.minute, d.second);
+            };
+            if (!(key(t) < key(session.end)))
+                break;
+            shape.AddPoint(PTPoint::PTIndexPoint{k++, 0.0f});
+            shape.AddDate(t);
+            PTimeFunc::AddUnit(t, PTimeFunc::Minute);
         }
     }
+    m_sessions = std::move(sessions);
+    m_sessionMinutes = k;
 }

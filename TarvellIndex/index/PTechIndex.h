@@ -1,6 +1,11 @@
 #pragma once
 
 #include "PIndex.h"
+#include "PTDateTime.h"
+
+#include <vector>
+
+class PTimeLineShape;
 
 // Indicators that are not driven by formulas.
 class PTechIndex : public PIndex {
@@ -39,4 +44,12 @@ public:
 
 protected:
     void calculatePoints() override;
+
+private:
+    // The intraday line (period 1): one position per minute of the sessions.
+    void calculateSessionMinutes(PTimeLineShape& shape, const PTDateTime& today);
+
+    // The sessions the intraday line's points were made from, and how many points.
+    std::vector<PTTickTime> m_sessions;
+    int m_sessionMinutes = -1;
 };

@@ -320,8 +320,9 @@ TEST_F(PIndexLinesTest, ContinuedLinesEqualFreshFullCalculations)
 // The time line and the tower chart, continued on the live path through random ticks
 // (in the newest bar, opening the next bar, opening the next day, a reload in between):
 // after every step each shows, bit for bit, what a new one calculated in full over the
-// same data shows, points, dates and the reference date. Over one-minute bars and over
-// five-minute bars, whose newest bar changes its close and stays at its date.
+// same data shows, points, dates and the reference date. Over one-minute bars, over
+// five-minute bars (whose newest bar changes its close and stays at its date) and, for
+// the time line alone, over the intraday minutes of the sessions (period 1).
 TEST_F(PIndexLinesTest, ContinuedTimeLineAndTowerChartEqualFreshFullCalculations)
 {
     struct Case {
@@ -351,16 +352,18 @@ TEST_F(PIndexLinesTest, ContinuedTimeLineAndTowerChartEqualFreshFullCalculations
         index->SetStocks({Stock(code)});
         return index;
     };
-    for (const Case c : {Case{"AXISA", 2, 500, 90}, Case{"AXISB", 5, 900, 60}}) {
+    for (const Case c : {Case{"AXISA", 2, 500, 90}, Case{"AXISB", 5, 900, 60}, Case{"AXISC", 1, 400, 40}}) {
         SCOPED_TRACE(c.code);
         TickFeed feed(c.code, static_cast<std::uint32_t>(c.history));
         std::mt19937& random = feed.Random();
         std::vector<std::unique_ptr<PIndex>> live;
         live.push_back(make(true, c.period, feed.Code()));
-        live.push_back(make(false, c.period, feed.Code()));
+        if (c.period >= 2)
+            live.push_back(make(false, c.period, feed.Code()));
         feed.AddHistory(c.history);
         const TRect rect{0, 0, 1000, 300};
-        const int firstBar = live.front()->GetData()->GetBarCount() - 150;
+        live.front()->Recalculate();
+        const int firstBar = live.front()->GetDataCount() - 150;
         ASSERT_GT(firstBar, 0);
         for (auto& index : live) {
             index->SetRect(rect);
@@ -369,18 +372,28 @@ TEST_F(PIndexLinesTest, ContinuedTimeLineAndTowerChartEqualFreshFullCalculations
         }
         int newDays = 0;
         for (int step = 0; step < c.steps; ++step) {
-            const int action = std::uniform_int_distribution<int>(0, 99)(random);
+            int action = std::uniform_int_distribution<int>(0, 99)(random);
+            if (step == c.steps / 2)
+                action = 90; // a new day at least once
+            if (c.period == 1 && step % 8 == 3)
+                action = 99; // the sessions of the intraday line change
             std::string what;
-            if (action < 55 && step != c.steps / 2) {
+            if (action < 55) {
                 what = "tick";
                 feed.SameBar();
-            } else if (action < 90 && step != c.steps / 2) {
+            } else if (action < 90) {
                 what = "new bar";
                 feed.NewBar();
-            } else if ((action < 95 && newDays < 2) || step == c.steps / 2) {
+            } else if (action < 95 && (newDays < 2 || step == c.steps / 2)) {
                 what = "new day";
                 feed.NewDay();
                 ++newDays;
+            } else if (action == 99 && c.period == 1) {
+                // One session from 09:00 to an hour from 12:00 to 16:00, the day unchanged.
+                const auto end = static_cast<std::uint32_t>(std::uniform_int_distribution<int>(12, 16)(random));
+                PIndexDataManager::Instance()->SetTradeTimes(
+                    "Tarvell", feed.Code(), {PTTickTime{PTDateTime::Make(0, 0, 0, 9, 0), PTDateTime::Make(0, 0, 0, end, 0)}});
+                what = "sessions";
             } else {
                 PIndex& index = *live[std::uniform_int_distribution<size_t>(0, live.size() - 1)(random)];
                 index.SetPeriod(c.period, 1); // a reload
