@@ -289,6 +289,17 @@ BENCHMARK(BM_DefaultLayoutMemory)->ArgName("days")->Arg(695)->Iterations(1)->Uni
 
 // ---- the chart's own path ----
 
+// The indicators read their instrument files from a folder of their own.
+void useChartFolder()
+{
+    static const std::filesystem::path folder = [] {
+        auto dir = std::filesystem::temp_directory_path() / ("vuka_live_layout_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        wkl::PSingletonHolder<PModulePath>::Instance()->SetFolder(dir.string());
+        return dir;
+    }();
+}
+
 // The default layout as the chart holds it, on one instrument's one-minute bars: the
 // time strip's time line (refreshed first, as PClientArea::RecalculateAll does), the
 // candles (with the RSI signal, as the form gives it), VOL, MACD, RSI feeding the signal,
@@ -299,13 +310,7 @@ struct ChartLayout {
 
     explicit ChartLayout(const PTStockInfo& stock)
     {
-        // The indicators read their instrument files from a folder of their own.
-        static const std::filesystem::path folder = [] {
-            auto dir = std::filesystem::temp_directory_path() / ("vuka_live_layout_" + std::to_string(::getpid()));
-            std::filesystem::create_directories(dir);
-            wkl::PSingletonHolder<PModulePath>::Instance()->SetFolder(dir.string());
-            return dir;
-        }();
+        useChartFolder();
         for (int id : {0, 9, 77, 17, 31, 28}) {
             std::unique_ptr<PIndex> index;
             if (id == 0)
@@ -456,6 +461,38 @@ BENCHMARK(BM_ChartFirstNewBarAfterFullCalculation)
     ->Arg(70)
     ->Iterations(50)
     ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The intraday chart's time line (period 1: every minute of the sessions of the last
+// `days` days) after a tick in the newest minute. range(0): days; range(1): 1 the live
+// path (Recalculate), 0 the same refresh calculated in full (the baseline).
+void BM_IntradayTimeLineTick(benchmark::State& state)
+{
+    const int days = static_cast<int>(state.range(0));
+    const bool continued = state.range(1) != 0;
+    useChartFolder();
+    const std::string code = "INTRADAY" + std::to_string(days) + (continued ? "C" : "F");
+    PTimeLine line;
+    line.SetPeriod(1, days);
+    line.SetStocks({chartStock(code)});
+    std::vector<PTTickData> ticks = makeTicks(days);
+    PTTickData tick = ticks.back();
+    PIndexDataManager::Instance()->AddTickData(code, kSource, code, ticks);
+    line.Refresh(true);
+    for (auto _ : state) {
+        tick.price += 0.05;
+        PIndexDataManager::Instance()->AddTickData(code, kSource, code, {tick});
+        line.Refresh(!continued);
+        benchmark::DoNotOptimize(line.GetIdxShapes().front());
+    }
+    state.counters["positions"] = line.GetDataCount();
+}
+BENCHMARK(BM_IntradayTimeLineTick)
+    ->ArgNames({"days", "continued"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({5, 0})
+    ->Args({5, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // What the chart's layout holds at a million minute bars (695 days: 1,000,800 bars), as
