@@ -32,5 +32,7 @@ std::vector<QRgb> PPictureStore::TakeStrips()
 
 void PPictureStore::KeepStrips(std::vector<QRgb> strips)
 {
+    if (strips.capacity() == 0)
+        return;
     m_keptStrips = std::move(strips);
 }

@@ -23,7 +23,8 @@ public:
     // The kept strips buffer (empty when none; it is then no longer kept). Its pixels are
     // undefined.
     std::vector<QRgb> TakeStrips();
-    // Keeps `strips` in place of any buffer kept before.
+    // Keeps `strips` in place of any buffer kept before (a buffer without memory keeps
+    // nothing: a view closed twice must not drop the buffer it left the first time).
     void KeepStrips(std::vector<QRgb> strips);
     // Lets the kept picture and strips buffer go.
     void Clear()

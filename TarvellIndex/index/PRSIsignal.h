@@ -61,7 +61,14 @@ public:
     float GetUpper() const { return m_upper; }
     float GetLower() const { return m_lower; }
     // One drawn point of the RSI line, in bar order; count = points of the series.
-    void AddValue(int bar, float value, float close, int count, int year, int month, int day, int hour, int minute);
+    void AddValue(int bar, float value, float close, int count, int year, int month, int day, int hour, int minute)
+    {
+        // Most points lie strictly between the thresholds with no extreme pending, and
+        // change nothing: a full calculation passes thousands of them.
+        if (m_extremes.empty() && value < m_upper && value > m_lower)
+            return;
+        takeValue(bar, value, close, count, year, month, day, hour, minute);
+    }
     // Whether AddValue with this value records a signal (which takes its price and
     // time); any other value uses neither.
     bool Records(float value) const
@@ -70,6 +77,23 @@ public:
                value != m_upper;
     }
     const std::vector<signalList>& GetSignals() const { return m_signals; }
+
+    // Continuing a feed. A Mark is the state before the value of one bar was added;
+    // Resume puts it back, so that a feed whose values changed from that bar on goes on
+    // from there with the same signals a feed from the start gives. A signal's `current`
+    // depends on the count of the feed that recorded it: Resume works it out again for
+    // the signals that the new count could change.
+    struct Mark {
+        std::int32_t bar = 0;
+        std::int32_t count = 0;
+        std::size_t signalCount = 0;
+        std::vector<RSIpoint> extremes;
+    };
+    Mark MarkBefore(int bar, int count) const { return Mark{bar, count, m_signals.size(), m_extremes}; }
+    void Resume(const Mark& mark, int count);
+    // Advances with every change of the extremes or the signals: a feeder that finds the
+    // number it left knows that nothing else fed or reset the signal meanwhile.
+    std::uint64_t GetChangeCount() const { return m_changes; }
 
     // Reports of current signals found while painting are queued here and handed to
     // the callback later by DeliverPending, outside the paint (the view posts it).
@@ -104,11 +128,15 @@ public:
     int offerY = 0, bidY = 0, thirdY = 0;
 
 private:
+    // AddValue of a point that sets or moves the extreme or records a signal.
+    void takeValue(int bar, float value, float close, int count, int year, int month, int day, int hour, int minute);
+
     float m_upper = 70.0f;
     float m_lower = 30.0f;
     std::vector<RSIpoint> m_extremes;
     std::vector<signalList> m_signals;
     std::vector<signalList> m_pending;
+    std::uint64_t m_changes = 0;
     std::map<std::uint32_t, tagPricePosition> m_positions;
     std::mutex m_positionLock;
 };

@@ -10,6 +10,7 @@
 #include <service/TFXPanel.h>
 
 #include <PClientArea.h>
+#include <PPictureStore.h>
 #include <PIdxDrawArea.h>
 #include <PIndex.h>
 
@@ -327,6 +328,21 @@ TEST_F(TechForm, LoadingEvaluatesAndReloadsEachIndicatorOnceAndRendersOnce)
     form.hide();
     form.RenderView(true);
     EXPECT_EQ(shown + 1, form.FullRenderCount()); // once shown, a hidden form still renders
+}
+
+// A closed form leaves its picture and the buffer of its crosshair strips for the next
+// form (the form's own close and the view's both hand them over: the second, with
+// nothing left to give, must not drop what the first left).
+TEST_F(TechForm, AClosedFormLeavesItsPictureAndStripsBufferForTheNextOne)
+{
+    PPictureStore::Instance().Clear();
+    Start();
+    Form()->RenderView(true);
+    ASSERT_GT(Form()->FullRenderCount(), 0);
+    m_panel.reset();
+    EXPECT_GT(PPictureStore::Instance().KeptBytes(), 0);
+    EXPECT_FALSE(PPictureStore::Instance().TakeStrips().empty());
+    PPictureStore::Instance().Clear();
 }
 
 // A contract with one quote and no history: the price pane's scale lies around the

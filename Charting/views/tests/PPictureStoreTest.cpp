@@ -92,6 +92,29 @@ TEST_F(PictureStore, HandsBackTheKeptPictureOnlyWhenItFitsAndNobodyElseHoldsIt)
     EXPECT_EQ(store.KeptBytes(), 0);
 }
 
+TEST_F(PictureStore, AStripsBufferWithoutMemoryKeepsNothingAndAnotherReplacesTheKeptOne)
+{
+    PPictureStore& store = PPictureStore::Instance();
+    std::vector<QRgb> first(64, 0xFF010203u);
+    const QRgb* firstBits = first.data();
+    store.KeepStrips(std::move(first));
+    // A view closed a second time has no buffer left to give.
+    store.KeepStrips({});
+    std::vector<QRgb> emptied;
+    emptied.reserve(0);
+    store.KeepStrips(std::move(emptied));
+    std::vector<QRgb> taken = store.TakeStrips();
+    EXPECT_EQ(taken.data(), firstBits);
+    EXPECT_TRUE(store.TakeStrips().empty()); // taken, it is no longer kept
+    // A buffer with memory replaces the kept one, even one cleared of its pixels.
+    store.KeepStrips(std::move(taken));
+    std::vector<QRgb> second(8, 0u);
+    second.clear();
+    const QRgb* secondBits = second.data();
+    store.KeepStrips(std::move(second));
+    EXPECT_EQ(store.TakeStrips().data(), secondBits);
+}
+
 TEST_F(PictureStore, AViewClosedLeavesItsPictureAndTheNextViewPaintsAllOfTheOneItTakes)
 {
     Folder folder("zendra_picture_store");
