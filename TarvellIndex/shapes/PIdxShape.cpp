@@ -2,6 +2,8 @@
 
 #include "PShapeDraw.h"
 
+#include <PSeriesTail.h>
+
 #include <wkl/common/PException.h>
 
 #include <algorithm>
@@ -72,8 +74,10 @@ void PIdxShape::ClearPoints()
 
 void PIdxShape::DropPointsFrom(int bar)
 {
-    auto it = std::lower_bound(m_points.begin(), m_points.end(), bar,
-                               [](const PTPoint& p, int b) { return p.Data().index < b; });
+    // A live tick drops the newest points: searched from the end, the search reads only
+    // points near the place found (the rest may be cold after a full calculation).
+    auto it = PartitionPointFromEnd(m_points.begin(), m_points.end(),
+                                    [bar](const PTPoint& p) { return p.Data().index < bar; });
     if (it == m_points.end())
         return;
     const unsigned position = static_cast<unsigned>(it - m_points.begin());
@@ -105,10 +109,11 @@ void PIdxShape::RecalcValueRange()
         return;
     const int first = m_firstBar.Get();
     const int last = m_lastBar.Get();
-    // The points are in ascending bar order: find the first visible one by bisection,
-    // then walk to the end of the window.
-    auto it = std::lower_bound(m_points.begin(), m_points.end(), first,
-                               [](const PTPoint& p, int bar) { return p.Data().index < bar; });
+    // The points are in ascending bar order: find the first visible one from the end (the
+    // window usually shows the newest bars, so the search reads only points near it), then
+    // walk to the end of the window.
+    auto it = PartitionPointFromEnd(m_points.begin(), m_points.end(),
+                                    [first](const PTPoint& p) { return p.Data().index < first; });
     unsigned i = static_cast<unsigned>(it - m_points.begin());
     if (i >= count || m_points[i].Data().index >= last)
         return;
