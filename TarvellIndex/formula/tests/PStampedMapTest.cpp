@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -74,8 +75,8 @@ TEST(PStampedMap, StampsAreNeverGivenTwice)
 TEST(PStampedMap, VariableFollowsTheContextAndTheChangeMarks)
 {
     PFuncPtr x(new PVarFunc("X"));
-    std::optional<PFuncContext> context;
-    context.emplace();
+    // On the heap: a context made after another is let go often takes its address.
+    auto context = std::make_unique<PFuncContext>();
     (*context)["X"] = series({1, 2, 3});
     (*context)["Y"] = series({5});
     PFuncChanges changes{{"X", 2}};
@@ -101,7 +102,7 @@ TEST(PStampedMap, VariableFollowsTheContextAndTheChangeMarks)
     EXPECT_TRUE(sameValue(*x->GetResult(), series({8})));
     // A new context, likely at the same address, without the name and then with it.
     context.reset();
-    context.emplace();
+    context = std::make_unique<PFuncContext>();
     (*context)["Y"] = series({1});
     EXPECT_FALSE(x->Recalculate(*context, false, changes));
     (*context)["X"] = series({9});
