@@ -127,6 +127,10 @@ void PIndexCalculator::Recalculate(const Series& series, int changedFrom)
         Calculate(series);
         return;
     }
+    // The last calculation completed over no lines (a record of the bars alone, as the
+    // candlesticks' is) and the record still has none: nothing to bring up to date.
+    if (m_evaluated == 0 && m_record.GetLines().empty())
+        return;
     // The first pass after a full calculation: its memory asked for at once (the
     // addresses are only read by the processor's prefetch, never dereferenced here).
     for (const void* address : m_warmUp)

@@ -146,23 +146,33 @@ bool PValFunc::Evaluate(PFuncContext&, bool)
     return !m_result.IsEmpty();
 }
 
+template <class Map>
+typename PVarFunc::Found<Map>::Entry PVarFunc::find(Map& map, Found<Map>& found) const
+{
+    if (found.map != &map || found.stamp != map.GetStamp()) {
+        const auto it = map.find(m_name);
+        found = {&map, map.GetStamp(), it == map.end() ? nullptr : &it->second};
+    }
+    return found.entry;
+}
+
 bool PVarFunc::Evaluate(PFuncContext& context, bool)
 {
-    const auto found = context.find(m_name);
-    if (found == context.end()) {
+    const PValue* value = find(context, m_value);
+    if (value == nullptr) {
         m_bound = PValue();
         return false;
     }
     if (IsRecalculating()) {
-        if (m_valid && found->second.GetObjectPtr() == m_bound.GetObjectPtr() && !m_bound.IsEmpty()) {
-            const auto mark = m_changes->find(m_name);
-            m_changedFrom = mark == m_changes->end() ? kUnchanged : mark->second;
+        if (m_valid && value->GetObjectPtr() == m_bound.GetObjectPtr() && !m_bound.IsEmpty()) {
+            const int* mark = find(*m_changes, m_mark);
+            m_changedFrom = mark == nullptr ? kUnchanged : *mark;
         } else {
             m_changedFrom = kChangedAll;
         }
-        m_bound = found->second;
+        m_bound = *value;
     }
-    m_result = found->second;
+    m_result = *value;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PSeriesTail.h"
+#include "PStampedMap.h"
 #include "PType.h"
 
 #include <wkl/common/PAutoRefCountedPtr.h>
@@ -10,18 +11,19 @@
 #include <map>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class PFuncBase;
 struct PSmoothedDifference;
 using PFuncPtr = wkl::PAutoRefCountedPtr_NonCopyConstructible<PFuncBase>;
 // The named inputs of a formula: data series, parameters, earlier output lines.
-using PFuncContext = std::map<std::string, PValue>;
+using PFuncContext = PStampedMap<PValue>;
 // What changed in the context since the previous evaluation: for a named series updated
 // in place, the first bar index from which its points may differ (points, values or the
 // end of the series). A name not listed whose value is still the same object has not
 // changed; a name bound to another object has changed entirely.
-using PFuncChanges = std::map<std::string, int>;
+using PFuncChanges = PStampedMap<int>;
 
 // Change marks of a result: everything may differ; nothing differs.
 inline constexpr int kChangedAll = INT_MIN;
@@ -193,8 +195,23 @@ public:
     const std::string& GetName() const { return m_name; }
 
 private:
+    // The entry of the name in `map` (null when it has none): looked up again only when
+    // the map is another one or its names changed since (its stamp), else the one found
+    // last, so that a pass over the same names walks neither map.
+    template <class Map>
+    struct Found {
+        using Entry = decltype(&std::declval<Map&>().begin()->second);
+        const Map* map = nullptr;
+        std::uint64_t stamp = 0;
+        Entry entry = nullptr;
+    };
+    template <class Map>
+    typename Found<Map>::Entry find(Map& map, Found<Map>& found) const;
+
     std::string m_name;
     PValue m_bound; // the context value of the previous recalculation
+    Found<PFuncContext> m_value;
+    Found<const PFuncChanges> m_mark;
 };
 
 // The context name under which the caller of a set of formulas marks one pass over

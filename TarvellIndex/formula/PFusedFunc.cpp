@@ -309,14 +309,6 @@ bool PFusedFunc::evaluateFused(int& from, bool& flagOut)
     flagOut = m_kind[root] == Kind::Flag;
     m_value.resize(rows * kBlock);
     m_has.resize(rows * kBlock);
-    for (std::size_t k = 0; k < n; ++k) {
-        if (!m_single[k])
-            continue;
-        const PValue& v = m_inputs[k];
-        const float x = v.IsInt() ? static_cast<float>(v.GetInt()) : v.IsFloat() ? v.GetFloat() : v.GetBool() ? 1.0f : 0.0f;
-        std::fill_n(&m_value[k * kBlock], kBlock, x);
-        std::fill_n(&m_has[k * kBlock], kBlock, std::uint8_t{1});
-    }
 
     Points* points = nullptr;
     Flags* flags = nullptr;
@@ -327,8 +319,20 @@ bool PFusedFunc::evaluateFused(int& from, bool& flagOut)
     const std::int64_t start = from == kChangedAll ? lo : std::max<std::int64_t>(lo, from);
     if (start > hi)
         return true;
-    // Room for every bar of the range; each block's points go in through a small buffer.
     const std::size_t bars = static_cast<std::size_t>(hi - start + 1);
+    // The rows lie `stride` apart, as long as the longest block of the range: a continued
+    // pass of a bar or two works in a few cache lines instead of one of every row (which
+    // a full pass leaves out of the caches). A number stands at every bar of a row.
+    const std::size_t stride = std::min(static_cast<std::size_t>(kBlock), bars);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!m_single[k])
+            continue;
+        const PValue& v = m_inputs[k];
+        const float x = v.IsInt() ? static_cast<float>(v.GetInt()) : v.IsFloat() ? v.GetFloat() : v.GetBool() ? 1.0f : 0.0f;
+        std::fill_n(&m_value[k * stride], stride, x);
+        std::fill_n(&m_has[k * stride], stride, std::uint8_t{1});
+    }
+    // Room for every bar of the range; each block's points go in through a small buffer.
     if (flagOut)
         ReserveAtLeast(*flags, flags->size() + bars);
     else
@@ -341,8 +345,8 @@ bool PFusedFunc::evaluateFused(int& from, bool& flagOut)
         for (std::size_t k = 0; k < n; ++k) {
             if (m_single[k])
                 continue;
-            float* val = &m_value[k * kBlock];
-            std::uint8_t* has = &m_has[k * kBlock];
+            float* val = &m_value[k * stride];
+            std::uint8_t* has = &m_has[k * stride];
             const PValue& v = m_inputs[k];
             const bool isFlags = v.IsBoolArray();
             const std::size_t size = isFlags ? v.GetBoolArray().size() : v.GetPointArray().size();
@@ -366,9 +370,9 @@ bool PFusedFunc::evaluateFused(int& from, bool& flagOut)
                     val[i] = p[i].value;
             }
         }
-        runSteps(run, static_cast<std::size_t>(len));
-        const float* val = &m_value[root * kBlock];
-        const std::uint8_t* has = &m_has[root * kBlock];
+        runSteps(run, static_cast<std::size_t>(len), stride);
+        const float* val = &m_value[root * stride];
+        const std::uint8_t* has = &m_has[root * stride];
         const auto bar = static_cast<std::int32_t>(b0);
         if (flagOut) {
             PTBoolPoint* o = flagBlock;
@@ -474,18 +478,18 @@ void pick(const float* __restrict c, const std::uint8_t* __restrict hc, const fl
 
 } // namespace
 
-void PFusedFunc::runSteps(const std::vector<Step>& steps, std::size_t len)
+void PFusedFunc::runSteps(const std::vector<Step>& steps, std::size_t len, std::size_t stride)
 {
     using namespace point_ops;
     const std::size_t n = m_inputs.size();
     for (std::size_t s = 0; s < steps.size(); ++s) {
         const Step& st = steps[s];
-        const float* x = &m_value[st.a * kBlock];
-        const std::uint8_t* hx = &m_has[st.a * kBlock];
-        const float* y = &m_value[st.b * kBlock];
-        const std::uint8_t* hy = &m_has[st.b * kBlock];
-        float* v = &m_value[(n + s) * kBlock];
-        std::uint8_t* h = &m_has[(n + s) * kBlock];
+        const float* x = &m_value[st.a * stride];
+        const std::uint8_t* hx = &m_has[st.a * stride];
+        const float* y = &m_value[st.b * stride];
+        const std::uint8_t* hy = &m_has[st.b * stride];
+        float* v = &m_value[(n + s) * stride];
+        std::uint8_t* h = &m_has[(n + s) * stride];
         switch (st.op) {
         case Op::Add: binary(x, hx, y, hy, v, h, len, AddOp()); break;
         case Op::Sub: binary(x, hx, y, hy, v, h, len, SubOp()); break;
@@ -519,7 +523,7 @@ void PFusedFunc::runSteps(const std::vector<Step>& steps, std::size_t len)
             unary(x, hx, v, h, len, [](float a) { return std::fabs(a); });
             break;
         case Op::If:
-            pick(x, hx, y, hy, &m_value[st.c * kBlock], &m_has[st.c * kBlock], v, h, len);
+            pick(x, hx, y, hy, &m_value[st.c * stride], &m_has[st.c * stride], v, h, len);
             break;
         }
     }

@@ -39,7 +39,8 @@ private:
 
     bool evaluateFused(int& from, bool& flagOut);
     bool fallBack(PFuncContext& context, bool flag);
-    void runSteps(const std::vector<Step>& steps, std::size_t count);
+    // Runs the steps over the first `count` bars of the rows, which lie `stride` apart.
+    void runSteps(const std::vector<Step>& steps, std::size_t count, std::size_t stride);
 
     PFuncPtr m_separate; // the same chain as separate operators
     std::vector<Step> m_steps;
@@ -47,7 +48,7 @@ private:
     // for a series its bars.
     std::vector<Kind> m_kind;
     std::vector<bool> m_single;
-    std::vector<float> m_value; // a block of values per row
+    std::vector<float> m_value; // a block of values per row (at most kBlock)
     std::vector<std::uint8_t> m_has; // a block of presence marks per row
     std::vector<PValue> m_inputs;
 };

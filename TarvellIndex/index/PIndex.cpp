@@ -335,6 +335,7 @@ void PIndex::ClearShapes()
 {
     m_lineShapes.clear();
     m_shapes.clear();
+    m_pointsCurrent = false;
 }
 
 std::vector<PIdxShape*> PIndex::GetIdxShapes() const
@@ -400,8 +401,7 @@ void PIndex::Refresh(bool clear)
     if (m_params.GetType() == 0)
         m_params.InitByType(GetType());
     if (clear)
-        for (auto& s : m_shapes)
-            s->ClearPoints();
+        clearPoints();
     if (m_data == nullptr)
         return;
     if (m_rect.IsInitialized() && !HasRange())
@@ -422,14 +422,34 @@ void PIndex::Refresh(bool clear)
                 tool->AddPoint(point);
         }
     }
-    Calculate();
+    calculatePoints();
 }
 
 void PIndex::Calculate()
 {
+    clearPoints();
+    calculatePoints();
+}
+
+void PIndex::clearPoints()
+{
     for (auto& s : m_shapes)
         s->ClearPoints();
-    calculatePoints();
+    m_pointsCurrent = false;
+    // The bar series seen last is let go (an indicator left without data would keep it
+    // and its instruments' series alive).
+    m_seenBars = nullptr;
+}
+
+int PIndex::takeDataChanges()
+{
+    PIdxTeckData* bars = m_data == nullptr ? nullptr : m_data->GetTeckData();
+    const bool same = m_pointsCurrent && bars != nullptr && bars == m_seenBars.Get();
+    const int from = same ? bars->FirstBarChangedSince(m_seenVersion) : kChangedAll;
+    m_seenBars = bars;
+    m_seenVersion = bars == nullptr ? 0 : bars->GetSeriesVersion();
+    m_pointsCurrent = bars != nullptr;
+    return from;
 }
 
 void PIndex::calculatePoints()
@@ -437,86 +457,184 @@ void PIndex::calculatePoints()
     evaluateLines();
 }
 
+bool PIndex::sameLines() const
+{
+    const auto& params = m_params.GetParams();
+    const auto& lines = m_params.GetLines();
+    if (m_seenParams.size() != params.size() || m_seenLines.size() != lines.size())
+        return false;
+    for (size_t k = 0; k < params.size(); ++k)
+        if (m_seenParams[k] != params[k].second.m_value)
+            return false;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (m_seenLines[i].Get() != lines[i].m_formula.Get())
+            return false;
+    return true;
+}
+
 void PIndex::evaluateLines()
 {
     if (m_data == nullptr || m_data->GetTeckData() == nullptr)
         return;
-    PIdxData& data = *m_data;
-    PFuncContext& ctx = m_params.GetContext();
-    ctx.clear();
-    for (const auto& [name, param] : m_params.GetParams())
-        ctx[name] = PValue(param.m_value);
-    ctx["DATE"] = data.GetDateSeries();
-    ctx["OPEN"] = data.GetOpenSeries();
-    ctx["HIGH"] = data.GetHighSeries();
-    ctx["LOW"] = data.GetLowSeries();
-    ctx["CLOSE"] = data.GetCloseSeries();
-    ctx["VOL"] = data.GetVolSeries();
-    if (m_lineShapes.size() != m_params.GetLines().size())
+    std::vector<PIndexParameter>& lines = m_params.GetLines();
+    if (m_lineShapes.size() != lines.size()) {
+        m_pointsCurrent = false;
         return;
-    ++m_evaluations;
-    const bool isRsi = m_params.GetName() == "RSI";
-    size_t li = 0;
-    for (PIndexParameter& line : m_params.GetLines()) {
-        PIdxShape* shape = m_lineShapes[li++];
-        if (line.m_formula == nullptr || !line.m_formula->Evaluate(ctx, false))
-            break;
-        PValue* value = line.m_formula->GetResult();
-        if (shape != nullptr) {
-            if (value->IsNumber()) {
-                if (auto* simple = dynamic_cast<PSimpleLine*>(shape))
-                    simple->SetConstant(value->GetAsFloat());
-            } else if (value->IsPointArray()) {
-                const auto& points = value->GetPointArray();
-                const bool vol = dynamic_cast<PVolStick*>(shape) != nullptr;
-                size_t skip = 0;
-                int rsiIndex = -1;
-                if (isRsi && (line.m_name == "RSI1" || line.m_name == "RSI2" || line.m_name == "RSI3")) {
-                    rsiIndex = line.m_name[3] - '1';
-                    const auto& params = m_params.GetParams();
-                    const int n = rsiIndex < static_cast<int>(params.size()) ? params[static_cast<size_t>(rsiIndex)].second.m_value : 2;
-                    skip = static_cast<size_t>(std::max(0, n - 2));
-                }
-                const bool feedSignal = rsiIndex == 0 && m_signal != nullptr;
-                if (line.m_name == "RSI1" && m_signal != nullptr)
-                    m_signal->Reset();
-                const int count = static_cast<int>(points.size());
-                shape->ReservePoints(points.size() - std::min(skip, points.size()));
-                // Bar positions of ascending bar indices: one forward walk over the
-                // close series' points.
-                const auto& closes = data.GetCloseSeries().GetPointArray();
-                size_t cursor = 0;
-                auto barPos = [&](int index) {
-                    while (cursor < closes.size() && closes[cursor].index < index)
-                        ++cursor;
-                    return cursor < closes.size() && closes[cursor].index == index ? static_cast<int>(cursor)
-                                                                                    : data.FindBarPos(index);
-                };
-                for (size_t k = skip; k < points.size(); ++k) {
-                    PTPoint::PTIndexPoint p = points[k];
-                    if (vol || feedSignal) {
-                        const int pos = barPos(p.index);
-                        // The signal takes the price and time of the bar only for a value
-                        // that records a signal: the bar is read for those alone.
-                        const bool feed = feedSignal && pos >= 0;
-                        const bool records = feed && m_signal->Records(p.value);
-                        const PTTeckData bar = vol || records ? data.GetBar(pos) : PTTeckData{};
-                        if (vol && bar.open > bar.close)
-                            p.value = -p.value;
-                        if (feed) {
-                            m_signal->AddValue(p.index, p.value, static_cast<float>(bar.close), count,
-                                               static_cast<int>(bar.time.year), static_cast<int>(bar.time.month),
-                                               static_cast<int>(bar.time.day), static_cast<int>(bar.time.hour),
-                                               static_cast<int>(bar.time.minute));
-                        }
-                    }
-                    shape->AddPoint(p);
-                }
-            }
-        }
-        if (!line.m_name.empty())
-            ctx[line.m_name] = *value;
     }
+    if (!sameLines()) {
+        // Other parameters or lines: every shape is filled again.
+        m_pointsCurrent = false;
+        m_seenParams.clear();
+        for (const auto& param : m_params.GetParams())
+            m_seenParams.push_back(param.second.m_value);
+        m_seenLines.clear();
+        for (const PIndexParameter& line : lines)
+            m_seenLines.push_back(line.m_formula);
+    }
+    const int from = takeDataChanges();
+    PIdxData& data = *m_data;
+    const PIndexCalculator::Series series{data.GetDateSeries(), data.GetOpenSeries(),  data.GetHighSeries(),
+                                          data.GetLowSeries(),  data.GetCloseSeries(), data.GetVolSeries()};
+    ++m_evaluations;
+    if (from == kChangedAll) {
+        for (auto& s : m_shapes)
+            s->ClearPoints();
+        m_calculator.Calculate(series);
+    } else {
+        m_calculator.Recalculate(series, from);
+    }
+    const size_t evaluated = m_calculator.GetEvaluatedLines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        PIdxShape* shape = m_lineShapes[i];
+        if (shape == nullptr)
+            continue;
+        const PValue* value = m_calculator.GetLineResult(i);
+        if (i >= evaluated || value == nullptr) {
+            // The lines after a failed one show nothing.
+            shape->ClearPoints();
+            continue;
+        }
+        // The line's points before its first changed bar stay; a shape whose points also
+        // depend on the bars (the volume sticks' sign) or feeds the signal takes them
+        // again from the first changed bar of the data as well.
+        const int lineFrom = from == kChangedAll ? kChangedAll : m_calculator.GetLineChangedFrom(i);
+        if (value->IsNumber()) {
+            if (auto* simple = dynamic_cast<PSimpleLine*>(shape))
+                simple->SetConstant(const_cast<PValue*>(value)->GetAsFloat());
+        } else if (value->IsPointArray()) {
+            takeLinePoints(i, *shape, *value, lineFrom == kChangedAll ? kChangedAll : std::min(lineFrom, from));
+        } else {
+            shape->ClearPoints();
+        }
+    }
+    // A failed line leaves the next evaluation to calculate in full.
+    if (evaluated < lines.size())
+        m_pointsCurrent = false;
+}
+
+void PIndex::takeLinePoints(size_t i, PIdxShape& shape, const PValue& value, int from)
+{
+    const PIndexParameter& line = m_params.GetLines()[i];
+    const auto& points = value.GetPointArray();
+    size_t skip = 0;
+    int rsiIndex = -1;
+    if (m_params.GetName() == "RSI" && (line.m_name == "RSI1" || line.m_name == "RSI2" || line.m_name == "RSI3")) {
+        rsiIndex = line.m_name[3] - '1';
+        const auto& params = m_params.GetParams();
+        const int n = rsiIndex < static_cast<int>(params.size()) ? params[static_cast<size_t>(rsiIndex)].second.m_value : 2;
+        skip = static_cast<size_t>(std::max(0, n - 2));
+    }
+    if (rsiIndex == 0 && m_signal != nullptr)
+        feedSignal(points, skip, from);
+    else if (line.m_name == "RSI1" && m_signal != nullptr)
+        m_signal->Reset();
+    if (from == kUnchanged)
+        return;
+    size_t k = skip;
+    if (from == kChangedAll) {
+        shape.ClearPoints();
+        shape.ReservePoints(points.size() - std::min(skip, points.size()));
+    } else {
+        shape.DropPointsFrom(from);
+        const auto first = std::lower_bound(points.begin(), points.end(), from,
+                                            [](const PTPoint::PTIndexPoint& p, int bar) { return p.index < bar; });
+        k = std::max(k, static_cast<size_t>(first - points.begin()));
+    }
+    if (dynamic_cast<PVolStick*>(&shape) == nullptr) {
+        for (; k < points.size(); ++k)
+            shape.AddPoint(points[k]);
+        return;
+    }
+    // A volume stick is negative under a falling bar. Bar positions of ascending bar
+    // indices: one forward walk over the close series' points.
+    PIdxData& data = *m_data;
+    const auto& closes = data.GetCloseSeries().GetPointArray();
+    size_t cursor = 0;
+    if (k < points.size())
+        cursor = static_cast<size_t>(std::lower_bound(closes.begin(), closes.end(), points[k].index,
+                                                      [](const PTPoint::PTIndexPoint& p, int bar) { return p.index < bar; }) -
+                                     closes.begin());
+    for (; k < points.size(); ++k) {
+        PTPoint::PTIndexPoint p = points[k];
+        while (cursor < closes.size() && closes[cursor].index < p.index)
+            ++cursor;
+        const int pos = cursor < closes.size() && closes[cursor].index == p.index ? static_cast<int>(cursor)
+                                                                                  : data.FindBarPos(p.index);
+        const PTTeckData bar = data.GetBar(pos);
+        if (bar.open > bar.close)
+            p.value = -p.value;
+        shape.AddPoint(p);
+    }
+}
+
+void PIndex::feedSignal(const std::vector<PTPoint::PTIndexPoint>& points, size_t skip, int from)
+{
+    PRSIsignal& signal = *m_signal;
+    const int count = static_cast<int>(points.size());
+    // The signal continues from the state before the newest value this indicator fed it
+    // when nothing else fed or reset it since and nothing before that value changed;
+    // otherwise it is fed the whole line again.
+    const bool resume = from != kChangedAll && m_markedSignal == m_signal &&
+                        signal.GetChangeCount() == m_signalChanges && from >= m_signalMark.bar;
+    if (resume && from == kUnchanged)
+        return;
+    size_t k = skip;
+    if (resume) {
+        signal.Resume(m_signalMark, count);
+        const auto first = std::lower_bound(points.begin(), points.end(), m_signalMark.bar,
+                                            [](const PTPoint::PTIndexPoint& p, int bar) { return p.index < bar; });
+        k = std::max(k, static_cast<size_t>(first - points.begin()));
+    } else {
+        signal.Reset();
+    }
+    m_markedSignal = nullptr;
+    PIdxData& data = *m_data;
+    const auto& closes = data.GetCloseSeries().GetPointArray();
+    size_t cursor = 0;
+    if (k < points.size())
+        cursor = static_cast<size_t>(std::lower_bound(closes.begin(), closes.end(), points[k].index,
+                                                      [](const PTPoint::PTIndexPoint& p, int bar) { return p.index < bar; }) -
+                                     closes.begin());
+    for (; k < points.size(); ++k) {
+        const PTPoint::PTIndexPoint p = points[k];
+        while (cursor < closes.size() && closes[cursor].index < p.index)
+            ++cursor;
+        const int pos = cursor < closes.size() && closes[cursor].index == p.index ? static_cast<int>(cursor)
+                                                                                  : data.FindBarPos(p.index);
+        if (pos < 0)
+            continue;
+        if (k + 1 == points.size()) {
+            m_signalMark = signal.MarkBefore(p.index, count);
+            m_markedSignal = m_signal;
+        }
+        // The signal takes the price and time of the bar only for a value that records a
+        // signal: the bar is read for those alone.
+        const PTTeckData bar = signal.Records(p.value) ? data.GetBar(pos) : PTTeckData{};
+        signal.AddValue(p.index, p.value, static_cast<float>(bar.close), count, static_cast<int>(bar.time.year),
+                        static_cast<int>(bar.time.month), static_cast<int>(bar.time.day),
+                        static_cast<int>(bar.time.hour), static_cast<int>(bar.time.minute));
+    }
+    m_signalChanges = signal.GetChangeCount();
 }
 
 // ---- drawing, hits ----

@@ -6,19 +6,21 @@
 #include "PIdxData.h"
 #include "PIdxShape.h"
 #include "PIdxShapeStyles.h"
+#include "PIndexCalculator.h"
 #include "PIndexParameters.h"
+#include "PRSIsignal.h"
 #include "PTStockInfo.h"
 
 #include <wkl/common/PAutoRefCountedPtr.h>
 #include <wkl/common/PMustInitObj.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class PRSIsignal;
 namespace platform {
 class IniFile;
 }
@@ -57,9 +59,13 @@ public:
     virtual bool Draw(DeviceContext& dc);
     virtual int HitTest(const TPoint& point);
     virtual void CreateShapes();
-    // Recalculates every shape's points from the data: the shapes start empty, so a
-    // changed parameter replaces the old line instead of drawing beside it.
+    // Recalculates every shape's points from the data in full: the shapes start empty,
+    // so a changed parameter replaces the old line instead of drawing beside it.
     void Calculate();
+    // Brings the shapes up to date with the data: `clear` calculates them in full (as
+    // Calculate does); otherwise the lines continue from the first bar that changed since
+    // the shapes were last brought up to date, and are calculated in full only when more
+    // than the data's bars changed (see evaluateLines).
     virtual void Refresh(bool clear);
     virtual void SetRects();
     virtual void UpdateValueRange();
@@ -116,10 +122,11 @@ public:
     const PChartDisplay& Display() const { return *m_display; }
     // Screen point of the bar (-1: the last bar): centre x, y of its close.
     bool GetBarPoint(int selectedBar, TPoint& point) const;
-    void Recalculate() { Refresh(true); }
-    // How often the lines were evaluated over the data, and how often the indicator
-    // was reloaded with data (its tools and reference lines read again and its lines
-    // evaluated), since construction: what callers cost in full calculations.
+    // The live path (a data change): the lines continued where they can be.
+    void Recalculate() { Refresh(false); }
+    // How often the lines were evaluated over the data (in full or continued), and how
+    // often the indicator was reloaded with data (its tools and reference lines read
+    // again and its lines evaluated in full), since construction.
     int EvaluationCount() const { return m_evaluations; }
     int ReloadCount() const { return m_reloads; }
 
@@ -150,11 +157,26 @@ public:
     static constexpr int kMaxReferenceLines = 100;
 
 protected:
-    // Adds the points of the current data to the (empty) shapes.
+    // Brings the shapes' points up to date with the current data: from
+    // takeDataChanges() on, or in full after clearPoints().
     virtual void calculatePoints();
     // The data points of the close series and the bars, for the price charts.
     void defaultRange();
+    // Evaluates the lines through the calculator and brings the line shapes up to date.
+    // In full (the shapes filled again) on the first evaluation and after the shapes were
+    // cleared, made again or left by a failed line, or the parameters, the lines, the
+    // bar series object or the period changed; otherwise the calculator continues every
+    // line from the first bar the data changed, and each shape keeps its points before
+    // the first bar its line changed and takes the new ones from there.
     void evaluateLines();
+    // Empties every shape; the next evaluation is a full one.
+    void clearPoints();
+    // The first bar from which the shapes' points are to be taken again: kChangedAll
+    // when they hold no points of the current bar series (after clearPoints, another
+    // series), else the first bar the series changed since the last call (the bar count
+    // when none did). Records the series and its version as seen and the shapes as
+    // current again: a subclass calls it once per calculation of its points.
+    int takeDataChanges();
     // Loads the tools and reference lines of the current instrument, period and type,
     // then recalculates (with a fresh range when asked).
     void reload(bool resetRange);
@@ -190,4 +212,28 @@ protected:
     PAutoTradeEngine m_autoTrade;
     int m_evaluations = 0;
     int m_reloads = 0;
+
+private:
+    // Takes line i's points into its shape from bar `from` on (kChangedAll: all of them)
+    // and feeds the RSI signal.
+    void takeLinePoints(std::size_t i, PIdxShape& shape, const PValue& value, int from);
+    void feedSignal(const std::vector<PTPoint::PTIndexPoint>& points, std::size_t skip, int from);
+    bool sameLines() const;
+
+    // The lines' evaluator, over m_params.
+    PIndexCalculator m_calculator{m_params};
+    // What the shapes' points were taken from: the bar series object (held, so that it
+    // cannot be another one at the same address) and its version, and the parameters
+    // and line trees of the evaluation. m_pointsCurrent is false until the shapes hold
+    // the points of that series.
+    wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxTeckData> m_seenBars;
+    std::uint64_t m_seenVersion = 0;
+    bool m_pointsCurrent = false;
+    std::vector<int> m_seenParams;
+    std::vector<PFuncPtr> m_seenLines;
+    // The RSI signal's state before the newest value this indicator fed it, and the
+    // signal's change count after that feed (another feeder or a reset changes it).
+    PRSIsignal* m_markedSignal = nullptr;
+    PRSIsignal::Mark m_signalMark;
+    std::uint64_t m_signalChanges = 0;
 };

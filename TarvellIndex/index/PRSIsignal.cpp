@@ -1,5 +1,7 @@
 #include "PRSIsignal.h"
 
+#include <algorithm>
+
 PRSIsignal::PRSIsignal()
 {
     Reset();
@@ -13,6 +15,7 @@ PRSIsignal::~PRSIsignal()
 
 void PRSIsignal::Reset()
 {
+    ++m_changes;
     m_extremes.clear();
     m_signals.clear();
 }
@@ -32,6 +35,7 @@ bool PRSIsignal::SetThresholds(float upper, float lower)
 void PRSIsignal::takeValue(int bar, float value, float close, int count, int year, int month, int day, int hour,
                            int minute)
 {
+    ++m_changes;
     auto setExtreme = [&](bool above) {
         if (m_extremes.empty())
             m_extremes.push_back({bar, above});
@@ -59,6 +63,22 @@ void PRSIsignal::takeValue(int bar, float value, float close, int count, int yea
         s.minute = minute;
         m_signals.push_back(s);
         m_extremes.clear();
+    }
+}
+
+void PRSIsignal::Resume(const Mark& mark, int count)
+{
+    ++m_changes;
+    m_extremes = mark.extremes;
+    if (m_signals.size() > mark.signalCount)
+        m_signals.resize(mark.signalCount);
+    // A signal is current when its bar is the count or one before it. The signals' bars
+    // ascend (each one's extreme comes after the signal before it): only those at the
+    // lower of both counts less one or later can change.
+    const long long from = std::min<long long>(mark.count, count) - 1;
+    for (auto it = m_signals.rbegin(); it != m_signals.rend() && it->bar >= from; ++it) {
+        const long long age = static_cast<long long>(count) - it->bar;
+        it->current = (age == 0 || age == 1) ? 1 : 0;
     }
 }
 

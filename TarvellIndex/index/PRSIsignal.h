@@ -78,6 +78,23 @@ public:
     }
     const std::vector<signalList>& GetSignals() const { return m_signals; }
 
+    // Continuing a feed. A Mark is the state before the value of one bar was added;
+    // Resume puts it back, so that a feed whose values changed from that bar on goes on
+    // from there with the same signals a feed from the start gives. A signal's `current`
+    // depends on the count of the feed that recorded it: Resume works it out again for
+    // the signals that the new count could change.
+    struct Mark {
+        std::int32_t bar = 0;
+        std::int32_t count = 0;
+        std::size_t signalCount = 0;
+        std::vector<RSIpoint> extremes;
+    };
+    Mark MarkBefore(int bar, int count) const { return Mark{bar, count, m_signals.size(), m_extremes}; }
+    void Resume(const Mark& mark, int count);
+    // Advances with every change of the extremes or the signals: a feeder that finds the
+    // number it left knows that nothing else fed or reset the signal meanwhile.
+    std::uint64_t GetChangeCount() const { return m_changes; }
+
     // Reports of current signals found while painting are queued here and handed to
     // the callback later by DeliverPending, outside the paint (the view posts it).
     void QueueReport(const signalList& record) { m_pending.push_back(record); }
@@ -119,6 +136,7 @@ private:
     std::vector<RSIpoint> m_extremes;
     std::vector<signalList> m_signals;
     std::vector<signalList> m_pending;
+    std::uint64_t m_changes = 0;
     std::map<std::uint32_t, tagPricePosition> m_positions;
     std::mutex m_positionLock;
 };

@@ -21,8 +21,20 @@ void PKLine::calculatePoints()
     ++m_evaluations;
     PIdxShape& shape = *m_shapes.front();
     const int n = m_data->GetBarCount();
-    shape.ReservePoints(static_cast<size_t>(std::max(0, n)) * 4);
-    for (int i = 0; i < n; ++i) {
+    // The bars before the first changed one keep their points.
+    const int from = takeDataChanges();
+    int i = 0;
+    if (from == kChangedAll) {
+        shape.ClearPoints();
+        shape.ReservePoints(static_cast<size_t>(std::max(0, n)) * 4);
+    } else {
+        shape.DropPointsFrom(from);
+        const auto& closes = m_data->GetCloseSeries().GetPointArray();
+        i = static_cast<int>(std::lower_bound(closes.begin(), closes.end(), from,
+                                              [](const PTPoint::PTIndexPoint& p, int bar) { return p.index < bar; }) -
+                             closes.begin());
+    }
+    for (; i < n; ++i) {
         const PTTeckData bar = m_data->GetBar(i);
         const int x = m_data->GetBarIndex(i);
         shape.AddPoint(PTPoint::PTIndexPoint{x, static_cast<float>(bar.open)});
@@ -43,10 +55,11 @@ void PTLine::calculatePoints()
     if (m_data == nullptr || m_shapes.empty())
         return;
     const int n = m_data->GetBarCount();
+    PIdxShape& shape = *m_shapes.front();
+    shape.ClearPoints();
     if (n <= 0)
         return;
     ++m_evaluations;
-    PIdxShape& shape = *m_shapes.front();
     shape.ReservePoints(static_cast<size_t>(n) * 3);
     float a = static_cast<float>(m_data->GetBar(0).open);
     float b = a;
@@ -100,6 +113,7 @@ void PTimeLine::calculatePoints()
     if (shape == nullptr)
         return;
     ++m_evaluations;
+    shape->ClearPoints();
     const int type = m_periodType.Get();
     shape->SetPeriodType(type);
     PTDateTime today = m_data->GetCurrentDate();

@@ -70,6 +70,21 @@ void PIdxShape::ClearPoints()
     RecalcValueRange();
 }
 
+void PIdxShape::DropPointsFrom(int bar)
+{
+    auto it = std::lower_bound(m_points.begin(), m_points.end(), bar,
+                               [](const PTPoint& p, int b) { return p.Data().index < b; });
+    if (it == m_points.end())
+        return;
+    const unsigned position = static_cast<unsigned>(it - m_points.begin());
+    const bool inWindow = windowEmpty() || position < m_end;
+    m_points.erase(it, m_points.end());
+    m_screenDirty = true;
+    // Points dropped after the window leave the window and its range as they were.
+    if (inWindow)
+        RecalcValueRange();
+}
+
 void PIdxShape::SetVisibleRange(int firstBar, int lastBar, float barWidth)
 {
     m_screenDirty = true;

@@ -16,6 +16,10 @@ public:
     void EditPoint(int index, const PTPoint::PTIndexPoint& point) override;
     void EditPoint(int index, const TPoint& point) override;
     void ClearPoints() override;
+    // Drops the points of bar `bar` and the bars after it (the points are in ascending
+    // bar order), for a line that takes its points again from there; the window and the
+    // range are taken again from the points left when a dropped point was in the window.
+    void DropPointsFrom(int bar);
     // A plot shape keeps the screen halves current only for its visible window, and
     // works them out when it draws or is hit-tested (a series of thousands of points is
     // laid out again at every scroll and every tick, but only the visible ones are

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PSeriesTail.h"
 #include "PTPoint.h"
 #include "platform/gdi/DeviceContext.h"
 
@@ -35,8 +36,9 @@ public:
     virtual void SetScreenRect(const TRect& rect);
     virtual void ResetScreenRect();
 
-    // Room for n points (a calculation that knows its point count).
-    void ReservePoints(size_t n) { m_points.reserve(n); }
+    // Room for n points (a calculation that knows its point count) and some more, so
+    // that the points of the next bars go in without a copy of all of them.
+    void ReservePoints(size_t n) { ReserveAtLeast(m_points, n); }
 
     PTPoint GetPoint(int index) const;
     int GetPointCount() const { return static_cast<int>(m_points.size()); }

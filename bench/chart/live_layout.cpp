@@ -4,18 +4,33 @@
 // of every indicator (what the chart did before lines were continued), over 7,200 and
 // 100,000 one-minute bars; then the first new bar after a full calculation, and the
 // memory the layout holds at a million bars.
+//
+// The chart's own path with the same layout: the indicators as the chart holds them
+// (PKLine and PIndex, each with its shapes), one tick into the cache and every indicator
+// refreshed as PClientArea::RecalculateAll does; beside the same refresh calculated in
+// full (what every data change cost before the lines were continued), and its memory.
 #include "PIdxData.h"
 #include "PIdxTeckData.h"
+#include "PIndex.h"
 #include "PIndexCalculator.h"
 #include "PIndexDataManager.h"
+#include "PModulePath.h"
+#include "PRSIsignal.h"
+#include "PTechIndex.h"
 #include "PTimeFunc.h"
+
+#include <wkl/common/PSingletonHolder.h>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -270,5 +285,203 @@ void BM_DefaultLayoutMemory(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DefaultLayoutMemory)->ArgName("days")->Arg(695)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- the chart's own path ----
+
+// The default layout as the chart holds it, on one instrument's one-minute bars: the
+// candles (with the RSI signal, as the form gives it), VOL, MACD, RSI feeding the signal,
+// KDJ, in a chart 1,200 pixels wide.
+struct ChartLayout {
+    PRSIsignal signal;
+    std::vector<std::unique_ptr<PIndex>> indexes;
+
+    explicit ChartLayout(const PTStockInfo& stock)
+    {
+        // The indicators read their instrument files from a folder of their own.
+        static const std::filesystem::path folder = [] {
+            auto dir = std::filesystem::temp_directory_path() / ("vuka_live_layout_" + std::to_string(::getpid()));
+            std::filesystem::create_directories(dir);
+            wkl::PSingletonHolder<PModulePath>::Instance()->SetFolder(dir.string());
+            return dir;
+        }();
+        for (int id : {9, 77, 17, 31, 28}) {
+            std::unique_ptr<PIndex> index;
+            if (id == 9)
+                index = std::make_unique<PKLine>(&signal);
+            else
+                index = std::make_unique<PIndex>(id, 2, 1);
+            index->SetPeriod(2, 1);
+            if (id == 31)
+                index->SetRSIsignal(&signal);
+            index->SetStocks({stock});
+            index->SetRect(TRect{0, 0, 1200, 300});
+            indexes.push_back(std::move(index));
+        }
+    }
+
+    // Every indicator refreshed after a data change: the lines continued (the chart's live
+    // path), or calculated in full (as a reload does, and every data change did before).
+    void refresh(bool continued)
+    {
+        for (auto& index : indexes) {
+            if (continued)
+                index->Recalculate();
+            else
+                index->Refresh(true);
+        }
+    }
+
+    // The points of every shape.
+    long long points() const
+    {
+        long long n = 0;
+        for (const auto& index : indexes)
+            for (const PIdxShape* shape : index->GetIdxShapes())
+                n += shape->GetPointCount();
+        return n;
+    }
+};
+
+PTStockInfo chartStock(const std::string& code)
+{
+    PTStockInfo stock;
+    stock.Code = stock.Market = stock.Symbol = stock.Name = code;
+    stock.Source = kSource;
+    return stock;
+}
+
+// An instrument of its own per history length, with `days` of minute bars, and the chart
+// layout on it calculated in full (made once per length: the benchmarks after the first
+// go on from the bars the ones before added).
+struct ChartLive {
+    std::string code;
+    PTTickData tick;
+    std::unique_ptr<ChartLayout> layout;
+
+    explicit ChartLive(int days) : code("CHART" + std::to_string(days))
+    {
+        const std::vector<PTTickData> ticks = makeTicks(days);
+        tick = ticks.back();
+        const PTStockInfo stock = chartStock(code);
+        // The layout first, so that the cache keeps the bars of the instrument it shows.
+        layout = std::make_unique<ChartLayout>(stock);
+        PIndexDataManager::Instance()->AddTickData(code, kSource, code, ticks);
+        layout->refresh(false);
+    }
+
+    static ChartLive& of(int days)
+    {
+        static std::map<int, std::unique_ptr<ChartLive>> charts;
+        auto& chart = charts[days];
+        if (!chart)
+            chart = std::make_unique<ChartLive>(days);
+        return *chart;
+    }
+
+    void nextTick(bool newBar)
+    {
+        if (newBar) {
+            PTimeFunc::AddUnit(tick.time, PTimeFunc::Minute);
+            tick.time.second = 5;
+        }
+        tick.price += 0.05;
+    }
+
+    void apply(bool continued)
+    {
+        PIndexDataManager::Instance()->AddTickData(code, kSource, code, {tick});
+        layout->refresh(continued);
+        benchmark::DoNotOptimize(layout->indexes.back()->GetIdxShapes().front());
+    }
+};
+
+// range(0): days of minute bars (5: 7,200 bars; 70: 100,800 bars); range(1): 0 a tick in
+// the newest minute, 1 a tick that opens the next minute; range(2): 1 the chart's live
+// path (lines continued), 0 the same refresh calculated in full (the baseline).
+void BM_ChartLayoutLive(benchmark::State& state)
+{
+    const bool newBar = state.range(1) != 0;
+    const bool continued = state.range(2) != 0;
+    ChartLive& chart = ChartLive::of(static_cast<int>(state.range(0)));
+    // Both variants start from shapes calculated in full over the same bars.
+    chart.layout->refresh(false);
+    for (auto _ : state) {
+        chart.nextTick(newBar);
+        chart.apply(continued);
+    }
+    state.counters["bars"] = chart.layout->indexes.front()->GetDataCount();
+}
+BENCHMARK(BM_ChartLayoutLive)
+    ->ArgNames({"days", "newBar", "continued"})
+    ->Args({5, 0, 0})
+    ->Args({5, 0, 1})
+    ->Args({70, 0, 0})
+    ->Args({70, 0, 1})
+    ->Unit(benchmark::kMicrosecond);
+// New bars: a fixed number, so that the history stays near its size.
+BENCHMARK(BM_ChartLayoutLive)
+    ->ArgNames({"days", "newBar", "continued"})
+    ->Args({5, 1, 0})
+    ->Args({5, 1, 1})
+    ->Args({70, 1, 0})
+    ->Args({70, 1, 1})
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
+
+// The first new bar after a full calculation of every indicator (a reload), on the
+// chart's live path: each iteration refreshes the layout in full, then times one tick that
+// opens the next minute with a steady clock around it (manual time), as
+// BM_FirstNewBarAfterFullCalculation does. Its baseline is the steady new bar above
+// (BM_ChartLayoutLive with newBar and continued set).
+void BM_ChartFirstNewBarAfterFullCalculation(benchmark::State& state)
+{
+    ChartLive& chart = ChartLive::of(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        chart.layout->refresh(false);
+        chart.nextTick(true);
+        const auto start = std::chrono::steady_clock::now();
+        chart.apply(true);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["bars"] = chart.layout->indexes.front()->GetDataCount();
+}
+BENCHMARK(BM_ChartFirstNewBarAfterFullCalculation)
+    ->ArgName("days")
+    ->Arg(5)
+    ->Arg(70)
+    ->Iterations(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// What the chart's layout holds at a million minute bars (695 days: 1,000,800 bars), as
+// heap bytes per bar: `bars` the data cache and the bar series, `layout` the indicators
+// (their own data objects, calculators and shapes with their points) calculated in full,
+// `total` both; `points_per_bar` the shapes' points. Reported, not a goal.
+void BM_ChartLayoutMemory(benchmark::State& state)
+{
+    const int days = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const std::string code = "CHARTMEM";
+        const std::size_t before = heapInUse();
+        const PTStockInfo stock = chartStock(code);
+        // The bar series alone first (held by a data object of its own, as the layout's
+        // indicators then share them).
+        DataPtr data(new PIdxData({stock}));
+        data->SetPeriod(2, 1);
+        PIndexDataManager::Instance()->AddTickData(code, kSource, code, makeTicks(days));
+        benchmark::DoNotOptimize(data->GetCloseSeries());
+        const std::size_t withBars = heapInUse();
+        ChartLayout layout(stock);
+        const std::size_t withLayout = heapInUse();
+        const double count = static_cast<double>(data->GetCount());
+        state.counters["bars"] = count;
+        state.counters["bars_bytes_per_bar"] = static_cast<double>(withBars - before) / count;
+        state.counters["layout_bytes_per_bar"] = static_cast<double>(withLayout - withBars) / count;
+        state.counters["total_bytes_per_bar"] = static_cast<double>(withLayout - before) / count;
+        state.counters["points_per_bar"] = static_cast<double>(layout.points()) / count;
+    }
+}
+BENCHMARK(BM_ChartLayoutMemory)->ArgName("days")->Arg(695)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -325,6 +325,29 @@ TEST(IncrementalCalculation, ATickChangesOnlyTheNewestPoints)
     expectAsFull(live, record, bars, "macd");
 }
 
+// A record of the bars alone (the candlesticks') has nothing to bring up to date; once
+// the same record is given lines, the next step calculates them as in full.
+TEST(IncrementalCalculation, ARecordWithoutLinesAndThenWithLines)
+{
+    OhlcvBars bars = makeFixtureBars(300);
+    PIndexParameters record(9); // K: no lines
+    ASSERT_TRUE(record.GetLines().empty());
+    PIndexCalculator live(record);
+    LiveSeries series(bars);
+    live.Calculate(series.s);
+    bars.close.back() += 0.5f;
+    series.sync(bars, 299);
+    live.Recalculate(series.s, 299);
+    EXPECT_EQ(live.GetEvaluatedLines(), 0u);
+    EXPECT_EQ(live.GetLineResult(0), nullptr);
+    record.InitByType(17); // MACD
+    bars.close.back() += 0.5f;
+    series.sync(bars, 299);
+    live.Recalculate(series.s, 299);
+    ASSERT_EQ(live.GetEvaluatedLines(), 3u);
+    expectAsFull(live, record, bars, "lines given");
+}
+
 } // namespace
 
 namespace {

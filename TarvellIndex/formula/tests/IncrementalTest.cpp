@@ -202,6 +202,76 @@ TEST_P(IncrementalNode, RecalculationEqualsFullEvaluation)
 
 INSTANTIATE_TEST_SUITE_P(EveryNode, IncrementalNode, ::testing::Range(0, static_cast<int>(cases().size()) * 4));
 
+// Fused chains over series without gaps (so that they are worked as one node) with
+// numbers among their operands: a continued pass of one bar, of a few new bars, or from
+// an older bar across several blocks gives what a full evaluation gives.
+TEST(Incremental, ContinuedFusedChainsEqualFullEvaluation)
+{
+    const std::vector<Case> chains = {
+        {"NumbersOnBothSides",
+         [] { return PFusedFunc::Fuse(op(Mul, {op(Add, {var("X"), real(2.5f)}), op(Sub, {num(3), var("Y")})})); }},
+        {"IfOfNumberAndSeries",
+         [] {
+             return PFusedFunc::Fuse(
+                 op(If, {op(Greater, {var("X"), var("Y")}), num(1), op(Abs, {op(Sub, {var("X"), real(2000)})})}));
+         }},
+        {"FlagsWithANumber",
+         [] { return PFusedFunc::Fuse(op(And, {op(Greater, {var("X"), var("Y")}), op(Less, {var("X"), real(2001)})})); }},
+        {"MaxOfNumberFirst", [] { return PFusedFunc::Fuse(op(Max, {num(0), op(Sub, {var("X"), var("Y")})})); }},
+    };
+    for (const Case& c : chains) {
+        std::mt19937 rng(29u);
+        std::normal_distribution<float> move(0.0f, 0.7f);
+        Points x;
+        Points y;
+        float level = 2000;
+        auto append = [&] {
+            level += move(rng);
+            const auto bar = static_cast<std::int32_t>(x.size());
+            x.push_back({bar, level});
+            y.push_back({bar, level + move(rng)});
+        };
+        for (int i = 0; i < 1500; ++i)
+            append();
+        PFuncContext context;
+        context["X"] = seriesAt(x);
+        context["Y"] = seriesAt(y);
+        context[kPassName] = PValue(0);
+        PFuncPtr live = c.build();
+        ASSERT_TRUE(live->Recalculate(context, false, {})) << c.name;
+        std::uniform_int_distribution<int> kind(0, 9);
+        for (int step = 0; step < 60; ++step) {
+            Points& xs = context["X"].GetPointArray();
+            Points& ys = context["Y"].GetPointArray();
+            int from = 0;
+            const int k = kind(rng);
+            if (k < 4) { // a tick on the newest bar
+                xs.back().value += move(rng);
+                from = xs.back().index;
+            } else if (k < 8) { // one to three new bars
+                from = static_cast<int>(xs.size());
+                for (int n = 0; n <= k - 4 && n < 3; ++n) {
+                    x = xs;
+                    y = ys;
+                    append();
+                    xs.push_back(x.back());
+                    ys.push_back(y.back());
+                }
+            } else { // an older bar corrected: the pass spans several blocks
+                from = static_cast<int>(xs.size()) - 1 - std::uniform_int_distribution<int>(300, 1200)(rng);
+                ys[static_cast<std::size_t>(from)].value += move(rng);
+            }
+            const PFuncChanges changes = {{"X", from}, {"Y", from}};
+            context[kPassName] = PValue(0);
+            ASSERT_TRUE(live->Recalculate(context, false, changes)) << c.name << " step " << step;
+            context[kPassName] = PValue(0);
+            PFuncPtr fresh = c.build();
+            ASSERT_TRUE(fresh->Evaluate(context, false)) << c.name << " step " << step;
+            ASSERT_TRUE(sameBits(*live->GetResult(), *fresh->GetResult())) << c.name << " step " << step;
+        }
+    }
+}
+
 // A result that does not depend on anything that changed is left as it is.
 TEST(Incremental, UnchangedArgumentsLeaveTheResult)
 {

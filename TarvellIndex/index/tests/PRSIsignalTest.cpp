@@ -81,3 +81,58 @@ TEST(PRSIsignalTest, RecordsAgreesWithAddValueAtTheEdges)
             EXPECT_EQ(records, s.GetSignals().size() == 1u) << first << " then " << value;
         }
 }
+
+// A feed resumed from the mark before a bar, with the values from that bar on changed and
+// more bars after them, holds the signals of a feed of the whole new line from the start,
+// `current` included: it depends on the count of the feed, and where bars are axis
+// positions (a stride between them) a signal recorded before the mark may be current at
+// the old count and not at the new one.
+TEST(PRSIsignalTest, ResumedFeedEqualsAFullFeed)
+{
+    struct Case {
+        std::vector<float> before; // the line fed first, one value a point
+        size_t mark;               // the mark taken before this point's value
+        std::vector<float> after;  // the line from the mark on, fed after resuming
+        int stride;                // bar of point k: k * stride
+    };
+    const Case cases[] = {
+        // the signal at the mark is recorded again, no longer current
+        {{50, 75, 72, 65}, 3, {65, 60, 55}, 1},
+        // the changed newest value takes the signal back
+        {{50, 75, 72, 65}, 3, {71}, 1},
+        // the changed newest value makes the signal
+        {{50, 25, 28, 29}, 3, {35, 40}, 1},
+        // an extreme pending at the mark is kept
+        {{50, 80, 85}, 2, {90, 60, 20, 40}, 1},
+        // a mark at the first point: everything fed again
+        {{20, 50, 80, 50}, 0, {20, 50, 80, 50, 50}, 1},
+        // a signal before the mark, current at the old count, not at the new one
+        {{50, 75, 65, 60}, 3, {60, 55, 50}, 2},
+        // and one that a line of fewer points makes current
+        {{50, 75, 65, 60, 61, 62}, 3, {60}, 2},
+    };
+    auto feed = [](PRSIsignal& s, const std::vector<float>& line, const Case& c, size_t from, int count) {
+        for (size_t k = from; k < line.size(); ++k) {
+            const int bar = static_cast<int>(k) * c.stride;
+            s.AddValue(bar, line[k], 1.0f + bar / 100.0f, count, 2011, 1, bar + 1, 0, 0);
+        }
+    };
+    for (const Case& c : cases) {
+        std::vector<float> line(c.before.begin(), c.before.begin() + static_cast<long>(c.mark));
+        line.insert(line.end(), c.after.begin(), c.after.end());
+        const int oldCount = static_cast<int>(c.before.size());
+        const int count = static_cast<int>(line.size());
+        PRSIsignal whole;
+        feed(whole, line, c, 0, count);
+        PRSIsignal resumed;
+        const std::vector<float> first(c.before.begin(), c.before.begin() + static_cast<long>(c.mark));
+        feed(resumed, first, c, 0, oldCount);
+        const PRSIsignal::Mark mark = resumed.MarkBefore(static_cast<int>(c.mark) * c.stride, oldCount);
+        const std::uint64_t changes = resumed.GetChangeCount();
+        feed(resumed, c.before, c, c.mark, oldCount);
+        EXPECT_GT(resumed.GetChangeCount(), changes);
+        resumed.Resume(mark, count);
+        feed(resumed, line, c, c.mark, count);
+        EXPECT_EQ(resumed.GetSignals(), whole.GetSignals()) << c.mark << " " << line.size() << " " << c.stride;
+    }
+}

@@ -1,0 +1,318 @@
+// The lines of the chart's indicators over real minute bars made from ticks: what the
+// shapes hold against the formulas evaluated one by one over the same series.
+#include "IndexFixture.h"
+#include "PIdxData.h"
+#include "PIndex.h"
+#include "PRSIsignal.h"
+#include "PTechIndex.h"
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+
+using namespace indextest;
+
+namespace {
+
+// The types the tests run through: the default layout's and the bands and DMI.
+constexpr int kMa = 4, kDmi = 13, kMacd = 17, kKdj = 28, kRsi = 31, kBoll = 40, kVol = 77;
+const int kFormulaTypes[] = {kMa, kDmi, kMacd, kKdj, kRsi, kBoll, kVol};
+
+// One-minute bars (period 2, count 1) of an instrument fed tick by tick: ticks in the
+// newest minute, ticks that open the next minute and ticks that open the next day.
+class TickFeed {
+public:
+    explicit TickFeed(std::string code, std::uint32_t seed = 7) : m_code(std::move(code)), m_random(seed)
+    {
+        m_tick.time = PTDateTime::Make(2013, 6, 3, 9, 0, 10, 1);
+        m_tick.price = 1300.0;
+        m_tick.volume = 1;
+    }
+
+    const std::string& Code() const { return m_code; }
+
+    // `minutes` minutes of two ticks each, in one call to the cache.
+    void AddHistory(int minutes)
+    {
+        std::vector<PTTickData> ticks;
+        for (int m = 0; m < minutes; ++m) {
+            for (int s : {10, 40}) {
+                step();
+                m_tick.time.second = static_cast<unsigned>(s);
+                ticks.push_back(m_tick);
+            }
+            PTimeFunc::AddUnit(m_tick.time, PTimeFunc::Minute);
+        }
+        // Back to the newest minute's last tick.
+        m_tick = ticks.back();
+        PIndexDataManager::Instance()->AddTickData(m_code, "Tarvell", m_code, ticks);
+    }
+
+    void SameBar() { send(m_tick.time); }
+    void NewBar()
+    {
+        PTDateTime t = m_tick.time;
+        PTimeFunc::AddUnit(t, PTimeFunc::Minute);
+        t.second = 5;
+        send(t);
+    }
+    void NewDay()
+    {
+        PTDateTime t = m_tick.time;
+        PTimeFunc::AddUnit(t, PTimeFunc::Day);
+        t.hour = 9;
+        t.minute = 0;
+        t.second = 5;
+        send(t);
+    }
+    std::mt19937& Random() { return m_random; }
+
+private:
+    void step()
+    {
+        m_tick.price += std::uniform_real_distribution<double>(-0.6, 0.6)(m_random);
+        m_tick.volume = 1 + std::uniform_int_distribution<int>(0, 15)(m_random);
+    }
+    void send(const PTDateTime& time)
+    {
+        step();
+        m_tick.time = time;
+        m_tick.time.millisecond = 1;
+        PIndexDataManager::Instance()->AddTickData(m_code, "Tarvell", m_code, {m_tick});
+    }
+
+    std::string m_code;
+    std::mt19937 m_random;
+    PTTickData m_tick;
+};
+
+// An indicator of the type on the instrument's minute bars, calculated in full (with the
+// parameter values of `like` when given).
+std::unique_ptr<PIndex> makeIndex(int type, const std::string& code, PRSIsignal* signal, const PIndex* like = nullptr)
+{
+    std::unique_ptr<PIndex> index;
+    if (type == 9)
+        index = std::make_unique<PKLine>(signal);
+    else
+        index = std::make_unique<PIndex>(type, 2, 1);
+    index->SetPeriod(2, 1);
+    if (type == kRsi)
+        index->SetRSIsignal(signal);
+    if (like != nullptr) {
+        auto& params = index->GetParameters().GetParams();
+        const auto& values = like->GetParameters().GetParams();
+        if (params.size() != values.size())
+            return nullptr;
+        for (size_t k = 0; k < params.size(); ++k)
+            params[k].second.m_value = values[k].second.m_value;
+    }
+    index->SetStocks({Stock(code)});
+    return index;
+}
+
+using Points = std::vector<std::pair<int, std::uint32_t>>; // bar and the value's bits
+
+Points pointsOf(const PIdxShape& shape)
+{
+    Points out;
+    out.reserve(static_cast<size_t>(shape.GetPointCount()));
+    for (int i = 0; i < shape.GetPointCount(); ++i) {
+        const PTPoint::PTIndexPoint d = shape.GetPoint(i).Data();
+        out.emplace_back(d.index, std::bit_cast<std::uint32_t>(d.value));
+    }
+    return out;
+}
+
+// What a shape shows: its points, the window of visible points (when it has one) and
+// the range of the window's values.
+struct ShapeState {
+    Points points;
+    std::optional<std::pair<unsigned, unsigned>> window;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> range;
+    std::optional<std::uint32_t> constant;
+    bool operator==(const ShapeState&) const = default;
+};
+
+ShapeState stateOf(const PIdxShape& shape)
+{
+    ShapeState s;
+    s.points = pointsOf(shape);
+    if (shape.GetWindowBegin() < shape.GetWindowEnd() && shape.GetWindowEnd() <= s.points.size())
+        s.window.emplace(shape.GetWindowBegin(), shape.GetWindowEnd());
+    if (shape.HasValueRange())
+        s.range.emplace(std::bit_cast<std::uint32_t>(shape.GetMaxValue()), std::bit_cast<std::uint32_t>(shape.GetMinValue()));
+    if (const auto* simple = dynamic_cast<const PSimpleLine*>(&shape); simple != nullptr && simple->HasConstant())
+        s.constant = std::bit_cast<std::uint32_t>(simple->GetConstant());
+    return s;
+}
+
+// The first difference between two shapes, or empty.
+std::string difference(const ShapeState& a, const ShapeState& b)
+{
+    if (a.points.size() != b.points.size())
+        return "point counts " + std::to_string(a.points.size()) + " and " + std::to_string(b.points.size());
+    for (size_t i = 0; i < a.points.size(); ++i)
+        if (a.points[i] != b.points[i])
+            return "point " + std::to_string(i) + " (bar " + std::to_string(a.points[i].first) + " and " +
+                   std::to_string(b.points[i].first) + ")";
+    if (a.window != b.window)
+        return "windows";
+    if (a.range != b.range)
+        return "value ranges";
+    if (a.constant != b.constant)
+        return "constants";
+    return {};
+}
+
+class PIndexLinesTest : public IndexTest {};
+
+// Every drawn line holds the points of its formula evaluated over the bar series in a
+// context of its own (named lines offered to the lines after them), the RSI lines from
+// their (N - 2)th point on and the volume sticks negative under falling bars.
+TEST_F(PIndexLinesTest, ShapesHoldTheLinesEvaluatedOverTheData)
+{
+    TickFeed feed("LINES");
+    std::vector<std::unique_ptr<PIndex>> indexes;
+    for (int type : kFormulaTypes)
+        indexes.push_back(makeIndex(type, feed.Code(), nullptr));
+    feed.AddHistory(600);
+    for (auto& index : indexes) {
+        SCOPED_TRACE(index->GetType());
+        index->Recalculate();
+        PIdxData& data = *index->GetData();
+        PIndexParameters record(index->GetType());
+        PFuncContext& context = record.GetContext();
+        for (const auto& [name, param] : index->GetParameters().GetParams())
+            context[name] = PValue(param.m_value);
+        context["DATE"] = data.GetDateSeries();
+        context["OPEN"] = data.GetOpenSeries();
+        context["HIGH"] = data.GetHighSeries();
+        context["LOW"] = data.GetLowSeries();
+        context["CLOSE"] = data.GetCloseSeries();
+        context["VOL"] = data.GetVolSeries();
+        const auto& params = index->GetParameters().GetParams();
+        for (size_t i = 0; i < record.GetLines().size(); ++i) {
+            PIndexParameter& line = record.GetLines()[i];
+            ASSERT_TRUE(line.m_formula->Evaluate(context, false)) << line.m_name;
+            const PValue& value = *line.m_formula->GetResult();
+            if (!line.m_name.empty())
+                context[line.m_name] = value;
+            const PIdxShape* shape = index->GetLineShape(i);
+            if (shape == nullptr || !value.IsPointArray())
+                continue;
+            size_t skip = 0;
+            if (index->GetType() == kRsi && line.m_name.size() == 4 && line.m_name.compare(0, 3, "RSI") == 0)
+                skip = static_cast<size_t>(std::max(0, params[static_cast<size_t>(line.m_name[3] - '1')].second.m_value - 2));
+            Points expected;
+            const auto& points = value.GetPointArray();
+            for (size_t k = skip; k < points.size(); ++k) {
+                float v = points[k].value;
+                if (line.m_style == kVolumeStick) {
+                    const PTTeckData bar = data.GetBar(data.FindBarPos(points[k].index));
+                    if (bar.open > bar.close)
+                        v = -v;
+                }
+                expected.emplace_back(points[k].index, std::bit_cast<std::uint32_t>(v));
+            }
+            ASSERT_GT(expected.size(), 500u) << line.m_name;
+            EXPECT_EQ(pointsOf(*shape), expected) << line.m_name;
+        }
+    }
+}
+
+// The live path through real pieces: a chart's indicators on minute bars fed random
+// ticks (in the newest minute, opening the next minute, opening the next day), with
+// parameter changes, reloads and new RSI thresholds in between. After every step each
+// shape shows, bit for bit, what a new indicator calculated in full over the same data
+// shows, and the RSI signal holds the same records. With a history long enough that the
+// calculator keeps only the newest points of the series no line shows, and a short one.
+TEST_F(PIndexLinesTest, ContinuedLinesEqualFreshFullCalculations)
+{
+    struct Case {
+        const char* code;
+        int history;
+        int steps;
+        int newDays; // at most (each one adds a whole day of minute bars)
+    };
+    for (const Case c : {Case{"LIVEA", 700, 80, 2}, Case{"LIVEB", 8400, 20, 1}}) {
+        SCOPED_TRACE(c.code);
+        TickFeed feed(c.code, static_cast<std::uint32_t>(c.history));
+        std::mt19937& random = feed.Random();
+        PRSIsignal signal;
+        std::vector<std::unique_ptr<PIndex>> live;
+        live.push_back(makeIndex(9, feed.Code(), &signal));
+        for (int type : kFormulaTypes)
+            live.push_back(makeIndex(type, feed.Code(), &signal));
+        feed.AddHistory(c.history);
+        const TRect rect{0, 0, 1000, 300};
+        const int firstBar = live.front()->GetData()->GetBarCount() - 150;
+        for (auto& index : live) {
+            index->SetRect(rect);
+            index->SetRange(firstBar, 4.0f, 1.0f);
+            index->Recalculate();
+        }
+        int newBars = 0, newDays = 0;
+        for (int step = 0; step < c.steps; ++step) {
+            const int action = std::uniform_int_distribution<int>(0, 99)(random);
+            std::string what;
+            if (action < 80 && (action < 45 || newBars == 40)) {
+                what = "tick";
+                feed.SameBar();
+            } else if (action < 80) {
+                what = "new bar";
+                feed.NewBar();
+                ++newBars;
+            } else if (action < 84) {
+                // A new day, or a tick once the days are used up.
+                what = newDays < c.newDays ? "new day" : "tick";
+                if (newDays++ < c.newDays)
+                    feed.NewDay();
+                else
+                    feed.SameBar();
+            } else if (action < 90) {
+                // A parameter changed as the dialog changes it, then the live path.
+                PIndex& index = *live[1 + std::uniform_int_distribution<size_t>(0, live.size() - 2)(random)];
+                auto& params = index.GetParameters().GetParams();
+                auto& param = params[std::uniform_int_distribution<size_t>(0, params.size() - 1)(random)].second;
+                param.m_value = std::max(2, param.m_value + std::uniform_int_distribution<int>(-3, 3)(random));
+                what = "parameter of " + std::to_string(index.GetType());
+            } else if (action < 95) {
+                PIndex& index = *live[std::uniform_int_distribution<size_t>(0, live.size() - 1)(random)];
+                index.SetPeriod(2, 1); // a reload
+                index.SetRange(firstBar, 4.0f, 1.0f);
+                what = "reload of " + std::to_string(index.GetType());
+            } else {
+                const float upper = static_cast<float>(std::uniform_int_distribution<int>(60, 80)(random));
+                signal.SetThresholds(upper, 100.0f - upper);
+                what = "thresholds";
+            }
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
+            for (auto& index : live)
+                index->Recalculate();
+            for (auto& index : live) {
+                SCOPED_TRACE(index->GetType());
+                PRSIsignal freshSignal;
+                freshSignal.SetThresholds(signal.GetUpper(), signal.GetLower());
+                std::unique_ptr<PIndex> fresh = makeIndex(index->GetType(), feed.Code(), &freshSignal, index.get());
+                ASSERT_NE(fresh, nullptr);
+                fresh->SetRect(rect);
+                fresh->SetRange(firstBar, 4.0f, 1.0f);
+                const auto shapes = index->GetIdxShapes();
+                const auto freshShapes = fresh->GetIdxShapes();
+                ASSERT_EQ(shapes.size(), freshShapes.size());
+                for (size_t k = 0; k < shapes.size(); ++k)
+                    ASSERT_EQ(difference(stateOf(*shapes[k]), stateOf(*freshShapes[k])), "") << "shape " << k;
+                if (index->GetType() == kRsi) {
+                    ASSERT_FALSE(freshSignal.GetSignals().empty());
+                    ASSERT_EQ(signal.GetSignals(), freshSignal.GetSignals());
+                }
+            }
+        }
+        // Most steps continued the lines: the evaluations outnumber the reloads.
+        EXPECT_GT(live.back()->EvaluationCount(), live.back()->ReloadCount() + c.steps / 2);
+    }
+}
+
+} // namespace
