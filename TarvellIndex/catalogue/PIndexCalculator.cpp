@@ -190,7 +190,8 @@ void PIndexCalculator::run(int changedFrom)
         PIndexParameter& line = lines[i];
         // The same objects marked as changed from bar changedFrom (kChangedAll: as a
         // whole) let every node continue from there.
-        if (!line.m_formula->Recalculate(context, false, m_changes))
+        // A line without a formula ends the calculation as a failed one does.
+        if (line.m_formula == nullptr || !line.m_formula->Recalculate(context, false, m_changes))
             return;
         m_evaluated = i + 1;
         m_lineChangedFrom[i] = line.m_formula->GetChangedFrom();

@@ -4,6 +4,7 @@
 #include "PInstrumentFile.h"
 #include "PModulePath.h"
 #include "PRSIsignal.h"
+#include "PSeriesTail.h"
 #include "PUtilData.h"
 #include "platform/base/Debug.h"
 #include "platform/base/IniFile.h"
@@ -42,6 +43,12 @@ bool usableFile(const std::filesystem::path& file)
                               std::to_string(kMaxInstrumentFileBytes >> 20) +
                               " MB; its drawing tools and reference lines are neither read nor written");
     return false;
+}
+
+// The tree of a line's formula, or null (Get would throw).
+const PFuncBase* treeOf(const PFuncPtr& formula)
+{
+    return formula == nullptr ? nullptr : formula.Get();
 }
 
 template <typename T>
@@ -444,7 +451,7 @@ void PIndex::clearPoints()
 int PIndex::takeDataChanges()
 {
     PIdxTeckData* bars = m_data == nullptr ? nullptr : m_data->GetTeckData();
-    const bool same = m_pointsCurrent && bars != nullptr && bars == m_seenBars.Get();
+    const bool same = m_pointsCurrent && bars != nullptr && m_seenBars == bars;
     const int from = same ? bars->FirstBarChangedSince(m_seenVersion) : kChangedAll;
     m_seenBars = bars;
     m_seenVersion = bars == nullptr ? 0 : bars->GetSeriesVersion();
@@ -467,7 +474,7 @@ bool PIndex::sameLines() const
         if (m_seenParams[k] != params[k].second.m_value)
             return false;
     for (size_t i = 0; i < lines.size(); ++i)
-        if (m_seenLines[i].Get() != lines[i].m_formula.Get())
+        if (treeOf(m_seenLines[i]) != treeOf(lines[i].m_formula))
             return false;
     return true;
 }
@@ -556,9 +563,7 @@ void PIndex::takeLinePoints(size_t i, PIdxShape& shape, const PValue& value, int
         shape.ReservePoints(points.size() - std::min(skip, points.size()));
     } else {
         shape.DropPointsFrom(from);
-        const auto first = std::lower_bound(points.begin(), points.end(), from,
-                                            [](const PTPoint::PTIndexPoint& p, int bar) { return p.index < bar; });
-        k = std::max(k, static_cast<size_t>(first - points.begin()));
+        k = std::max(k, PositionOfBar(points, from));
     }
     if (dynamic_cast<PVolStick*>(&shape) == nullptr) {
         for (; k < points.size(); ++k)
@@ -571,9 +576,7 @@ void PIndex::takeLinePoints(size_t i, PIdxShape& shape, const PValue& value, int
     const auto& closes = data.GetCloseSeries().GetPointArray();
     size_t cursor = 0;
     if (k < points.size())
-        cursor = static_cast<size_t>(std::lower_bound(closes.begin(), closes.end(), points[k].index,
-                                                      [](const PTPoint::PTIndexPoint& p, int bar) { return p.index < bar; }) -
-                                     closes.begin());
+        cursor = PositionOfBar(closes, points[k].index);
     for (; k < points.size(); ++k) {
         PTPoint::PTIndexPoint p = points[k];
         while (cursor < closes.size() && closes[cursor].index < p.index)
@@ -601,9 +604,7 @@ void PIndex::feedSignal(const std::vector<PTPoint::PTIndexPoint>& points, size_t
     size_t k = skip;
     if (resume) {
         signal.Resume(m_signalMark, count);
-        const auto first = std::lower_bound(points.begin(), points.end(), m_signalMark.bar,
-                                            [](const PTPoint::PTIndexPoint& p, int bar) { return p.index < bar; });
-        k = std::max(k, static_cast<size_t>(first - points.begin()));
+        k = std::max(k, PositionOfBar(points, m_signalMark.bar));
     } else {
         signal.Reset();
     }
@@ -612,9 +613,7 @@ void PIndex::feedSignal(const std::vector<PTPoint::PTIndexPoint>& points, size_t
     const auto& closes = data.GetCloseSeries().GetPointArray();
     size_t cursor = 0;
     if (k < points.size())
-        cursor = static_cast<size_t>(std::lower_bound(closes.begin(), closes.end(), points[k].index,
-                                                      [](const PTPoint::PTIndexPoint& p, int bar) { return p.index < bar; }) -
-                                     closes.begin());
+        cursor = PositionOfBar(closes, points[k].index);
     for (; k < points.size(); ++k) {
         const PTPoint::PTIndexPoint p = points[k];
         while (cursor < closes.size() && closes[cursor].index < p.index)

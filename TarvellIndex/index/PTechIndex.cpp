@@ -1,6 +1,7 @@
 #include "PTechIndex.h"
 
 #include "PKLineShape.h"
+#include "PSeriesTail.h"
 #include "PTLineShape.h"
 #include "PTimeFunc.h"
 #include "PTimeLineShape.h"
@@ -30,9 +31,7 @@ void PKLine::calculatePoints()
     } else {
         shape.DropPointsFrom(from);
         const auto& closes = m_data->GetCloseSeries().GetPointArray();
-        i = static_cast<int>(std::lower_bound(closes.begin(), closes.end(), from,
-                                              [](const PTPoint::PTIndexPoint& p, int bar) { return p.index < bar; }) -
-                             closes.begin());
+        i = static_cast<int>(PositionOfBar(closes, from));
     }
     for (; i < n; ++i) {
         const PTTeckData bar = m_data->GetBar(i);

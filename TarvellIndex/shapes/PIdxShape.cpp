@@ -1,5 +1,6 @@
 #include "PIdxShape.h"
 
+#include "PSeriesTail.h"
 #include "PShapeDraw.h"
 
 #include <wkl/common/PException.h>
@@ -72,8 +73,9 @@ void PIdxShape::ClearPoints()
 
 void PIdxShape::DropPointsFrom(int bar)
 {
-    auto it = std::lower_bound(m_points.begin(), m_points.end(), bar,
-                               [](const PTPoint& p, int b) { return p.Data().index < b; });
+    // The bar is near the end on the live path: found from the end.
+    auto it = PartitionPointFromEnd(m_points.begin(), m_points.end(),
+                                    [bar](const PTPoint& p) { return p.Data().index < bar; });
     if (it == m_points.end())
         return;
     const unsigned position = static_cast<unsigned>(it - m_points.begin());
@@ -105,10 +107,11 @@ void PIdxShape::RecalcValueRange()
         return;
     const int first = m_firstBar.Get();
     const int last = m_lastBar.Get();
-    // The points are in ascending bar order: find the first visible one by bisection,
-    // then walk to the end of the window.
-    auto it = std::lower_bound(m_points.begin(), m_points.end(), first,
-                               [](const PTPoint& p, int bar) { return p.Data().index < bar; });
+    // The points are in ascending bar order: find the first visible one (searched from
+    // the end, where the window usually is: only points near it are read), then walk to
+    // the end of the window.
+    auto it = PartitionPointFromEnd(m_points.begin(), m_points.end(),
+                                    [first](const PTPoint& p) { return p.Data().index < first; });
     unsigned i = static_cast<unsigned>(it - m_points.begin());
     if (i >= count || m_points[i].Data().index >= last)
         return;

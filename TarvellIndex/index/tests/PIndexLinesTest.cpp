@@ -315,4 +315,37 @@ TEST_F(PIndexLinesTest, ContinuedLinesEqualFreshFullCalculations)
     }
 }
 
+// A line without a formula ends the evaluation as a failed line does: the lines before
+// it show their points, it and the lines after it show none, and once it has its formula
+// again every line shows what a fresh indicator shows.
+TEST_F(PIndexLinesTest, ALineWithoutFormulaEndsTheEvaluation)
+{
+    TickFeed feed("NOFORMULA");
+    std::unique_ptr<PIndex> macd = makeIndex(kMacd, feed.Code(), nullptr);
+    feed.AddHistory(300);
+    macd->Recalculate();
+    auto& lines = macd->GetParameters().GetLines();
+    ASSERT_GE(lines.size(), 3u);
+    const PFuncPtr kept = lines[1].m_formula;
+    lines[1].m_formula = PFuncPtr();
+    feed.NewBar();
+    macd->Recalculate();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (const PIdxShape* shape = macd->GetLineShape(i)) {
+            EXPECT_EQ(shape->GetPointCount() > 0, i < 1) << i;
+        }
+    }
+    lines[1].m_formula = kept;
+    feed.SameBar();
+    macd->Recalculate();
+    const std::unique_ptr<PIndex> fresh = makeIndex(kMacd, feed.Code(), nullptr);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(macd->GetLineShape(i) == nullptr, fresh->GetLineShape(i) == nullptr);
+        if (macd->GetLineShape(i) != nullptr) {
+            EXPECT_FALSE(pointsOf(*fresh->GetLineShape(i)).empty());
+            EXPECT_EQ(pointsOf(*macd->GetLineShape(i)), pointsOf(*fresh->GetLineShape(i))) << i;
+        }
+    }
+}
+
 } // namespace

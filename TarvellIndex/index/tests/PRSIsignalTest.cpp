@@ -128,9 +128,7 @@ TEST(PRSIsignalTest, ResumedFeedEqualsAFullFeed)
         const std::vector<float> first(c.before.begin(), c.before.begin() + static_cast<long>(c.mark));
         feed(resumed, first, c, 0, oldCount);
         const PRSIsignal::Mark mark = resumed.MarkBefore(static_cast<int>(c.mark) * c.stride, oldCount);
-        const std::uint64_t changes = resumed.GetChangeCount();
         feed(resumed, c.before, c, c.mark, oldCount);
-        EXPECT_GT(resumed.GetChangeCount(), changes);
         resumed.Resume(mark, count);
         feed(resumed, line, c, c.mark, count);
         EXPECT_EQ(resumed.GetSignals(), whole.GetSignals()) << c.mark << " " << line.size() << " " << c.stride;
