@@ -64,11 +64,9 @@ public:
     void AddValue(int bar, float value, float close, int count, int year, int month, int day, int hour, int minute)
     {
         // Most points lie strictly between the thresholds with no extreme pending, and
-        // change nothing but the feed's count: a full calculation passes thousands.
-        if (m_extremes.empty() && value < m_upper && value > m_lower) {
-            ++m_changes;
+        // change nothing: a full calculation passes thousands of them.
+        if (m_extremes.empty() && value < m_upper && value > m_lower)
             return;
-        }
         takeValue(bar, value, close, count, year, month, day, hour, minute);
     }
     // Whether AddValue with this value records a signal (which takes its price and
@@ -93,7 +91,7 @@ public:
     };
     Mark MarkBefore(int bar, int count) const { return Mark{bar, count, m_signals.size(), m_extremes}; }
     void Resume(const Mark& mark, int count);
-    // Advances with every value fed, every reset and every resume: a feeder that finds the
+    // Advances with every change of the extremes or the signals: a feeder that finds the
     // number it left knows that nothing else fed or reset the signal meanwhile.
     std::uint64_t GetChangeCount() const { return m_changes; }
 
