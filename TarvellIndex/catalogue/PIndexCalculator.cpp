@@ -173,7 +173,14 @@ void PIndexCalculator::run(int changedFrom)
     m_lineMarks.resize(lines.size(), nullptr);
     const bool stay = entriesStay();
     if (stay) {
+        // Every named line's entry is in the context before the first line is evaluated
+        // (a full calculation starts from an empty one), so that its names stay the same
+        // through this pass and the next ones, and the variables keep the entries they
+        // find in this pass for the next.
         m_lineValues.resize(lines.size(), nullptr);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (m_lineValues[i] == nullptr && !lines[i].m_name.empty())
+                m_lineValues[i] = &context.try_emplace(lines[i].m_name).first->second;
     } else {
         m_lineValues.clear();
         m_lineEntries.resize(lines.size());
@@ -199,10 +206,7 @@ void PIndexCalculator::run(int changedFrom)
             const std::string& name = line.m_name;
             if (stay) {
                 // The entry never leaves the context; lines of one name share it.
-                PValue*& value = m_lineValues[i];
-                if (value == nullptr)
-                    value = &context.try_emplace(name).first->second;
-                *value = *line.m_formula->GetResult();
+                *m_lineValues[i] = *line.m_formula->GetResult();
             } else {
                 PFuncContext::node_type kept = std::move(m_lineEntries[i]);
                 PFuncContext::iterator entry;

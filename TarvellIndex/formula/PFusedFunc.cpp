@@ -165,14 +165,13 @@ PFuncPtr PFusedFunc::Fuse(const PFuncPtr& root)
     return builder.rewrite(root);
 }
 
-bool PFusedFunc::Evaluate(PFuncContext& context, bool flag)
+void PFusedFunc::planPairs()
 {
-    const std::size_t n = m_args.size();
-    m_inputs.assign(n, PValue());
-    bool ok = true;
     // Smoothings among the inputs go in pairs, each pair walked side by side. The second
     // of a pair is evaluated before the inputs between the two: only where none of those
     // holds it or is held by it, so the order of evaluation stays without effect.
+    const std::size_t n = m_args.size();
+    m_partner.assign(n, kAlone);
     std::vector<bool> done(n, false);
     auto pairsWith = [&](std::size_t k, std::size_t j) {
         if (done[j] || !PFunc_DES_MA::Pairable(*m_args[k], *m_args[j]))
@@ -183,17 +182,37 @@ bool PFusedFunc::Evaluate(PFuncContext& context, bool flag)
         return true;
     };
     for (std::size_t k = 0; k < n; ++k) {
-        if (done[k])
+        if (done[k]) {
+            m_partner[k] = kTaken;
             continue;
+        }
         std::size_t j = n;
         if (PFunc_DES_MA::IsSmoothing(*m_args[k]))
             for (j = k + 1; j < n && !pairsWith(k, j); ++j) {
             }
         if (j < n) {
+            m_partner[k] = j;
+            done[j] = true;
+        }
+    }
+}
+
+bool PFusedFunc::Evaluate(PFuncContext& context, bool flag)
+{
+    const std::size_t n = m_args.size();
+    // The pairs depend on the shape of the arguments' trees alone: worked out once.
+    if (m_partner.size() != n)
+        planPairs();
+    m_inputs.assign(n, PValue());
+    bool ok = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t j = m_partner[k];
+        if (j == kTaken)
+            continue;
+        if (j != kAlone) {
             PValue* vk = nullptr;
             PValue* vj = nullptr;
             EvaluateArgPair(k, j, context, flag, vk, vj);
-            done[j] = true;
             ok = ok && vk != nullptr && vj != nullptr;
             if (vk != nullptr)
                 m_inputs[k] = *vk;

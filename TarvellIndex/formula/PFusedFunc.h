@@ -37,6 +37,8 @@ private:
 
     class Builder;
 
+    // Works out which inputs are evaluated in pairs (m_partner).
+    void planPairs();
     bool evaluateFused(int& from, bool& flagOut);
     bool fallBack(PFuncContext& context, bool flag);
     // Runs the steps over the first `count` bars of the rows, which lie `stride` apart.
@@ -51,4 +53,9 @@ private:
     std::vector<float> m_value; // a block of values per row (at most kBlock)
     std::vector<std::uint8_t> m_has; // a block of presence marks per row
     std::vector<PValue> m_inputs;
+    // Per input: the later input evaluated in a pair with it, kAlone, or kTaken when it
+    // is the later one of a pair (empty until the first evaluation).
+    static constexpr std::size_t kAlone = SIZE_MAX;
+    static constexpr std::size_t kTaken = SIZE_MAX - 1;
+    std::vector<std::size_t> m_partner;
 };

@@ -33,6 +33,48 @@ void place(PIdxShape& s, int first = 0, int last = 100, float barWidth = 4.0f)
 
 } // namespace
 
+// Points dropped from a bar on (before the first, inside gaps and repeated bars, at the
+// newest, after it) leave exactly the points before that bar, and the window and its
+// extremes of a shape holding only those.
+TEST(PIdxShapeTest, DroppedPointsLeaveWhatAShapeOfTheKeptPointsHolds)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<PTPoint::PTIndexPoint> all;
+        int bar = static_cast<int>(rng() % 5);
+        for (int i = 0; i < 300; ++i) {
+            bar += static_cast<int>(rng() % 3);
+            all.push_back({bar, static_cast<float>(rng() % 1000) / 10.0f});
+        }
+        const int first = static_cast<int>(rng() % 300), last = first + 1 + static_cast<int>(rng() % 200);
+        const int from = round % 4 == 0 ? bar + 1 - static_cast<int>(rng() % 3) : static_cast<int>(rng() % (bar + 3)) - 1;
+        PSimpleLine line;
+        line.SetVisibleRange(first, last, 4.0f);
+        for (const auto& p : all)
+            line.AddPoint(p);
+        line.RecalcValueRange();
+        line.DropPointsFrom(from);
+        PSimpleLine kept;
+        kept.SetVisibleRange(first, last, 4.0f);
+        int count = 0;
+        for (const auto& p : all) {
+            if (p.index >= from)
+                break;
+            kept.AddPoint(p);
+            ++count;
+        }
+        kept.RecalcValueRange();
+        ASSERT_EQ(line.GetPointCount(), count) << "round " << round << " from " << from;
+        ASSERT_EQ(line.HasValueRange(), kept.HasValueRange()) << "round " << round;
+        if (!kept.HasValueRange())
+            continue;
+        EXPECT_EQ(line.GetWindowBegin(), kept.GetWindowBegin()) << "round " << round;
+        EXPECT_EQ(line.GetWindowEnd(), kept.GetWindowEnd()) << "round " << round;
+        EXPECT_EQ(line.GetMaxValue(), kept.GetMaxValue()) << "round " << round;
+        EXPECT_EQ(line.GetMinValue(), kept.GetMinValue()) << "round " << round;
+    }
+}
+
 TEST(PIdxShapeTest, WindowAndExtremesMatchBruteForceAfterRandomAppends)
 {
     std::mt19937 rng(42);
