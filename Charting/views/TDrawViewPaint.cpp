@@ -6,6 +6,7 @@
 #include <PShapeDraw.h>
 #include <PUtilData.h>
 
+#include <platform/base/VectorState.h>
 #include <platform/gdi/QtDC.h>
 
 #include <QPaintEngine>
@@ -63,6 +64,7 @@ void TDrawView::RenderView(bool full)
     if (m_renderPending)
         full = true;
     m_renderPending = false;
+    platform::ClearUpperVectorState();
     const QSize size(std::max(1, m_chartRect.Width()), std::max(1, m_chartRect.Height()));
     if (m_bitmap.size() != size) {
         m_bitmap = QImage();

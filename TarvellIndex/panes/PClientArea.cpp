@@ -7,6 +7,8 @@
 
 #include <wkl/common/PAssert.h>
 
+#include <platform/base/VectorState.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -87,6 +89,8 @@ std::vector<PIdxDrawArea*> PClientArea::GetDrawAreas() const
 
 void PClientArea::SetStocks(const std::vector<PTStockInfo>& stocks)
 {
+    // Every indicator calculates in full: no vector state a painter left may slow it.
+    platform::ClearUpperVectorState();
     m_stocks = stocks;
     for (auto& a : m_areas)
         a->SetStocks(stocks);
@@ -95,6 +99,7 @@ void PClientArea::SetStocks(const std::vector<PTStockInfo>& stocks)
 
 void PClientArea::SetPeriod(int type, int count)
 {
+    platform::ClearUpperVectorState();
     m_periodType.Set(type);
     m_periodCount.Set(count);
     for (auto& a : m_areas)
@@ -370,6 +375,7 @@ int PClientArea::GetDataCount() const
 
 void PClientArea::RecalculateAll()
 {
+    platform::ClearUpperVectorState();
     if (PIndex* line = m_timeArea.TimeLine())
         line->Recalculate();
     for (auto& a : m_areas)
