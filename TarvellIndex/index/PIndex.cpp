@@ -51,6 +51,28 @@ const PFuncBase* treeOf(const PFuncPtr& formula)
     return formula == nullptr ? nullptr : formula.Get();
 }
 
+// Bar positions of ascending bar indices, from the first one asked for on: one forward
+// walk over the close series' points (a bar index it does not hold is looked up).
+class BarPositions {
+public:
+    BarPositions(PIdxData& data, int firstBar)
+        : m_data(data), m_closes(data.GetCloseSeries().GetPointArray()), m_cursor(PositionOfBar(m_closes, firstBar))
+    {
+    }
+    int of(int bar)
+    {
+        while (m_cursor < m_closes.size() && m_closes[m_cursor].index < bar)
+            ++m_cursor;
+        return m_cursor < m_closes.size() && m_closes[m_cursor].index == bar ? static_cast<int>(m_cursor)
+                                                                             : m_data.FindBarPos(bar);
+    }
+
+private:
+    PIdxData& m_data;
+    const std::vector<PTPoint::PTIndexPoint>& m_closes;
+    std::size_t m_cursor;
+};
+
 template <typename T>
 std::vector<T*> rawPointers(const std::vector<std::unique_ptr<T>>& owned)
 {
@@ -570,20 +592,14 @@ void PIndex::takeLinePoints(size_t i, PIdxShape& shape, const PValue& value, int
             shape.AddPoint(points[k]);
         return;
     }
-    // A volume stick is negative under a falling bar. Bar positions of ascending bar
-    // indices: one forward walk over the close series' points.
+    // A volume stick is negative under a falling bar.
+    if (k >= points.size())
+        return;
     PIdxData& data = *m_data;
-    const auto& closes = data.GetCloseSeries().GetPointArray();
-    size_t cursor = 0;
-    if (k < points.size())
-        cursor = PositionOfBar(closes, points[k].index);
+    BarPositions positions(data, points[k].index);
     for (; k < points.size(); ++k) {
         PTPoint::PTIndexPoint p = points[k];
-        while (cursor < closes.size() && closes[cursor].index < p.index)
-            ++cursor;
-        const int pos = cursor < closes.size() && closes[cursor].index == p.index ? static_cast<int>(cursor)
-                                                                                  : data.FindBarPos(p.index);
-        const PTTeckData bar = data.GetBar(pos);
+        const PTTeckData bar = data.GetBar(positions.of(p.index));
         if (bar.open > bar.close)
             p.value = -p.value;
         shape.AddPoint(p);
@@ -610,16 +626,10 @@ void PIndex::feedSignal(const std::vector<PTPoint::PTIndexPoint>& points, size_t
     }
     m_markedSignal = nullptr;
     PIdxData& data = *m_data;
-    const auto& closes = data.GetCloseSeries().GetPointArray();
-    size_t cursor = 0;
-    if (k < points.size())
-        cursor = PositionOfBar(closes, points[k].index);
+    BarPositions positions(data, k < points.size() ? points[k].index : 0);
     for (; k < points.size(); ++k) {
         const PTPoint::PTIndexPoint p = points[k];
-        while (cursor < closes.size() && closes[cursor].index < p.index)
-            ++cursor;
-        const int pos = cursor < closes.size() && closes[cursor].index == p.index ? static_cast<int>(cursor)
-                                                                                  : data.FindBarPos(p.index);
+        const int pos = positions.of(p.index);
         if (pos < 0)
             continue;
         if (k + 1 == points.size()) {

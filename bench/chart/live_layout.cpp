@@ -65,6 +65,54 @@ std::vector<PTTickData> makeTicks(int days)
     return ticks;
 }
 
+// The next tick: in the newest minute (replacing its last tick), or opening the next one.
+void advanceTick(PTTickData& tick, bool newBar)
+{
+    if (newBar) {
+        PTimeFunc::AddUnit(tick.time, PTimeFunc::Minute);
+        tick.time.second = 5;
+    }
+    tick.price += 0.05;
+}
+
+// One instrument of the data cache, as the chart's stock record names it.
+PTStockInfo chartStock(const std::string& code)
+{
+    PTStockInfo stock;
+    stock.Code = stock.Market = stock.Symbol = stock.Name = code;
+    stock.Source = kSource;
+    return stock;
+}
+
+// Times `work` alone with a steady clock read just before and just after it (a vDSO call,
+// no system call) as the iteration's manual time.
+template <class Work>
+void timeAlone(benchmark::State& state, Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+}
+
+// Heap bytes in use: the arena's and the blocks malloc maps on their own (large series).
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The heap bytes per bar of a memory benchmark: `bars` from `before` to `withBars`,
+// `layout` from there to `withLayout`, `total` both.
+void countBytesPerBar(benchmark::State& state, double bars, std::size_t before, std::size_t withBars,
+                      std::size_t withLayout)
+{
+    state.counters["bars"] = bars;
+    state.counters["bars_bytes_per_bar"] = static_cast<double>(withBars - before) / bars;
+    state.counters["layout_bytes_per_bar"] = static_cast<double>(withLayout - withBars) / bars;
+    state.counters["total_bytes_per_bar"] = static_cast<double>(withLayout - before) / bars;
+}
+
 struct Layout {
     std::vector<std::unique_ptr<PIndexParameters>> records;
     std::vector<std::unique_ptr<PIndexCalculator>> calculators;
@@ -96,11 +144,7 @@ struct LiveChart {
 
     explicit LiveChart(int days)
     {
-        PTStockInfo stock;
-        stock.Code = kCode;
-        stock.Source = kSource;
-        stock.Market = kCode;
-        data = DataPtr(new PIdxData({stock}));
+        data = DataPtr(new PIdxData({chartStock(kCode)}));
         data->SetPeriod(2, 1);
         ticks = makeTicks(days);
         cache->AddTickData(kCode, kSource, kCode, ticks);
@@ -116,15 +160,7 @@ struct LiveChart {
         seen = bars->GetSeriesVersion();
     }
 
-    // The next tick: in the newest minute (replacing its last tick), or opening the next one.
-    void nextTick(bool newBar)
-    {
-        if (newBar) {
-            PTimeFunc::AddUnit(tick.time, PTimeFunc::Minute);
-            tick.time.second = 5;
-        }
-        tick.price += 0.05;
-    }
+    void nextTick(bool newBar) { advanceTick(tick, newBar); }
 
     // The tick into the cache and every indicator brought up to date.
     void apply(bool continued)
@@ -210,10 +246,7 @@ void BM_FirstNewBarAfterFullCalculation(benchmark::State& state)
     for (auto _ : state) {
         chart.calculateInFull();
         chart.nextTick(true);
-        const auto start = std::chrono::steady_clock::now();
-        chart.apply(true);
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        timeAlone(state, [&chart] { chart.apply(true); });
     }
     state.counters["bars"] = chart.data->GetCount();
 }
@@ -233,9 +266,7 @@ void BM_TimerAfterFullCalculation(benchmark::State& state)
     for (auto _ : state) {
         chart.calculateInFull();
         chart.nextTick(true);
-        const auto start = std::chrono::steady_clock::now();
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        timeAlone(state, [] {});
     }
     state.counters["bars"] = chart.data->GetCount();
 }
@@ -245,13 +276,6 @@ BENCHMARK(BM_TimerAfterFullCalculation)
     ->Iterations(50)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-
-// Heap bytes in use: the arena's and the blocks malloc maps on their own (large series).
-std::size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 // What the default layout holds at a million minute bars (695 days: 1,000,800 bars), as
 // heap bytes per bar (one pass, the time is of no interest): `bars` the data cache and the
@@ -265,11 +289,7 @@ void BM_DefaultLayoutMemory(benchmark::State& state)
         const char* const code = "XAGUSD";
         const std::size_t before = heapInUse();
         PIndexDataManager* cache = PIndexDataManager::Instance();
-        PTStockInfo stock;
-        stock.Code = code;
-        stock.Source = kSource;
-        stock.Market = code;
-        DataPtr data(new PIdxData({stock}));
+        DataPtr data(new PIdxData({chartStock(code)}));
         data->SetPeriod(2, 1);
         cache->AddTickData(code, kSource, code, makeTicks(days));
         const PIndexCalculator::Series series = seriesOf(*data);
@@ -278,11 +298,7 @@ void BM_DefaultLayoutMemory(benchmark::State& state)
         for (auto& calculator : layout.calculators)
             calculator->Calculate(series);
         const std::size_t withLayout = heapInUse();
-        const double count = static_cast<double>(data->GetCount());
-        state.counters["bars"] = count;
-        state.counters["bars_bytes_per_bar"] = static_cast<double>(withBars - before) / count;
-        state.counters["layout_bytes_per_bar"] = static_cast<double>(withLayout - withBars) / count;
-        state.counters["total_bytes_per_bar"] = static_cast<double>(withLayout - before) / count;
+        countBytesPerBar(state, static_cast<double>(data->GetCount()), before, withBars, withLayout);
     }
 }
 BENCHMARK(BM_DefaultLayoutMemory)->ArgName("days")->Arg(695)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -351,14 +367,6 @@ struct ChartLayout {
     }
 };
 
-PTStockInfo chartStock(const std::string& code)
-{
-    PTStockInfo stock;
-    stock.Code = stock.Market = stock.Symbol = stock.Name = code;
-    stock.Source = kSource;
-    return stock;
-}
-
 // An instrument of its own per history length, with `days` of minute bars, and the chart
 // layout on it calculated in full (made once per length: the benchmarks after the first
 // go on from the bars the ones before added).
@@ -387,14 +395,7 @@ struct ChartLive {
         return *chart;
     }
 
-    void nextTick(bool newBar)
-    {
-        if (newBar) {
-            PTimeFunc::AddUnit(tick.time, PTimeFunc::Minute);
-            tick.time.second = 5;
-        }
-        tick.price += 0.05;
-    }
+    void nextTick(bool newBar) { advanceTick(tick, newBar); }
 
     void apply(bool continued)
     {
@@ -448,10 +449,7 @@ void BM_ChartFirstNewBarAfterFullCalculation(benchmark::State& state)
     for (auto _ : state) {
         chart.layout->refresh(false);
         chart.nextTick(true);
-        const auto start = std::chrono::steady_clock::now();
-        chart.apply(true);
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        timeAlone(state, [&chart] { chart.apply(true); });
     }
     state.counters["bars"] = chart.layout->indexes.front()->GetDataCount();
 }
@@ -516,10 +514,7 @@ void BM_ChartLayoutMemory(benchmark::State& state)
         ChartLayout layout(stock);
         const std::size_t withLayout = heapInUse();
         const double count = static_cast<double>(data->GetCount());
-        state.counters["bars"] = count;
-        state.counters["bars_bytes_per_bar"] = static_cast<double>(withBars - before) / count;
-        state.counters["layout_bytes_per_bar"] = static_cast<double>(withLayout - withBars) / count;
-        state.counters["total_bytes_per_bar"] = static_cast<double>(withLayout - before) / count;
+        countBytesPerBar(state, count, before, withBars, withLayout);
         state.counters["points_per_bar"] = static_cast<double>(layout.points()) / count;
     }
 }

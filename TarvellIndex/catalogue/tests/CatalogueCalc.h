@@ -16,6 +16,15 @@ struct OhlcvBars
 {
     std::vector<float> open, high, low, close, vol;
     std::size_t size() const { return close.size(); }
+    // Appends bar n of `from`.
+    void appendBarOf(const OhlcvBars& from, std::size_t n)
+    {
+        open.push_back(from.open[n]);
+        high.push_back(from.high[n]);
+        low.push_back(from.low[n]);
+        close.push_back(from.close[n]);
+        vol.push_back(from.vol[n]);
+    }
 };
 
 // A deterministic random walk around 20 with two-decimal prices, a real range on every

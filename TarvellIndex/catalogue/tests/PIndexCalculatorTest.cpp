@@ -222,11 +222,7 @@ TEST(IncrementalCalculation, ShortSeriesGrowPastTheirWindows)
             LiveSeries series(now);
             live.Calculate(series.s);
             for (std::size_t n = now.size(); n < more.size() && !::testing::Test::HasFatalFailure(); ++n) {
-                now.open.push_back(more.open[n]);
-                now.high.push_back(more.high[n]);
-                now.low.push_back(more.low[n]);
-                now.close.push_back(more.close[n]);
-                now.vol.push_back(more.vol[n]);
+                now.appendBarOf(more, n);
                 series.sync(now, n);
                 live.Recalculate(series.s, static_cast<int>(n));
                 expectAsFull(live, record, now, "type " + std::to_string(typeId) + " window " +
@@ -290,11 +286,7 @@ TEST(IncrementalCalculation, OnlyDrawnLinesKeepEveryPoint)
         };
         check("after the full calculation");
         for (std::size_t n = bars.size(); n < all.size() && !HasFatalFailure(); ++n) {
-            bars.open.push_back(all.open[n]);
-            bars.high.push_back(all.high[n]);
-            bars.low.push_back(all.low[n]);
-            bars.close.push_back(all.close[n]);
-            bars.vol.push_back(all.vol[n]);
+            bars.appendBarOf(all, n);
             series.sync(bars, n);
             live.Recalculate(series.s, static_cast<int>(n));
         }
