@@ -253,10 +253,7 @@ UserView viewOf(Harness& h)
     COrder o;
     v.order11 = h.core->GetOrderCache(11, o);
     v.order21 = h.core->GetOrderCache(21, o);
-    {
-        std::lock_guard<std::mutex> lock(h.gui.m);
-        h.gui.events.clear();
-    }
+    h.gui.clear();
     h.core->UpdateWorkingOrder(L"ALL");
     v.replayed = h.gui.of("history").size();
     CPosition p;
@@ -497,10 +494,10 @@ TEST(CoreOrderTest, PushesReachTheCacheAndTheTerminal)
     EXPECT_EQ(statuses[1].a, 3);
     COrder o;
     EXPECT_TRUE(h.core->GetOrderCache(102, o));
-    h.gui.events.clear();
+    h.gui.clear();
     h.core->UpdateWorkingOrder(L"ALL");
     EXPECT_EQ(h.gui.of("history").size(), 2u);
-    h.gui.events.clear();
+    h.gui.clear();
     h.core->UpdateWorkingOrder(L"AC9");
     EXPECT_TRUE(h.gui.of("history").empty());
 }
@@ -788,13 +785,6 @@ TEST(CoreThreadTest, ReleaseStopsEveryThreadOnlineOrNot)
 
 } // namespace
 
-// Forgets the recorded events (the worker threads may be adding some meanwhile).
-void clearEvents(RecordingGui& gui)
-{
-    std::lock_guard<std::mutex> lock(gui.m);
-    gui.events.clear();
-}
-
 TEST(CoreOrderTest, ReconcileBringsTheCacheUpToTheBrokerOnceAndKeepsANewerPush)
 {
     Harness h;
@@ -805,7 +795,7 @@ TEST(CoreOrderTest, ReconcileBringsTheCacheUpToTheBrokerOnceAndKeepsANewerPush)
     // 104 placed and done; 102 unchanged.
     h.broker->setReply("RecoverOrders", orderRecord(101, L"WD", L"XX") + orderRecord(102, L"OP", L"XX") +
                                             orderRecord(103, L"OP", L"XX") + orderRecord(104, L"DN", L"XX"));
-    clearEvents(h.gui);
+    h.gui.clear();
     EXPECT_EQ(h.core->ReconcileOrders(), 3);
     const auto statuses = h.gui.of("status");
     ASSERT_EQ(statuses.size(), 1u);
@@ -824,7 +814,7 @@ TEST(CoreOrderTest, ReconcileBringsTheCacheUpToTheBrokerOnceAndKeepsANewerPush)
         EXPECT_EQ(cached.status, status) << number;
     }
     // Nothing changed since: nothing is reported again.
-    clearEvents(h.gui);
+    h.gui.clear();
     EXPECT_EQ(h.core->ReconcileOrders(), 0);
     EXPECT_TRUE(h.gui.of("status").empty());
     EXPECT_TRUE(h.gui.of("history").empty());
@@ -862,7 +852,7 @@ TEST(CoreOrderTest, TheOrderListIsReconciledWhenTheOrderStreamOrTheWebServiceCom
     }));
     // The web service fails its heartbeat and answers again.
     const auto loads = h.broker->calls("RecoverOrders").size();
-    clearEvents(h.gui);
+    h.gui.clear();
     h.broker->setReply("GetHeartBeat", L"F");
     ASSERT_TRUE(h.gui.waitFor([](const std::vector<GuiEvent>& all) {
         return std::any_of(all.begin(), all.end(), [](const GuiEvent& e) { return e.kind == "net" && e.a == 0 && e.b == 1; });

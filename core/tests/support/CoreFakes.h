@@ -175,6 +175,12 @@ public:
         }
         cv.notify_all();
     }
+    // Forgets what was recorded so far; the core's threads may report at any time.
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        events.clear();
+    }
     std::vector<GuiEvent> of(const std::string& kind)
     {
         std::lock_guard<std::mutex> lock(m);
