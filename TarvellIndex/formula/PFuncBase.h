@@ -15,6 +15,7 @@
 #include <vector>
 
 class PFuncBase;
+class PFunc_DES_MA;
 struct PSmoothedDifference;
 using PFuncPtr = wkl::PAutoRefCountedPtr_NonCopyConstructible<PFuncBase>;
 // The named inputs of a formula: data series, parameters, earlier output lines.
@@ -59,6 +60,12 @@ public:
     // their newest points between recalculations (PIndexCalculator) without changing
     // what a continuing pass computes.
     virtual bool ContinuesByBar() const { return false; }
+
+    // The node as an exponential smoothing, or null. Asked on every pass where two
+    // smoothings may be walked side by side, so a virtual answer instead of a walk of the
+    // class hierarchy.
+    virtual PFunc_DES_MA* AsSmoothing() { return nullptr; }
+    const PFunc_DES_MA* AsSmoothing() const { return const_cast<PFuncBase*>(this)->AsSmoothing(); }
 
     void AddArg(const PFuncPtr& node) { m_args.push_back(node); }
     void AddIntArg(int value);

@@ -451,7 +451,9 @@ bool PFunc_Calc::Evaluate(PFuncContext& context, bool flag)
         return false;
     PValue* left = nullptr;
     PValue* right = nullptr;
-    if (PFunc_DES_MA::Pairable(*m_args[0], *m_args[1])) {
+    if (m_pairable < 0)
+        m_pairable = PFunc_DES_MA::Pairable(*m_args[0], *m_args[1]) ? 1 : 0;
+    if (m_pairable == 1) {
         // Two smoothings (a difference of averages): walked side by side.
         PSmoothedDifference difference;
         difference.smoothing = m_smoothingAlongside;
@@ -652,7 +654,7 @@ bool PFunc_Sub::IntOp(int a, int b, int& out) const { return fitInt(std::int64_t
 void PFunc_Sub::SetSmoothingAlongside(const PFuncPtr& node)
 {
     m_smoothingNode = node;
-    m_smoothingAlongside = node != nullptr ? dynamic_cast<PFunc_DES_MA*>(node.Get()) : nullptr;
+    m_smoothingAlongside = node != nullptr ? node->AsSmoothing() : nullptr;
 }
 void PFunc_Sub::SetSpreadAlongside(const PFuncPtr& node)
 {

@@ -62,6 +62,12 @@ protected:
     // (PFunc_Sub::SetSpreadAlongside).
     PFuncPtr m_spreadNode;
     PFunc_Sub* m_spreadAlongside = nullptr;
+
+private:
+    // Whether the two arguments are smoothings walked side by side (PFunc_DES_MA::Pairable):
+    // it depends on the shape of their trees alone, so it is worked out on the first
+    // evaluation (-1: not yet).
+    int m_pairable = -1;
 };
 
 #define WKL_TYPED_SERIES_DECL                                                                           \

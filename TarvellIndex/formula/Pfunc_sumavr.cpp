@@ -212,7 +212,7 @@ bool PFunc_DES_MA::prepare(PFuncContext& context, bool flag, PValue& weight, PVa
 
 bool PFunc_DES_MA::IsSmoothing(const PFuncBase& node)
 {
-    return dynamic_cast<const PFunc_DES_MA*>(&node) != nullptr;
+    return node.AsSmoothing() != nullptr;
 }
 
 bool PFunc_DES_MA::Pairable(const PFuncBase& a, const PFuncBase& b)
@@ -222,7 +222,7 @@ bool PFunc_DES_MA::Pairable(const PFuncBase& a, const PFuncBase& b)
 
 bool PFunc_DES_MA::HasLeafArgs(const PFuncBase& node)
 {
-    if (dynamic_cast<const PFunc_DES_MA*>(&node) == nullptr)
+    if (node.AsSmoothing() == nullptr)
         return false;
     for (std::size_t i = 0; i < node.GetArgCount(); ++i) {
         const PFuncBase& arg = *node.GetArg(i).Get();
@@ -269,8 +269,8 @@ bool PFunc_DES_MA::PeekWeight(PFuncContext& context, bool flag, float& alpha)
 void PFunc_DES_MA::EvaluatePair(PFuncBase& a, PFuncBase& b, PFuncContext& context, bool flag, bool& aOk, bool& bOk,
                                 PSmoothedDifference* difference)
 {
-    auto* sa = dynamic_cast<PFunc_DES_MA*>(&a);
-    auto* sb = dynamic_cast<PFunc_DES_MA*>(&b);
+    PFunc_DES_MA* sa = a.AsSmoothing();
+    PFunc_DES_MA* sb = b.AsSmoothing();
     if (sa == nullptr || sb == nullptr || !Pairable(a, b)) {
         aOk = a.Evaluate(context, flag);
         bOk = b.Evaluate(context, flag);
