@@ -64,8 +64,8 @@ public:
     // The node as an exponential smoothing, or null. Asked on every pass where two
     // smoothings may be walked side by side, so a virtual answer instead of a walk of the
     // class hierarchy.
-    virtual PFunc_DES_MA* AsSmoothing() { return nullptr; }
-    const PFunc_DES_MA* AsSmoothing() const { return const_cast<PFuncBase*>(this)->AsSmoothing(); }
+    virtual const PFunc_DES_MA* AsSmoothing() const { return nullptr; }
+    PFunc_DES_MA* AsSmoothing() { return const_cast<PFunc_DES_MA*>(std::as_const(*this).AsSmoothing()); }
 
     void AddArg(const PFuncPtr& node) { m_args.push_back(node); }
     void AddIntArg(int value);

@@ -51,7 +51,7 @@ class PFunc_DES_MA : public PFuncBase {
 public:
     bool Evaluate(PFuncContext& context, bool flag) override;
     bool ContinuesByBar() const override { return true; }
-    PFunc_DES_MA* AsSmoothing() override { return this; }
+    const PFunc_DES_MA* AsSmoothing() const override { return this; }
     virtual bool GetWeight(PValue& weight, PFuncContext& context, bool flag) = 0;
 
     // Whether a node is a smoothing whose arguments are all variables or constants (its
