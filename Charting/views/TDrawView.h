@@ -246,7 +246,7 @@ protected:
         void Update() override;
         void Watch(PIdxDataBase* series);
         void Detach() { Watch(nullptr); m_view = nullptr; }
-        PIdxDataBase* Watched() const { return m_series == nullptr ? nullptr : m_series.Get(); }
+        PIdxDataBase* Watched() const { return m_series.GetOrNull(); }
 
     private:
         TDrawView* m_view;

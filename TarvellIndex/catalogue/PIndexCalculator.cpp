@@ -58,11 +58,6 @@ void addNamesRead(const PFuncBase& node, std::set<std::string>& out)
         addNamesRead(*node.GetArg(i), out);
 }
 
-const PFuncBase* treeOf(const PFuncPtr& formula)
-{
-    return formula == nullptr ? nullptr : formula.Get();
-}
-
 } // namespace
 
 void PIndexCalculator::fill(const Series& series, bool parametersAgain)
@@ -232,7 +227,7 @@ bool PIndexCalculator::entriesStay()
     const std::vector<PIndexParameter>& lines = m_record.GetLines();
     bool same = m_layoutKnown && m_layout.size() == lines.size();
     for (std::size_t i = 0; same && i < lines.size(); ++i)
-        same = treeOf(m_layout[i].formula) == treeOf(lines[i].m_formula) && m_layout[i].name == lines[i].m_name;
+        same = m_layout[i].formula.GetOrNull() == lines[i].m_formula.GetOrNull() && m_layout[i].name == lines[i].m_name;
     if (same)
         return m_entriesStay;
     m_layout.clear();
@@ -255,7 +250,7 @@ bool PIndexCalculator::entriesStay()
             defined.insert(name);
         }
         std::set<std::string> read;
-        if (const PFuncBase* tree = treeOf(lines[k].m_formula))
+        if (const PFuncBase* tree = lines[k].m_formula.GetOrNull())
             addNamesRead(*tree, read);
         for (const std::string& readName : read)
             if (defined.count(readName) != 0)

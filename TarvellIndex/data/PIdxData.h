@@ -61,8 +61,8 @@ public:
     // The series whose changes a view listens to: the bar series, else the tick series.
     PIdxDataBase* GetWatchedSeries() const;
 
-    PIdxTeckData* GetTeckData() const { return m_teckData == nullptr ? nullptr : m_teckData.Get(); }
-    PIdxTickData* GetTickData() const { return m_tickData == nullptr ? nullptr : m_tickData.Get(); }
+    PIdxTeckData* GetTeckData() const { return m_teckData.GetOrNull(); }
+    PIdxTickData* GetTickData() const { return m_tickData.GetOrNull(); }
 
 private:
     PIdxTeckData& teck(const char* file, int line);

@@ -43,7 +43,7 @@ public:
             }
             return ai == a.end() && bi != b.end();
         }
-        static const void* address(const SinglePtr& p) { return p == nullptr ? nullptr : p.Get(); }
+        static const void* address(const SinglePtr& p) { return p.GetOrNull(); }
         static const void* address(const PIdxTeckDataSingle* p) { return p; }
     };
     struct SinglePtrLess {

@@ -57,7 +57,7 @@ const std::type_info& PValue::GetTypeInfo() const
 
 PTypeBase* PValue::GetObjectPtr() const
 {
-    return m_value == nullptr ? nullptr : m_value.Get();
+    return m_value.GetOrNull();
 }
 
 void PValue::SetInt(int value)

@@ -45,12 +45,6 @@ bool usableFile(const std::filesystem::path& file)
     return false;
 }
 
-// The tree of a line's formula, or null (Get would throw).
-const PFuncBase* treeOf(const PFuncPtr& formula)
-{
-    return formula == nullptr ? nullptr : formula.Get();
-}
-
 // Bar positions of ascending bar indices, from the first one asked for on: one forward
 // walk over the close series' points (a bar index it does not hold is looked up).
 class BarPositions {
@@ -496,7 +490,7 @@ bool PIndex::sameLines() const
         if (m_seenParams[k] != params[k].second.m_value)
             return false;
     for (size_t i = 0; i < lines.size(); ++i)
-        if (treeOf(m_seenLines[i]) != treeOf(lines[i].m_formula))
+        if (m_seenLines[i].GetOrNull() != lines[i].m_formula.GetOrNull())
             return false;
     return true;
 }

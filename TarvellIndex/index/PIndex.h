@@ -76,7 +76,7 @@ public:
     void SetPeriod(int type, int count);
     int GetPeriodType() const { return m_periodType.Get(); }
     int GetPeriodCount() const { return m_periodCount.Get(); }
-    PIdxData* GetData() const { return m_data == nullptr ? nullptr : m_data.Get(); }
+    PIdxData* GetData() const { return m_data.GetOrNull(); }
     PIndexParameters& GetParameters() { return m_params; }
     const PIndexParameters& GetParameters() const { return m_params; }
 

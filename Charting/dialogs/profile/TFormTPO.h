@@ -36,7 +36,7 @@ public:
     void SetData(PIdxData* data) { m_data = data; }
     // The price decimals of the chart whose data the window shows.
     void SetDecimals(int decimals) { m_decimals = decimals; }
-    PIdxData* Data() const { return m_data == nullptr ? nullptr : m_data.Get(); }
+    PIdxData* Data() const { return m_data.GetOrNull(); }
 
     // Computes the profile with the current settings and draws it. Without data, with
     // too few bars or with a field that is not a number the picture stays as it was;

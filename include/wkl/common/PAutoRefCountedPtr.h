@@ -45,6 +45,8 @@ public:
             nullPointer(232);
         return m_ptr;
     }
+    // The pointer, null included (Get throws on null).
+    T* GetOrNull() const { return m_ptr; }
     T& operator*() const
     {
         if (m_ptr == nullptr)
