@@ -142,10 +142,11 @@ void PTimeLine::calculatePoints()
     today.hour = today.minute = today.second = today.millisecond = 0;
     if (type >= 2) {
         // Bars: one position per bar, so the positions before the first changed bar keep
-        // their points and dates. In full after another period or another day.
+        // their points and dates. In full after another period. A new day changes only the
+        // reference date, which the drawing reads (not the points or dates), so the first
+        // bar of a day continues the line too.
         const int from = takeDataChanges();
         const bool resume = from != kChangedAll && shape->GetPeriodType() == type &&
-                            shape->GetReferenceDate() == today &&
                             shape->GetDates().size() == static_cast<size_t>(shape->GetPointCount());
         shape->SetPeriodType(type);
         shape->SetReferenceDate(today);

@@ -461,6 +461,30 @@ BENCHMARK(BM_ChartFirstNewBarAfterFullCalculation)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// A tick that opens the first minute of the next day, on the chart's live path: the
+// first bar of every day. Each iteration brings the chart to the day's last minute a bar
+// at a time (outside the timing) and then times the tick that opens the next day. Its
+// baseline is the steady new bar (BM_ChartLayoutLive with newBar and continued set): the
+// bars before the new day keep their positions and dates, so it should cost about as much.
+void BM_ChartNewDayBar(benchmark::State& state)
+{
+    ChartLive& chart = ChartLive::of(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (;;) {
+            chart.nextTick(true);
+            chart.apply(true);
+            if (chart.tick.time.hour == 23 && chart.tick.time.minute == 59)
+                break;
+        }
+        state.ResumeTiming();
+        chart.nextTick(true);
+        chart.apply(true);
+    }
+    state.counters["bars"] = chart.layout->indexes.front()->GetDataCount();
+}
+BENCHMARK(BM_ChartNewDayBar)->ArgName("days")->Arg(70)->Iterations(10)->Unit(benchmark::kMicrosecond);
+
 // The intraday chart's time line (period 1: every minute of the sessions of the last
 // `days` days) after a tick in the newest minute. range(0): days; range(1): 1 the live
 // path (Recalculate), 0 the same refresh calculated in full (the baseline).
