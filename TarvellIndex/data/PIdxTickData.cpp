@@ -90,17 +90,44 @@ void PIdxTickData::Rebuild()
 {
     m_dirty = false;
     const std::vector<PStoredTick>& ticks = m_store->GetTicks();
+    const std::size_t changed = m_store->FirstTickChangedSince(m_seenTickVersion);
+    m_seenTickVersion = m_store->GetTickVersion();
     if (ticks.empty()) {
         m_ticks.clear();
         m_windowShort = true;
+        m_windowKnown = false;
         m_store->RequestTicks();
         return;
     }
+    const PTDateTime current = GetCurrentDate();
+    if (!continueWindow(ticks, changed, current))
+        walkWindow(ticks, current);
+    if (m_windowShort)
+        m_store->RequestTicks();
+}
 
+// While the newest day and the current date stay and only ticks after the newest day's
+// first changed, the window keeps its days, its first tick and its reference price: the
+// ticks from the first changed one on are all it takes in.
+bool PIdxTickData::continueWindow(const std::vector<PStoredTick>& ticks, std::size_t changed,
+                                  const PTDateTime& current)
+{
+    if (!m_windowKnown || changed <= m_newestDayFirst || changed > m_first + m_ticks.size() ||
+        PPackedTime::DayOf(ticks.back().time) != m_newestDay || !(current == m_currentDate))
+        return false;
+    m_ticks.resize(changed - m_first);
+    for (std::size_t k = changed; k < ticks.size(); ++k)
+        m_ticks.push_back(ticks[k].Tick());
+    return true;
+}
+
+void PIdxTickData::walkWindow(const std::vector<PStoredTick>& ticks, const PTDateTime& current)
+{
     // The current day counts as one when the newest tick is before it.
-    unsigned n = PTimeFunc::Less()(ticks.back().Time(), PTimeFunc::StartOfDay(GetCurrentDate())) ? 1 : 0;
+    unsigned n = PTimeFunc::Less()(ticks.back().Time(), PTimeFunc::StartOfDay(current)) ? 1 : 0;
     std::uint64_t d = 0; // the day of the walk (set at the newest tick)
     std::size_t stop = ticks.size(); // index of the tick where the walk stopped
+    std::size_t newestDayFirst = ticks.size() - 1;
     for (std::size_t k = ticks.size(); k-- > 0;) {
         const std::uint64_t day = PPackedTime::DayOf(ticks[k].time);
         if (k == ticks.size() - 1 || day != d) {
@@ -111,6 +138,8 @@ void PIdxTickData::Rebuild()
             }
             d = day;
         }
+        if (day == PPackedTime::DayOf(ticks.back().time))
+            newestDayFirst = k;
     }
 
     const bool ranThrough = stop == ticks.size();
@@ -125,6 +154,11 @@ void PIdxTickData::Rebuild()
         m_ticks.push_back(ticks[k].Tick());
 
     m_windowShort = n <= m_days;
-    if (m_windowShort)
-        m_store->RequestTicks();
+    // A window that stopped at the newest tick (a one-day window when the current day has
+    // none yet) holds none of the newest day: a tick of that day stays out of it too.
+    m_windowKnown = first <= newestDayFirst;
+    m_first = first;
+    m_newestDayFirst = newestDayFirst;
+    m_newestDay = PPackedTime::DayOf(ticks.back().time);
+    m_currentDate = current;
 }

@@ -6,6 +6,8 @@
 
 #include <wkl/common/PAutoRefCountedPtr.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,10 @@ public:
 
 private:
     void Rebuild();
+    // Takes in the ticks from `changed` on when the window's days cannot have changed;
+    // false when they may have, and the window must be walked again.
+    bool continueWindow(const std::vector<PStoredTick>& ticks, std::size_t changed, const PTDateTime& current);
+    void walkWindow(const std::vector<PStoredTick>& ticks, const PTDateTime& current);
 
     wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxOriginalData> m_store;
     unsigned m_days;
@@ -40,4 +46,12 @@ private:
     bool m_windowShort = false;
     float m_refPrice = 1.0f;
     std::string m_key;
+    // What the window was walked from: the store's tick version seen, the window's first
+    // stored tick, the newest day (and the index of its first tick) and the current date.
+    std::uint64_t m_seenTickVersion = 0;
+    bool m_windowKnown = false;
+    std::size_t m_first = 0;
+    std::size_t m_newestDayFirst = 0;
+    std::uint64_t m_newestDay = 0;
+    PTDateTime m_currentDate;
 };

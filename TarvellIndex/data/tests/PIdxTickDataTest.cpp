@@ -1,6 +1,10 @@
 #include "DataFixtures.h"
 
 #include "PIdxTickData.h"
+#include "PTimeFunc.h"
+
+#include <optional>
+#include <random>
 
 using namespace datatest;
 
@@ -15,6 +19,14 @@ TickPtr Window(unsigned days, const std::string& code = "EURUSD")
 
 
 class PIdxTickDataTest : public DataTest {};
+
+std::vector<PTDateTime> Times(const std::vector<PTTickData>& ticks)
+{
+    std::vector<PTDateTime> out;
+    for (const PTTickData& t : ticks)
+        out.push_back(t.time);
+    return out;
+}
 
 TEST_F(PIdxTickDataTest, OneDayOfTicksInAOneDayWindowIsShort)
 {
@@ -91,6 +103,89 @@ TEST_F(PIdxTickDataTest, SessionsCoverTheWindowPaddedToItsDays)
     EXPECT_EQ(sessions[0].end, T(2013, 5, 31));
     EXPECT_EQ(sessions[2].begin, T(2013, 6, 1));
     EXPECT_EQ(sessions[2].end, T(2013, 6, 2));
+}
+
+// A window fed tick by tick takes in only the ticks that changed while its days stay; it
+// must then hold what a window walked afresh over the same ticks holds, through ticks in
+// the newest second, later in the day, out of order within the day, at the end of the day
+// before, on new days (the next one or after a gap), older history arriving and the
+// current date moving past the newest tick.
+TEST_F(PIdxTickDataTest, WindowFedTickByTickEqualsAFreshWindow)
+{
+    for (unsigned days : {1u, 2u, 3u}) {
+        SCOPED_TRACE("days " + std::to_string(days));
+        const std::string code = "LIVE" + std::to_string(days);
+        TickPtr live = Window(days, code);
+        std::mt19937 random(days);
+        PTTickData newest = Tick(T(2013, 6, 3, 9, 0, 0, 1), 1.0);
+        PTDateTime oldest = newest.time;
+        std::optional<PTDateTime> date;
+        AddTicks({newest}, code);
+        for (int step = 0; step < 160; ++step) {
+            const int action = std::uniform_int_distribution<int>(0, 99)(random);
+            const double price = 1.0 + std::uniform_int_distribution<int>(0, 999)(random) / 1000.0;
+            std::string what;
+            if (action < 30) {
+                what = "same time";
+                newest.price = price;
+                AddTicks({newest}, code);
+            } else if (action < 60) {
+                what = "later";
+                PTimeFunc::AddUnit(newest.time, PTimeFunc::Minute);
+                newest.price = price;
+                AddTicks({newest}, code);
+            } else if (action < 70) {
+                what = "out of order in the day";
+                PTDateTime t = newest.time;
+                t.minute = 0;
+                t.second = static_cast<unsigned>(std::uniform_int_distribution<int>(0, 59)(random));
+                AddTicks({Tick(t, price)}, code);
+            } else if (action < 75) {
+                what = "end of the day before";
+                PTDateTime t = PTimeFunc::StartOfDay(newest.time);
+                t = PTimeFunc::PrevDay(t);
+                t.hour = 23;
+                t.minute = 59;
+                AddTicks({Tick(t, price)}, code);
+            } else if (action < 88) {
+                what = "new day";
+                for (int skip = std::uniform_int_distribution<int>(1, 2)(random); skip > 0; --skip)
+                    PTimeFunc::AddUnit(newest.time, PTimeFunc::Day);
+                newest.time.hour = 9;
+                newest.price = price;
+                AddTicks({newest}, code);
+            } else if (action < 94) {
+                what = "older history";
+                oldest = PTimeFunc::PrevDay(oldest);
+                AddTicks({Tick(oldest, price)}, code);
+            } else {
+                what = "current date moves on";
+                PTDateTime d = PTimeFunc::StartOfDay(newest.time);
+                PTimeFunc::AddUnit(d, PTimeFunc::Day);
+                d.hour = 8;
+                date = d;
+                PIndexDataManager::Instance()->SetDate("Tarvell", code, d);
+                live->Invalidate();
+            }
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
+            const std::string freshCode = code + "F" + std::to_string(step);
+            TickPtr fresh = Window(days, freshCode);
+            if (date)
+                PIndexDataManager::Instance()->SetDate("Tarvell", freshCode, *date);
+            AddTicks(Unpacked(live->GetOriginalData()->GetTicks()), freshCode);
+            ASSERT_EQ(Prices(live->GetTicks()), Prices(fresh->GetTicks()));
+            ASSERT_EQ(Times(live->GetTicks()), Times(fresh->GetTicks()));
+            ASSERT_FLOAT_EQ(live->GetRefPrice(), fresh->GetRefPrice());
+            ASSERT_EQ(live->IsWindowShort(), fresh->IsWindowShort());
+            const std::vector<PTTickTime> sessions = live->GetSessions();
+            const std::vector<PTTickTime> freshSessions = fresh->GetSessions();
+            ASSERT_EQ(sessions.size(), freshSessions.size());
+            for (std::size_t k = 0; k < sessions.size(); ++k) {
+                ASSERT_EQ(sessions[k].begin, freshSessions[k].begin);
+                ASSERT_EQ(sessions[k].end, freshSessions[k].end);
+            }
+        }
+    }
 }
 
 } // namespace
