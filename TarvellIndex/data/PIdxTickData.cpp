@@ -50,6 +50,20 @@ bool PIdxTickData::IsWindowShort()
     return m_windowShort;
 }
 
+std::uint64_t PIdxTickData::GetWindowVersion()
+{
+    if (m_dirty)
+        Rebuild();
+    return m_windowChanges.Version();
+}
+
+std::size_t PIdxTickData::FirstTickChangedSince(std::uint64_t version)
+{
+    if (m_dirty)
+        Rebuild();
+    return m_windowChanges.FirstChangedSince(version, m_ticks.size());
+}
+
 PTDateTime PIdxTickData::GetCurrentDate() const
 {
     PTDateTime date;
@@ -96,12 +110,17 @@ void PIdxTickData::Rebuild()
         m_ticks.clear();
         m_windowShort = true;
         m_windowKnown = false;
+        m_windowChanges.Record(0);
         m_store->RequestTicks();
         return;
     }
     const PTDateTime current = GetCurrentDate();
-    if (!continueWindow(ticks, changed, current))
+    if (continueWindow(ticks, changed, current)) {
+        m_windowChanges.Record(changed - m_first);
+    } else {
         walkWindow(ticks, current);
+        m_windowChanges.Record(0);
+    }
     if (m_windowShort)
         m_store->RequestTicks();
 }

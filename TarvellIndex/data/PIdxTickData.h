@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PChangeLog.h"
 #include "PIdxDataBase.h"
 #include "PIdxOriginalData.h"
 #include "PTDateTime.h"
@@ -30,6 +31,13 @@ public:
     // True when the stored ticks cover fewer days than the window asks for.
     bool IsWindowShort();
 
+    // Window changes, for readers that bring themselves up to date from the first changed
+    // tick: every rebuild of the window advances the version; FirstTickChangedSince gives
+    // the lowest window position changed by the rebuilds after `version` (0 when that is
+    // no longer known). Both bring the window up to date first.
+    std::uint64_t GetWindowVersion();
+    std::size_t FirstTickChangedSince(std::uint64_t version);
+
     unsigned GetDays() const { return m_days; }
     PIdxOriginalData* GetOriginalData() const { return m_store.Get(); }
 
@@ -54,4 +62,6 @@ private:
     std::size_t m_newestDayFirst = 0;
     std::uint64_t m_newestDay = 0;
     PTDateTime m_currentDate;
+    // The first window position each rebuild changed.
+    PChangeLog m_windowChanges;
 };

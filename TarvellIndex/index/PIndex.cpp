@@ -14,6 +14,7 @@
 #include <wkl/common/PException.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -462,6 +463,7 @@ void PIndex::clearPoints()
     // The bar series seen last is let go (an indicator left without data would keep it
     // and its instruments' series alive).
     m_seenBars = nullptr;
+    m_seenTicks = nullptr;
 }
 
 int PIndex::takeDataChanges()
@@ -471,7 +473,21 @@ int PIndex::takeDataChanges()
     const int from = same ? bars->FirstBarChangedSince(m_seenVersion) : kChangedAll;
     m_seenBars = bars;
     m_seenVersion = bars == nullptr ? 0 : bars->GetSeriesVersion();
+    m_seenTicks = nullptr;
     m_pointsCurrent = bars != nullptr;
+    return from;
+}
+
+int PIndex::takeTickChanges()
+{
+    PIdxTickData* ticks = m_data == nullptr ? nullptr : m_data->GetTickData();
+    const bool same = m_pointsCurrent && ticks != nullptr && m_seenTicks == ticks;
+    const std::size_t changed = same ? ticks->FirstTickChangedSince(m_seenTickVersion) : 0;
+    const int from = same ? static_cast<int>(std::min<std::size_t>(changed, INT_MAX)) : kChangedAll;
+    m_seenTicks = ticks;
+    m_seenTickVersion = ticks == nullptr ? 0 : ticks->GetWindowVersion();
+    m_seenBars = nullptr;
+    m_pointsCurrent = ticks != nullptr;
     return from;
 }
 

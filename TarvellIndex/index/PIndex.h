@@ -177,6 +177,10 @@ protected:
     // when none did). Records the series and its version as seen and the shapes as
     // current again: a subclass calls it once per calculation of its points.
     int takeDataChanges();
+    // The same for the tick window of the tick periods: kChangedAll when the points were
+    // not taken from the current window (after clearPoints, another window), else the
+    // first window position changed since the last call.
+    int takeTickChanges();
     // Loads the tools and reference lines of the current instrument, period and type,
     // then recalculates (with a fresh range when asked).
     void reload(bool resetRange);
@@ -228,6 +232,9 @@ private:
     // the points of that series.
     wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxTeckData> m_seenBars;
     std::uint64_t m_seenVersion = 0;
+    // The same for the tick window of the tick periods (one of the two is held at a time).
+    wkl::PAutoRefCountedPtr_NonCopyConstructible<PIdxTickData> m_seenTicks;
+    std::uint64_t m_seenTickVersion = 0;
     bool m_pointsCurrent = false;
     std::vector<int> m_seenParams;
     std::vector<PFuncPtr> m_seenLines;

@@ -174,14 +174,29 @@ void PTimeLine::calculatePoints()
         calculateSessionMinutes(*shape, today);
         return;
     }
-    shape->ClearPoints();
+    // Ticks: one position per tick of the window, so the positions before the first
+    // changed one keep their points and dates.
+    const int from = takeTickChanges();
+    const bool resume = from != kChangedAll && shape->GetPeriodType() == type &&
+                        shape->GetDates().size() == static_cast<size_t>(shape->GetPointCount());
     shape->SetPeriodType(type);
     shape->SetReferenceDate(today);
-    shape->ClearDates();
-    const int n = m_data->GetTickCount();
-    for (int i = 0; i < n; ++i) {
-        shape->AddPoint(PTPoint::PTIndexPoint{i, 0.0f});
-        shape->AddDate(m_data->GetTick(i).time);
+    const std::vector<PTTickData>& ticks = m_data->GetTickData()->GetTicks();
+    const int n = static_cast<int>(ticks.size());
+    int k = 0;
+    if (resume) {
+        shape->DropPointsFrom(from);
+        k = shape->GetPointCount();
+        shape->DropDatesFrom(static_cast<size_t>(k));
+    }
+    if (!resume || k > n) {
+        k = 0;
+        shape->ClearPoints();
+        shape->ClearDates();
+    }
+    for (; k < n; ++k) {
+        shape->AddPoint(PTPoint::PTIndexPoint{k, 0.0f});
+        shape->AddDate(ticks[static_cast<size_t>(k)].time);
     }
 }
 

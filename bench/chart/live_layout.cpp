@@ -485,17 +485,21 @@ void BM_ChartNewDayBar(benchmark::State& state)
 }
 BENCHMARK(BM_ChartNewDayBar)->ArgName("days")->Arg(70)->Iterations(10)->Unit(benchmark::kMicrosecond);
 
-// The intraday chart's time line (period 1: every minute of the sessions of the last
-// `days` days) after a tick in the newest minute. range(0): days; range(1): 1 the live
-// path (Recalculate), 0 the same refresh calculated in full (the baseline).
-void BM_IntradayTimeLineTick(benchmark::State& state)
+// The tick periods' time line after a tick in the newest minute: period 1 (the intraday
+// chart: every minute of the sessions of the last `days` days) and period 0 (the tick
+// chart: every tick of the last `days` days). range(0): period; range(1): days;
+// range(2): 1 the live path (Recalculate), 0 the same refresh calculated in full (the
+// baseline).
+void BM_TickPeriodTimeLineTick(benchmark::State& state)
 {
-    const int days = static_cast<int>(state.range(0));
-    const bool continued = state.range(1) != 0;
+    const int period = static_cast<int>(state.range(0));
+    const int days = static_cast<int>(state.range(1));
+    const bool continued = state.range(2) != 0;
     useChartFolder();
-    const std::string code = "INTRADAY" + std::to_string(days) + (continued ? "C" : "F");
+    const std::string code =
+        "TICKLINE" + std::to_string(period) + "_" + std::to_string(days) + (continued ? "C" : "F");
     PTimeLine line;
-    line.SetPeriod(1, days);
+    line.SetPeriod(period, days);
     line.SetStocks({chartStock(code)});
     std::vector<PTTickData> ticks = makeTicks(days);
     PTTickData tick = ticks.back();
@@ -509,12 +513,16 @@ void BM_IntradayTimeLineTick(benchmark::State& state)
     }
     state.counters["positions"] = line.GetDataCount();
 }
-BENCHMARK(BM_IntradayTimeLineTick)
-    ->ArgNames({"days", "continued"})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({5, 0})
-    ->Args({5, 1})
+BENCHMARK(BM_TickPeriodTimeLineTick)
+    ->ArgNames({"period", "days", "continued"})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({1, 5, 0})
+    ->Args({1, 5, 1})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({0, 5, 0})
+    ->Args({0, 5, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // What the chart's layout holds at a million minute bars (695 days: 1,000,800 bars), as

@@ -3,6 +3,8 @@
 #include "PIdxTickData.h"
 #include "PTimeFunc.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <random>
 
@@ -121,6 +123,9 @@ TEST_F(PIdxTickDataTest, WindowFedTickByTickEqualsAFreshWindow)
         PTDateTime oldest = newest.time;
         std::optional<PTDateTime> date;
         AddTicks({newest}, code);
+        // A copy of the window kept up to date through its change marks alone.
+        std::vector<PTTickData> mirror;
+        std::uint64_t seen = 0;
         for (int step = 0; step < 160; ++step) {
             const int action = std::uniform_int_distribution<int>(0, 99)(random);
             const double price = 1.0 + std::uniform_int_distribution<int>(0, 999)(random) / 1000.0;
@@ -175,6 +180,13 @@ TEST_F(PIdxTickDataTest, WindowFedTickByTickEqualsAFreshWindow)
             AddTicks(Unpacked(live->GetOriginalData()->GetTicks()), freshCode);
             ASSERT_EQ(Prices(live->GetTicks()), Prices(fresh->GetTicks()));
             ASSERT_EQ(Times(live->GetTicks()), Times(fresh->GetTicks()));
+            const std::size_t from = std::min(live->FirstTickChangedSince(seen), mirror.size());
+            seen = live->GetWindowVersion();
+            mirror.resize(from);
+            mirror.insert(mirror.end(), live->GetTicks().begin() + static_cast<std::ptrdiff_t>(from),
+                          live->GetTicks().end());
+            ASSERT_EQ(Prices(mirror), Prices(fresh->GetTicks()));
+            ASSERT_EQ(Times(mirror), Times(fresh->GetTicks()));
             ASSERT_FLOAT_EQ(live->GetRefPrice(), fresh->GetRefPrice());
             ASSERT_EQ(live->IsWindowShort(), fresh->IsWindowShort());
             const std::vector<PTTickTime> sessions = live->GetSessions();

@@ -31,6 +31,7 @@ public:
         m_tick.time = PTDateTime::Make(2013, 6, 3, 9, 0, 10, 1);
         m_tick.price = 1300.0;
         m_tick.volume = 1;
+        m_oldest = m_tick.time;
     }
 
     const std::string& Code() const { return m_code; }
@@ -69,6 +70,25 @@ public:
         t.second = 5;
         send(t);
     }
+    // Half an hour of ticks on the day before the oldest stored one: history that arrives
+    // after the newer ticks.
+    void OlderDay()
+    {
+        PTDateTime t = PTimeFunc::PrevDay(PTimeFunc::StartOfDay(m_oldest));
+        t.hour = 10;
+        m_oldest = t;
+        std::vector<PTTickData> ticks;
+        PTTickData tick = m_tick;
+        for (int m = 0; m < 30; ++m) {
+            tick.time = t;
+            tick.time.second = 20;
+            tick.time.millisecond = 1;
+            tick.price += std::uniform_real_distribution<double>(-0.6, 0.6)(m_random);
+            ticks.push_back(tick);
+            PTimeFunc::AddUnit(t, PTimeFunc::Minute);
+        }
+        PIndexDataManager::Instance()->AddTickData(m_code, "Tarvell", m_code, ticks);
+    }
     std::mt19937& Random() { return m_random; }
 
 private:
@@ -88,6 +108,7 @@ private:
     std::string m_code;
     std::mt19937 m_random;
     PTTickData m_tick;
+    PTDateTime m_oldest;
 };
 
 // An indicator of the type on the instrument's minute bars, calculated in full (with the
@@ -328,6 +349,7 @@ TEST_F(PIndexLinesTest, ContinuedTimeLineAndTowerChartEqualFreshFullCalculations
     struct Case {
         const char* code;
         int period;
+        int count; // days of the tick window in the tick periods
         int history;
         int steps;
     };
@@ -342,24 +364,25 @@ TEST_F(PIndexLinesTest, ContinuedTimeLineAndTowerChartEqualFreshFullCalculations
         }
         return out;
     };
-    const auto make = [](bool timeLine, int period, const std::string& code) {
+    const auto make = [](bool timeLine, int period, int count, const std::string& code) {
         std::unique_ptr<PIndex> index;
         if (timeLine)
             index = std::make_unique<PTimeLine>();
         else
             index = std::make_unique<PTLine>();
-        index->SetPeriod(period, 1);
+        index->SetPeriod(period, count);
         index->SetStocks({Stock(code)});
         return index;
     };
-    for (const Case c : {Case{"AXISA", 2, 500, 90}, Case{"AXISB", 5, 900, 60}, Case{"AXISC", 1, 400, 40}}) {
+    for (const Case c : {Case{"AXISA", 2, 1, 500, 90}, Case{"AXISB", 5, 1, 900, 60}, Case{"AXISC", 1, 1, 400, 40},
+                         Case{"AXISD", 0, 3, 300, 60}}) {
         SCOPED_TRACE(c.code);
         TickFeed feed(c.code, static_cast<std::uint32_t>(c.history));
         std::mt19937& random = feed.Random();
         std::vector<std::unique_ptr<PIndex>> live;
-        live.push_back(make(true, c.period, feed.Code()));
+        live.push_back(make(true, c.period, c.count, feed.Code()));
         if (c.period >= 2)
-            live.push_back(make(false, c.period, feed.Code()));
+            live.push_back(make(false, c.period, c.count, feed.Code()));
         feed.AddHistory(c.history);
         const TRect rect{0, 0, 1000, 300};
         live.front()->Recalculate();
@@ -371,10 +394,13 @@ TEST_F(PIndexLinesTest, ContinuedTimeLineAndTowerChartEqualFreshFullCalculations
             index->Recalculate();
         }
         int newDays = 0;
+        int olderDays = 0;
         for (int step = 0; step < c.steps; ++step) {
             int action = std::uniform_int_distribution<int>(0, 99)(random);
             if (step == c.steps / 2)
                 action = 90; // a new day at least once
+            if (step == c.steps / 3)
+                action = 95; // older history at least once
             if (c.period == 1 && step % 8 == 3)
                 action = 99; // the sessions of the intraday line change
             std::string what;
@@ -388,6 +414,10 @@ TEST_F(PIndexLinesTest, ContinuedTimeLineAndTowerChartEqualFreshFullCalculations
                 what = "new day";
                 feed.NewDay();
                 ++newDays;
+            } else if (action < 97 && olderDays < 2) {
+                what = "older day";
+                feed.OlderDay();
+                ++olderDays;
             } else if (action == 99 && c.period == 1) {
                 // One session from 09:00 to an hour from 12:00 to 16:00, the day unchanged.
                 const auto end = static_cast<std::uint32_t>(std::uniform_int_distribution<int>(12, 16)(random));
@@ -396,7 +426,7 @@ TEST_F(PIndexLinesTest, ContinuedTimeLineAndTowerChartEqualFreshFullCalculations
                 what = "sessions";
             } else {
                 PIndex& index = *live[std::uniform_int_distribution<size_t>(0, live.size() - 1)(random)];
-                index.SetPeriod(c.period, 1); // a reload
+                index.SetPeriod(c.period, c.count); // a reload
                 index.SetRange(firstBar, 4.0f, 1.0f);
                 what = "reload";
             }
@@ -405,7 +435,7 @@ TEST_F(PIndexLinesTest, ContinuedTimeLineAndTowerChartEqualFreshFullCalculations
                 index->Recalculate();
             for (size_t k = 0; k < live.size(); ++k) {
                 SCOPED_TRACE(k == 0 ? "time line" : "tower chart");
-                std::unique_ptr<PIndex> fresh = make(k == 0, c.period, feed.Code());
+                std::unique_ptr<PIndex> fresh = make(k == 0, c.period, c.count, feed.Code());
                 fresh->SetRect(rect);
                 fresh->SetRange(firstBar, 4.0f, 1.0f);
                 const auto shapes = live[k]->GetIdxShapes();
@@ -418,6 +448,7 @@ TEST_F(PIndexLinesTest, ContinuedTimeLineAndTowerChartEqualFreshFullCalculations
             }
         }
         EXPECT_GT(newDays, 0);
+        EXPECT_GT(olderDays, 0);
     }
 }
 
