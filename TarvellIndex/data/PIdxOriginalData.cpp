@@ -68,10 +68,23 @@ void PIdxOriginalData::MergeBars(const std::vector<PTTeckData>& input)
     std::vector<PTTeckData> sortedCopy;
     const std::vector<PTTeckData>& bars = inTimeOrder(input, sortedCopy);
 
+    // The stored bars before the first input bar's place stay as they are.
+    const std::size_t firstChanged = static_cast<std::size_t>(
+        std::lower_bound(m_bars.begin(), m_bars.end(), bars.front(), lessTime<PTTeckData>) - m_bars.begin());
     if (m_bars.empty()) {
         m_bars = bars;
     } else if (PTimeFunc::Less()(m_bars.back().time, bars.front().time)) {
         m_bars.insert(m_bars.end(), bars.begin(), bars.end());
+    } else if (PTimeFunc::IsSameTime(m_bars.back().time, bars.front().time) &&
+               (m_bars.size() == 1 || PTimeFunc::Less()(m_bars[m_bars.size() - 2].time, m_bars.back().time))) {
+        // The newest stored bar, alone at its date-time, replaced (a quote's running day
+        // bar): by the last input bar of that date-time, with the later input after it.
+        // What the merge below gives, without copying the stored bars.
+        std::size_t run = 1;
+        while (run < bars.size() && PTimeFunc::IsSameTime(bars[run].time, bars.front().time))
+            ++run;
+        m_bars.back() = bars[run - 1];
+        m_bars.insert(m_bars.end(), bars.begin() + static_cast<std::ptrdiff_t>(run), bars.end());
     } else {
         const std::size_t lead = leadingRun(m_bars, bars);
         if (lead == bars.size()) {
@@ -114,7 +127,13 @@ void PIdxOriginalData::MergeBars(const std::vector<PTTeckData>& input)
             m_bars.swap(merged);
         }
     }
+    m_barChanges.Record(firstChanged);
     PIdxDataBase::InvalidateEach(m_barUsers);
+}
+
+std::size_t PIdxOriginalData::FirstBarChangedSince(std::uint64_t version) const
+{
+    return m_barChanges.FirstChangedSince(version, m_bars.size());
 }
 
 // Tick merge, on runs of ticks with one date-time (all seven fields). Leading older

@@ -45,6 +45,9 @@ public:
     // index changed by the merges after `version` (0 when that is no longer known).
     std::uint64_t GetTickVersion() const { return m_tickChanges.Version(); }
     std::size_t FirstTickChangedSince(std::uint64_t version) const;
+    // The same for the bars.
+    std::uint64_t GetBarVersion() const { return m_barChanges.Version(); }
+    std::size_t FirstBarChangedSince(std::uint64_t version) const;
 
     void AddBarUser(PIdxDataBase* user) { m_barUsers.insert(user); }
     void RemoveBarUser(PIdxDataBase* user) { m_barUsers.erase(user); }
@@ -59,6 +62,7 @@ private:
     std::vector<PStoredTick> m_ticks;
     std::set<PIdxDataBase*> m_barUsers;
     std::set<PIdxDataBase*> m_tickUsers;
-    // The first changed index of the latest tick merges.
+    // The first changed index of the latest tick merges and of the latest bar merges.
     PChangeLog m_tickChanges;
+    PChangeLog m_barChanges;
 };

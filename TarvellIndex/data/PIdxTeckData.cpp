@@ -7,6 +7,7 @@
 #include <PSeriesTail.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 
 namespace {
@@ -32,6 +33,19 @@ float dateValue(const PTDateTime& t)
 {
     const double number = static_cast<double>(t.year) * 10000.0 + t.month * 100.0 + t.day + 0.5;
     return static_cast<float>(number);
+}
+
+
+// The number of bars, from the oldest, that two builds of newest-first bars hold alike
+// (bit for bit: a price that changed only in its sign of zero still counts as changed).
+std::size_t samePositionsFromOldest(const std::vector<PStoredBar>& before, const std::vector<PStoredBar>& after)
+{
+    static_assert(sizeof(PStoredBar) == 6 * 8, "PStoredBar compares without padding");
+    const std::size_t n = std::min(before.size(), after.size());
+    std::size_t p = 0;
+    while (p < n && std::memcmp(&before[before.size() - 1 - p], &after[after.size() - 1 - p], sizeof(PStoredBar)) == 0)
+        ++p;
+    return p;
 }
 
 } // namespace
@@ -341,22 +355,35 @@ std::size_t PIdxTeckDataSingle::FirstGroupAfter(const PTDateTime& minute) const
 // the working group until the group holds m_count periods; an oldest group with fewer
 // periods is dropped. The result is newest first, with the time of day 00:00:00.000,
 // and carries the close and date of the newest daily bar of its group.
+//
+// With one period a bar, a bar depends only on the daily bars of its own period, and a
+// period never spans a change of the stored bars it did not hold (periods are intervals
+// of time, and stored bars are only replaced or inserted): so the walk stops at the
+// first period that starts below the first changed daily bar, and the bars from there
+// on are kept. Otherwise (or when that period's bar is not found once) every bar is made
+// again and compared with the previous build from the oldest end.
 std::size_t PIdxTeckDataSingle::RebuildDays()
 {
-    m_bars.clear();
     const std::vector<PTTeckData>& daily = m_store->GetBars();
+    const std::size_t changed = m_store->FirstBarChangedSince(m_seenBarVersion);
+    m_seenBarVersion = m_store->GetBarVersion();
+    const bool canStop = m_count == 1 && m_daysBuilt;
+    m_daysBuilt = true;
+    std::vector<PStoredBar>& fresh = m_freshBars;
+    fresh.clear();
     unsigned q = 0;
     PTTeckData working;
     PTDateTime before;
     // A group whose time does not pack is left out, as the raw store leaves out such
     // ticks (the cache lets no such bar in).
-    auto append = [this, &working] {
+    auto append = [&fresh, &working] {
         working.time = PTimeFunc::StartOfDay(working.time);
         if (PPackedTime::Fits(working.time))
-            m_bars.push_back(PStoredBar::From(working));
+            fresh.push_back(PStoredBar::From(working));
     };
-    for (auto it = daily.rbegin(); it != daily.rend(); ++it) {
-        const PTTeckData& bar = *it;
+    std::size_t keptFrom = m_bars.size() + 1; // the previous build's position of the first bar kept
+    for (std::size_t k = daily.size(); k-- > 0;) {
+        const PTTeckData& bar = daily[k];
         if (q == 0) {
             q = 1;
             working = bar;
@@ -365,6 +392,8 @@ std::size_t PIdxTeckDataSingle::RebuildDays()
                 ++q;
             if (q > m_count) {
                 append();
+                if (canStop && k < changed && (keptFrom = keptBarOf(bar.time)) <= m_bars.size())
+                    break;
                 q = 1;
                 working = bar;
             } else {
@@ -376,9 +405,37 @@ std::size_t PIdxTeckDataSingle::RebuildDays()
         }
         before = bar.time;
     }
-    if (q != 0 && q == m_count)
-        append();
-    return 0;
+    if (keptFrom > m_bars.size()) {
+        if (q != 0 && q == m_count)
+            append();
+        const std::size_t same = samePositionsFromOldest(m_bars, fresh);
+        m_bars.swap(fresh);
+        return same;
+    }
+    // The made bars take the place of the previous build's bars before keptFrom.
+    if (fresh.size() == keptFrom) {
+        std::copy(fresh.begin(), fresh.end(), m_bars.begin());
+    } else {
+        m_bars.erase(m_bars.begin(), m_bars.begin() + static_cast<std::ptrdiff_t>(keptFrom));
+        m_bars.insert(m_bars.begin(), fresh.begin(), fresh.end());
+    }
+    return m_bars.size() - fresh.size();
+}
+
+// The previous build's position of the bar of the period whose newest daily bar is at
+// `time`, when exactly one bar has that period's time; past the end when none does.
+std::size_t PIdxTeckDataSingle::keptBarOf(const PTDateTime& time) const
+{
+    const PTDateTime day = PTimeFunc::StartOfDay(time);
+    if (!PPackedTime::Fits(day))
+        return m_bars.size() + 1;
+    const std::uint64_t key = PPackedTime::Pack(day);
+    // Newest first: the first bar not newer than the key.
+    const auto it = std::lower_bound(m_bars.begin(), m_bars.end(), key,
+                                     [](const PStoredBar& bar, std::uint64_t t) { return bar.time > t; });
+    const bool unique = it != m_bars.end() && it->time == key && (it + 1 == m_bars.end() || (it + 1)->time < key) &&
+                        (it == m_bars.begin() || (it - 1)->time > key);
+    return unique ? static_cast<std::size_t>(it - m_bars.begin()) : m_bars.size() + 1;
 }
 
 // The series, oldest bar first, updated in place: the points of bars before fromBar

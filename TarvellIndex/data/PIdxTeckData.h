@@ -105,6 +105,7 @@ private:
     // Each returns the position of the first bar it changed.
     std::size_t RebuildMinutes();
     std::size_t RebuildDays();
+    std::size_t keptBarOf(const PTDateTime& time) const;
     // `current`: the current date-time, as GetCurrentDate gives it.
     void WalkMinutes(const std::vector<PTTickTime>& sessions, std::size_t pos, unsigned q, double previousClose,
                      const PTDateTime& current);
@@ -133,6 +134,11 @@ private:
     std::uint64_t m_seenTickVersion = 0;
     std::size_t m_seenTickCount = 0;
     bool m_builtWithoutMarketData = false;
+    // Longer bars: the raw store's bar version the last build saw, whether one was made,
+    // and the storage the bars are made in before they replace the previous build's.
+    std::uint64_t m_seenBarVersion = 0;
+    bool m_daysBuilt = false;
+    std::vector<PStoredBar> m_freshBars;
 };
 
 // Several instruments on one time axis: the main instrument's bars placed at the axis

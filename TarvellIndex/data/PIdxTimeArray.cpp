@@ -28,6 +28,13 @@ PTDateTime minuteOf(const PTDateTime& time)
     return t;
 }
 
+PTDateTime dayOf(const PTDateTime& time)
+{
+    PTDateTime t = minuteOf(time);
+    t.hour = t.minute = 0;
+    return t;
+}
+
 } // namespace
 
 std::size_t PIdxTimeArray::GetCount()
@@ -43,7 +50,11 @@ PTDateTime PIdxTimeArray::GetTime(std::size_t position)
         Rebuild();
     if (m_ascendingSingle) {
         const std::vector<PStoredBar>& bars = singleBars();
-        return position < bars.size() ? minuteOf(bars[position].Time()) : PTDateTime{};
+        if (position >= bars.size())
+            return PTDateTime{};
+        if (m_singleMinutes)
+            return minuteOf(bars[position].Time());
+        return dayOf(bars[bars.size() - 1 - position].Time());
     }
     return position < m_times.size() ? m_times[position] : PTDateTime{};
 }
@@ -56,20 +67,27 @@ const std::vector<PStoredBar>& PIdxTimeArray::singleBars() const
 void PIdxTimeArray::Rebuild()
 {
     m_dirty = false;
-    // One member of minute bars: the axis is its bar minutes when they strictly ascend;
-    // after a change only the minutes from its first changed bar on are checked again.
-    if (m_members.size() == 1 && (*m_members.begin())->GetPeriodType() == PIdxTeckData::Minutes) {
+    // One member: the axis is its bar minutes (minute bars, oldest first) or its bar days
+    // (longer bars, newest first) when they strictly ascend in the axis order; after a
+    // change only the positions from its first changed bar on are checked again.
+    if (m_members.size() == 1) {
         PIdxTeckDataSingle& member = *m_members.begin()->Get();
-        const std::size_t from =
-            m_ascendingSingle ? static_cast<std::size_t>(member.FirstBarChangedSince(m_seenVersion)) : 0;
+        const bool minutes = member.GetPeriodType() == PIdxTeckData::Minutes;
+        const bool same = m_ascendingSingle && m_singleMinutes == minutes;
+        const std::size_t from = same ? static_cast<std::size_t>(member.FirstBarChangedSince(m_seenVersion)) : 0;
         m_seenVersion = member.GetSeriesVersion();
         const std::vector<PStoredBar>& bars = member.GetBars();
-        // Packed times order as the times do.
+        const std::size_t n = bars.size();
+        // The packed time of axis position k; packed times order as the times do.
+        const auto key = [&bars, n, minutes](std::size_t k) {
+            return minutes ? PPackedTime::MinuteOf(bars[k].time) : PPackedTime::DayOf(bars[n - 1 - k].time);
+        };
         bool ascending = true;
-        for (std::size_t k = std::max<std::size_t>(from, 1); k < bars.size() && ascending; ++k)
-            ascending = PPackedTime::MinuteOf(bars[k - 1].time) < PPackedTime::MinuteOf(bars[k].time);
+        for (std::size_t k = std::max<std::size_t>(from, 1); k < n && ascending; ++k)
+            ascending = key(k - 1) < key(k);
         if (ascending) {
             m_ascendingSingle = true;
+            m_singleMinutes = minutes;
             std::vector<PTDateTime>().swap(m_times);
             return;
         }

@@ -23,14 +23,16 @@ public:
 
 private:
     void Rebuild();
-    // The bars of the one member whose bar minutes are the axis.
+    // The bars of the one member whose bar times are the axis.
     const std::vector<PStoredBar>& singleBars() const;
 
     PIndexDataManager::SingleSet m_members;
-    // One member of minute bars whose minutes strictly ascend (as of its series version
-    // m_seenVersion): the axis is its bars' minutes, read from its bars rather than
-    // copied, and the next rebuild checks the order from its first changed bar only.
+    // One member whose bar minutes (minute bars) or days (longer bars, stored newest
+    // first) strictly ascend in the axis order (as of its series version m_seenVersion):
+    // the axis is read from its bars rather than copied, and the next rebuild checks the
+    // order from its first changed bar only.
     bool m_ascendingSingle = false;
+    bool m_singleMinutes = false;
     std::uint64_t m_seenVersion = 0;
     // Any other axis.
     std::vector<PTDateTime> m_times;

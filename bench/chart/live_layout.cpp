@@ -27,6 +27,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -324,7 +325,8 @@ struct ChartLayout {
     PRSIsignal signal;
     std::vector<std::unique_ptr<PIndex>> indexes;
 
-    explicit ChartLayout(const PTStockInfo& stock)
+    // period: the chart's period code (2: one-minute bars, 9: day bars).
+    explicit ChartLayout(const PTStockInfo& stock, int period = 2)
     {
         useChartFolder();
         for (int id : {0, 9, 77, 17, 31, 28}) {
@@ -334,8 +336,8 @@ struct ChartLayout {
             else if (id == 9)
                 index = std::make_unique<PKLine>(&signal);
             else
-                index = std::make_unique<PIndex>(id, 2, 1);
-            index->SetPeriod(2, 1);
+                index = std::make_unique<PIndex>(id, period, 1);
+            index->SetPeriod(period, 1);
             if (id == 31)
                 index->SetRSIsignal(&signal);
             index->SetStocks({stock});
@@ -484,6 +486,55 @@ void BM_ChartNewDayBar(benchmark::State& state)
     state.counters["bars"] = chart.layout->indexes.front()->GetDataCount();
 }
 BENCHMARK(BM_ChartNewDayBar)->ArgName("days")->Arg(70)->Iterations(10)->Unit(benchmark::kMicrosecond);
+
+// The day chart on a quote: the terminal delivers every quote's running day bar to the
+// cache (it replaces the stored bar of that day), and the layout is refreshed on day bars.
+// range(0): stored day bars; range(1): 1 the live path (Recalculate), 0 the same refresh
+// calculated in full (the baseline).
+void BM_DayChartQuote(benchmark::State& state)
+{
+    const int days = static_cast<int>(state.range(0));
+    const bool continued = state.range(1) != 0;
+    const std::string code = "DAYS" + std::to_string(days) + (continued ? "C" : "F");
+    const PTStockInfo stock = chartStock(code);
+    ChartLayout layout(stock, 9);
+    std::vector<PTTeckData> bars;
+    PTDateTime t = PTDateTime::Make(1990, 1, 1, 10, 10, 10, 10);
+    double price = 1300.0;
+    unsigned seed = 777;
+    for (int d = 0; d < days; ++d) {
+        seed = seed * 1664525u + 1013904223u;
+        const double step = (static_cast<double>(seed >> 8) / (1u << 24) - 0.5) * 8.0;
+        PTTeckData bar;
+        bar.time = t;
+        bar.open = price;
+        price += step;
+        bar.close = price;
+        bar.high = std::max(bar.open, bar.close) + 1.0;
+        bar.low = std::min(bar.open, bar.close) - 1.0;
+        bar.volume = 100 + (seed >> 24);
+        bars.push_back(bar);
+        PTimeFunc::AddUnit(t, PTimeFunc::Day);
+    }
+    PIndexDataManager::Instance()->AddTeckData(code, kSource, code, bars);
+    layout.refresh(false);
+    PTTeckData running = bars.back();
+    for (auto _ : state) {
+        running.close += 0.05;
+        running.high = std::max(running.high, running.close);
+        PIndexDataManager::Instance()->AddTeckData(code, kSource, code, {running});
+        layout.refresh(continued);
+        benchmark::DoNotOptimize(layout.indexes.back()->GetIdxShapes().front());
+    }
+    state.counters["bars"] = layout.indexes.front()->GetDataCount();
+}
+BENCHMARK(BM_DayChartQuote)
+    ->ArgNames({"days", "continued"})
+    ->Args({2500, 0})
+    ->Args({2500, 1})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The tick periods' time line after a tick in the newest minute: period 1 (the intraday
 // chart: every minute of the sessions of the last `days` days) and period 0 (the tick

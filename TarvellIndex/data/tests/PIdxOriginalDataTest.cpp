@@ -294,6 +294,24 @@ TEST_F(PIdxOriginalDataTest, LinearMergesMatchTheStepwiseProcedure)
         store->MergeTicks(inputTicks);
         ASSERT_EQ(Prices(Unpacked(store->GetTicks())), Prices(expectedTicks)) << "round " << round;
     }
+    // Input that starts at the newest stored bar's date-time (a running bar replaced,
+    // perhaps several times, perhaps with later bars after it).
+    for (int round = 0; round < 200; ++round) {
+        StorePtr store = NewStore();
+        store->MergeBars(RandomSorted<PTTeckData>(rng, size(rng), 0));
+        const PTDateTime newest = store->GetBars().back().time;
+        std::vector<PTTeckData> input;
+        for (const PTTeckData& bar : RandomSorted<PTTeckData>(rng, size(rng), 100))
+            if (!PTimeFunc::Less()(bar.time, newest))
+                input.push_back(bar);
+        PTTeckData running{};
+        running.time = newest;
+        running.close = -1 - round;
+        input.insert(input.begin(), std::uniform_int_distribution<int>(1, 2)(rng), running);
+        const auto expectedBars = StepwiseBars(store->GetBars(), input);
+        store->MergeBars(input);
+        ASSERT_EQ(Closes(store->GetBars()), Closes(expectedBars)) << "running round " << round;
+    }
 }
 
 } // namespace

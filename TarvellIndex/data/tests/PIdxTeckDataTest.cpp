@@ -375,6 +375,99 @@ TEST_F(PIdxTeckDataTest, LiveUpdatesMatchAFullRebuild)
     }
 }
 
+// Day and longer bars follow every bar merge from the first bar it can have changed: a
+// quote's running day bar replaced, new days (after a weekend or a gap too), a second bar
+// on the newest day, a missing day inserted, an older bar replaced, older history. The
+// bars, a copy of the close series kept up to date through the series' change marks
+// alone, and the axis must equal a fresh build over the same stored bars.
+TEST_F(PIdxTeckDataTest, LongerBarsFollowingBarMergesMatchAFreshBuild)
+{
+    struct Case {
+        unsigned type;
+        unsigned count;
+    };
+    const Case cases[] = {{PIdxTeckData::Days, 1},  {PIdxTeckData::Weeks, 1}, {PIdxTeckData::Months, 1},
+                          {PIdxTeckData::Weeks, 2}, {PIdxTeckData::Days, 3}};
+    int caseNumber = 0;
+    for (const Case c : cases) {
+        const std::string code = "DAYS" + std::to_string(caseNumber++);
+        SCOPED_TRACE(code);
+        SinglePtr single = Single(c.type, c.count, code);
+        TeckPtr multi(PIndexDataManager::Instance()->GetTeckDataMulti({single.Get()}));
+        std::mt19937 rng(c.type * 10 + c.count);
+        std::uniform_int_distribution<int> op(0, 19), price(0, 100);
+        PTDateTime newest = T(2013, 6, 3, 10, 10, 10, 10);
+        PTDateTime oldest = newest;
+        double close = 1.0;
+        AddBars({Bar(newest, close)}, code);
+        std::vector<PTPoint::PTIndexPoint> mirror;
+        std::uint64_t seen = 0;
+        for (int round = 0; round < 120; ++round) {
+            const int kind = op(rng);
+            const std::vector<PTTeckData> stored = single->GetOriginalData()->GetBars();
+            std::string what;
+            PTTeckData bar = Bar(newest, close + price(rng) / 100.0);
+            if (kind < 9) {
+                what = "running bar";
+            } else if (kind < 14) {
+                what = "new day";
+                for (int d = std::uniform_int_distribution<int>(1, 4)(rng); d > 0; --d)
+                    newest = PTimeFunc::NextDay(newest);
+                bar.time = newest;
+            } else if (kind < 15) {
+                what = "second bar of the newest day";
+                bar.time.hour = 16;
+                newest = bar.time;
+            } else if (kind < 17) {
+                what = "missing day inserted";
+                const PTTeckData& at = stored[static_cast<std::size_t>(price(rng)) % stored.size()];
+                bar.time = PTimeFunc::PrevDay(at.time);
+            } else if (kind < 19) {
+                what = "older bar replaced";
+                bar.time = stored[static_cast<std::size_t>(price(rng)) % stored.size()].time;
+            } else {
+                what = "older history";
+                oldest = PTimeFunc::PrevDay(oldest);
+                bar.time = oldest;
+            }
+            SCOPED_TRACE("round " + std::to_string(round) + ": " + what);
+            close = bar.close;
+            AddBars({bar}, code);
+
+            const std::string freshCode = code + "F" + std::to_string(round);
+            SinglePtr fresh = Single(c.type, c.count, freshCode);
+            TeckPtr freshMulti(PIndexDataManager::Instance()->GetTeckDataMulti({fresh.Get()}));
+            AddBars(single->GetOriginalData()->GetBars(), freshCode);
+            const std::vector<PStoredBar>& live = single->GetBars();
+            const std::vector<PStoredBar>& full = fresh->GetBars();
+            ASSERT_EQ(live.size(), full.size());
+            for (std::size_t i = 0; i < full.size(); ++i) {
+                ASSERT_EQ(live[i].time, full[i].time) << "bar " << i;
+                ASSERT_EQ(live[i].open, full[i].open);
+                ASSERT_EQ(live[i].high, full[i].high);
+                ASSERT_EQ(live[i].low, full[i].low);
+                ASSERT_EQ(live[i].close, full[i].close);
+                ASSERT_EQ(live[i].volume, full[i].volume);
+            }
+            const std::vector<PTPoint::PTIndexPoint>& liveClose = single->GetCloseSeries().GetPointArray();
+            const std::size_t from =
+                std::min(static_cast<std::size_t>(single->FirstBarChangedSince(seen)), mirror.size());
+            seen = single->GetSeriesVersion();
+            mirror.resize(from);
+            mirror.insert(mirror.end(), liveClose.begin() + static_cast<std::ptrdiff_t>(from), liveClose.end());
+            const std::vector<PTPoint::PTIndexPoint>& fullClose = fresh->GetCloseSeries().GetPointArray();
+            ASSERT_EQ(mirror.size(), fullClose.size());
+            for (std::size_t i = 0; i < fullClose.size(); ++i) {
+                ASSERT_EQ(mirror[i].index, fullClose[i].index);
+                ASSERT_EQ(mirror[i].value, fullClose[i].value) << "point " << i;
+            }
+            ASSERT_EQ(multi->GetCount(), freshMulti->GetCount());
+            for (int k = 0; k <= multi->GetCount(); ++k)
+                ASSERT_EQ(multi->GetDate(k), freshMulti->GetDate(k)) << "position " << k;
+        }
+    }
+}
+
 TEST_F(PIdxTeckDataTest, EmptySeriesAsksTheHostOnceAndRequestMoreRepeatsUntilBarsGrow)
 {
     SinglePtr daily = Single(PIdxTeckData::Days, 1);

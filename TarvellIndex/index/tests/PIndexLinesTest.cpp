@@ -111,16 +111,17 @@ private:
     PTDateTime m_oldest;
 };
 
-// An indicator of the type on the instrument's minute bars, calculated in full (with the
-// parameter values of `like` when given).
-std::unique_ptr<PIndex> makeIndex(int type, const std::string& code, PRSIsignal* signal, const PIndex* like = nullptr)
+// An indicator of the type on the instrument's bars of the period (one-minute bars unless
+// told), calculated in full (with the parameter values of `like` when given).
+std::unique_ptr<PIndex> makeIndex(int type, const std::string& code, PRSIsignal* signal, const PIndex* like = nullptr,
+                                  int period = 2)
 {
     std::unique_ptr<PIndex> index;
     if (type == 9)
         index = std::make_unique<PKLine>(signal);
     else
-        index = std::make_unique<PIndex>(type, 2, 1);
-    index->SetPeriod(2, 1);
+        index = std::make_unique<PIndex>(type, period, 1);
+    index->SetPeriod(period, 1);
     if (type == kRsi)
         index->SetRSIsignal(signal);
     if (like != nullptr) {
@@ -336,6 +337,123 @@ TEST_F(PIndexLinesTest, ContinuedLinesEqualFreshFullCalculations)
         // Most steps continued the lines: the evaluations outnumber the reloads.
         EXPECT_GT(live.back()->EvaluationCount(), live.back()->ReloadCount() + c.steps / 2);
     }
+}
+
+// The day chart on the live path: every quote delivers the running day bar, which
+// replaces the stored bar of its day; new days, a missing day inserted, an older bar
+// replaced and reloads come in between. After every step each indicator, the candles and
+// the time line show, bit for bit, what new ones calculated in full over the same bars
+// show, and most steps continued the lines.
+TEST_F(PIndexLinesTest, ContinuedLinesOnDayBarsEqualFreshFullCalculations)
+{
+    const std::string code = "DAYLINES";
+    constexpr int kDay = 9;
+    std::mt19937 random(99);
+    PRSIsignal signal;
+    std::vector<std::unique_ptr<PIndex>> live;
+    live.push_back(std::make_unique<PTimeLine>());
+    live.back()->SetPeriod(kDay, 1);
+    live.back()->SetStocks({Stock(code)});
+    live.push_back(makeIndex(9, code, &signal, nullptr, kDay));
+    for (int type : kFormulaTypes)
+        live.push_back(makeIndex(type, code, &signal, nullptr, kDay));
+    std::vector<PTTeckData> bars;
+    PTDateTime day = PTDateTime::Make(2012, 1, 2, 10, 10, 10, 10);
+    double price = 1300.0;
+    const auto nextBar = [&] {
+        PTTeckData bar;
+        bar.time = day;
+        bar.open = price;
+        price += std::uniform_real_distribution<double>(-6.0, 6.0)(random);
+        bar.close = price;
+        bar.high = std::max(bar.open, bar.close) + std::uniform_real_distribution<double>(0.0, 3.0)(random);
+        bar.low = std::min(bar.open, bar.close) - std::uniform_real_distribution<double>(0.0, 3.0)(random);
+        bar.volume = std::uniform_int_distribution<int>(100, 900)(random);
+        return bar;
+    };
+    for (int d = 0; d < 400; ++d) {
+        bars.push_back(nextBar());
+        day = PTimeFunc::NextDay(day);
+    }
+    AddBars(code, bars);
+    PTTeckData running = bars.back();
+    const TRect rect{0, 0, 1000, 300};
+    const int firstBar = live[1]->GetData()->GetBarCount() - 150;
+    ASSERT_GT(firstBar, 0);
+    for (auto& index : live) {
+        index->SetRect(rect);
+        index->SetRange(firstBar, 4.0f, 1.0f);
+        index->Recalculate();
+    }
+    int reloads = 0;
+    for (int step = 0; step < 60; ++step) {
+        const int action = std::uniform_int_distribution<int>(0, 99)(random);
+        std::string what;
+        const std::vector<PTTeckData> stored =
+            PIndexDataManager::Instance()->FindOriginalData(code, "Tarvell", code)->GetBars();
+        if (action < 60) {
+            what = "quote";
+            running.close += std::uniform_real_distribution<double>(-1.0, 1.0)(random);
+            running.high = std::max(running.high, running.close);
+            running.low = std::min(running.low, running.close);
+            AddBars(code, {running});
+        } else if (action < 85) {
+            what = "new day";
+            day = PTimeFunc::NextDay(running.time);
+            running = nextBar();
+            AddBars(code, {running});
+        } else if (action < 90) {
+            what = "missing day inserted";
+            PTTeckData bar = nextBar();
+            bar.time = PTimeFunc::PrevDay(stored[stored.size() - 1 - static_cast<size_t>(step % 40)].time);
+            AddBars(code, {bar});
+        } else if (action < 95) {
+            what = "older bar replaced";
+            PTTeckData bar = stored[stored.size() - 1 - static_cast<size_t>(step % 40)];
+            bar.close += 1.5;
+            bar.high = std::max(bar.high, bar.close);
+            AddBars(code, {bar});
+        } else {
+            PIndex& index = *live[std::uniform_int_distribution<size_t>(0, live.size() - 1)(random)];
+            index.SetPeriod(kDay, 1); // a reload
+            index.SetRange(firstBar, 4.0f, 1.0f);
+            what = "reload";
+            ++reloads;
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
+        for (auto& index : live)
+            index->Recalculate();
+        for (size_t k = 0; k < live.size(); ++k) {
+            PIndex& index = *live[k];
+            SCOPED_TRACE(k == 0 ? std::string("time line") : std::to_string(index.GetType()));
+            PRSIsignal freshSignal;
+            std::unique_ptr<PIndex> fresh;
+            if (k == 0) {
+                fresh = std::make_unique<PTimeLine>();
+                fresh->SetPeriod(kDay, 1);
+                fresh->SetStocks({Stock(code)});
+            } else {
+                fresh = makeIndex(index.GetType(), code, &freshSignal, &index, kDay);
+            }
+            fresh->SetRect(rect);
+            fresh->SetRange(firstBar, 4.0f, 1.0f);
+            const auto shapes = index.GetIdxShapes();
+            const auto freshShapes = fresh->GetIdxShapes();
+            ASSERT_EQ(shapes.size(), freshShapes.size());
+            for (size_t s = 0; s < shapes.size(); ++s)
+                ASSERT_EQ(difference(stateOf(*shapes[s]), stateOf(*freshShapes[s])), "") << "shape " << s;
+            if (k == 0) {
+                const auto* line = dynamic_cast<const PTimeLineShape*>(shapes.front());
+                const auto* freshLine = dynamic_cast<const PTimeLineShape*>(freshShapes.front());
+                ASSERT_NE(line, nullptr);
+                ASSERT_NE(freshLine, nullptr);
+                ASSERT_EQ(line->GetDates(), freshLine->GetDates());
+            }
+        }
+    }
+    // Most steps continued the lines.
+    EXPECT_GT(live.back()->EvaluationCount(), live.back()->ReloadCount() + 30);
+    EXPECT_GT(reloads, 0);
 }
 
 // The time line and the tower chart, continued on the live path through random ticks
