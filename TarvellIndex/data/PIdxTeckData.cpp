@@ -556,22 +556,46 @@ void PIdxTeckDataMulti::Rebuild()
         const std::uint64_t version = main.GetSeriesVersion();
         RecordSeriesChange(m_shared ? static_cast<std::size_t>(main.FirstBarChangedSince(m_sharedVersion)) : 0);
         m_shared = true;
+        m_placedOwn = false;
         m_sharedVersion = version;
         return;
     }
+    // The main instrument's bars placed on the axis, updated in place: point k is series
+    // bar k of the main instrument at the axis position of its time. The points of bars
+    // before the main's first changed bar, at positions before the axis's first changed
+    // one, stay; the walk resumes after them.
+    const std::size_t axisFrom = m_placedOwn ? m_axis->FirstPositionChangedSince(m_seenAxisVersion) : 0;
+    const std::size_t mainFrom = m_placedOwn ? static_cast<std::size_t>(main.FirstBarChangedSince(m_seenMainVersion)) : 0;
+    m_seenAxisVersion = m_axis->GetAxisVersion();
+    m_seenMainVersion = main.GetSeriesVersion();
+    if (!m_placedOwn) {
+        for (PValue* series : {&m_open, &m_high, &m_low, &m_close, &m_vol})
+            series->NewPointArray();
+    }
     m_shared = false;
-    RecordSeriesChange(0);
-    auto& open = m_open.NewPointArray();
-    auto& high = m_high.NewPointArray();
-    auto& low = m_low.NewPointArray();
-    auto& close = m_close.NewPointArray();
-    auto& vol = m_vol.NewPointArray();
+    m_placedOwn = true;
+    auto& open = m_open.GetPointArray();
+    auto& high = m_high.GetPointArray();
+    auto& low = m_low.GetPointArray();
+    auto& close = m_close.GetPointArray();
+    auto& vol = m_vol.GetPointArray();
+    std::size_t keep = std::min(mainFrom, close.size());
+    keep = static_cast<std::size_t>(
+        std::partition_point(close.begin(), close.begin() + static_cast<std::ptrdiff_t>(keep),
+                             [axisFrom](const PTPoint::PTIndexPoint& p) { return static_cast<std::size_t>(p.index) < axisFrom; }) -
+        close.begin());
+    // Positions after the last point kept may have changed (a point there may be gone);
+    // that point lies before the axis's first changed position.
+    const std::size_t pos0 = keep == 0 ? 0 : static_cast<std::size_t>(close[keep - 1].index);
+    RecordSeriesChange(keep == 0 ? 0 : pos0 + 1);
     const std::size_t n = bars.size();
-    for (auto* series : {&open, &high, &low, &close, &vol})
-        series->reserve(n);
+    for (auto* series : {&open, &high, &low, &close, &vol}) {
+        series->resize(keep);
+        ReserveAtLeast(*series, n);
+    }
 
-    std::size_t pos = 0;
-    for (std::size_t k = 0; k < n; ++k) {
+    std::size_t pos = pos0;
+    for (std::size_t k = keep; k < n; ++k) {
         const PStoredBar& bar = minutes ? bars[k] : bars[n - 1 - k];
         const PTDateTime time = bar.Time();
         while (pos < times && !(minutes ? PTimeFunc::IsSameMinute(m_axis->GetTime(pos), time)

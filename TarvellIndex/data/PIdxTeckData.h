@@ -166,4 +166,9 @@ private:
     // The single's series version when the series last were the single's own.
     std::uint64_t m_sharedVersion = 0;
     bool m_shared = false;
+    // Otherwise the series are this object's own, placed on the axis (m_placedOwn), as of
+    // the axis's and the main instrument's versions seen at the last rebuild.
+    bool m_placedOwn = false;
+    std::uint64_t m_seenAxisVersion = 0;
+    std::uint64_t m_seenMainVersion = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PChangeLog.h"
 #include "PIdxDataBase.h"
 #include "PIndexDataManager.h"
 #include "PStoredTick.h"
@@ -21,8 +22,22 @@ public:
     PTDateTime GetTime(std::size_t position);
     const PIndexDataManager::SingleSet& GetMembers() const { return m_members; }
 
+    // Axis changes, for series placed on the axis: every rebuild advances the version;
+    // FirstPositionChangedSince gives the lowest position changed by the rebuilds after
+    // `version` (0 when that is no longer known, the count when nothing changed). Both
+    // bring the axis up to date first.
+    std::uint64_t GetAxisVersion();
+    std::size_t FirstPositionChangedSince(std::uint64_t version);
+
 private:
     void Rebuild();
+    // The union of several members continued from their first changed bars; false when
+    // it must be gathered again in full.
+    bool continueUnion();
+    // Records every member's series version as seen.
+    void seeMembers();
+    // A bar's time on the axis: to the minute for minute bars, to the day for longer ones.
+    static PTDateTime axisTimeOf(const PStoredBar& bar, bool minutes);
     // The bars of the one member whose bar times are the axis.
     const std::vector<PStoredBar>& singleBars() const;
 
@@ -34,6 +49,11 @@ private:
     bool m_ascendingSingle = false;
     bool m_singleMinutes = false;
     std::uint64_t m_seenVersion = 0;
-    // Any other axis.
+    // Any other axis: the union of the members' times, the members' series versions it
+    // was gathered at (in member order), and whether it holds such a union.
     std::vector<PTDateTime> m_times;
+    std::vector<std::uint64_t> m_memberVersions;
+    bool m_unionKnown = false;
+    // The first position each rebuild changed.
+    PChangeLog m_axisChanges;
 };

@@ -325,8 +325,9 @@ struct ChartLayout {
     PRSIsignal signal;
     std::vector<std::unique_ptr<PIndex>> indexes;
 
-    // period: the chart's period code (2: one-minute bars, 9: day bars).
-    explicit ChartLayout(const PTStockInfo& stock, int period = 2)
+    // period: the chart's period code (2: one-minute bars, 9: day bars); overlay: a
+    // second instrument on the same time axis (a compared contract), when it has a code.
+    explicit ChartLayout(const PTStockInfo& stock, int period = 2, const PTStockInfo& overlay = {})
     {
         useChartFolder();
         for (int id : {0, 9, 77, 17, 31, 28}) {
@@ -340,7 +341,10 @@ struct ChartLayout {
             index->SetPeriod(period, 1);
             if (id == 31)
                 index->SetRSIsignal(&signal);
-            index->SetStocks({stock});
+            if (overlay.Code.empty())
+                index->SetStocks({stock});
+            else
+                index->SetStocks({stock, overlay});
             index->SetRect(TRect{0, 0, 1200, 300});
             indexes.push_back(std::move(index));
         }
@@ -534,6 +538,46 @@ BENCHMARK(BM_DayChartQuote)
     ->Args({2500, 1})
     ->Args({10000, 0})
     ->Args({10000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// A chart with a compared contract (a second instrument on the time axis of every
+// indicator) on a tick of the main instrument in the newest minute or one opening the
+// next, over 5 and 70 days of minute bars of both. range(2): 1 the live path, 0 the same
+// refresh calculated in full (the baseline).
+void BM_OverlayChartTick(benchmark::State& state)
+{
+    const int days = static_cast<int>(state.range(0));
+    const bool newBar = state.range(1) != 0;
+    const bool continued = state.range(2) != 0;
+    const std::string suffix = std::to_string(days) + (newBar ? "N" : "S") + (continued ? "C" : "F");
+    const PTStockInfo main = chartStock("OVMAIN" + suffix);
+    const PTStockInfo other = chartStock("OVOTHER" + suffix);
+    ChartLayout layout(main, 2, other);
+    const std::vector<PTTickData> ticks = makeTicks(days);
+    PIndexDataManager::Instance()->AddTickData(other.Code, kSource, other.Code, ticks);
+    PIndexDataManager::Instance()->AddTickData(main.Code, kSource, main.Code, ticks);
+    layout.refresh(false);
+    PTTickData tick = ticks.back();
+    for (auto _ : state) {
+        advanceTick(tick, newBar);
+        PIndexDataManager::Instance()->AddTickData(main.Code, kSource, main.Code, {tick});
+        layout.refresh(continued);
+        benchmark::DoNotOptimize(layout.indexes.back()->GetIdxShapes().front());
+    }
+    state.counters["bars"] = layout.indexes.front()->GetDataCount();
+}
+BENCHMARK(BM_OverlayChartTick)
+    ->ArgNames({"days", "newBar", "continued"})
+    ->Args({5, 0, 0})
+    ->Args({5, 0, 1})
+    ->Args({70, 0, 0})
+    ->Args({70, 0, 1})
+    ->Unit(benchmark::kMicrosecond);
+// New bars: a fixed number (the chart grows by one bar each).
+BENCHMARK(BM_OverlayChartTick)
+    ->ArgNames({"days", "newBar", "continued"})
+    ->Args({70, 1, 1})
+    ->Iterations(2000)
     ->Unit(benchmark::kMicrosecond);
 
 // The tick periods' time line after a tick in the newest minute: period 1 (the intraday

@@ -547,6 +547,130 @@ TEST_F(PIdxTeckDataTest, MultiSeriesPlacesTheMainInstrumentOnTheUnionAxis)
     EXPECT_EQ(multi->GetCloseSeries().GetPointArray()[0].index, 2);
 }
 
+// Several instruments on one axis, fed live data one instrument at a time: the main one
+// and the others in their newest minute (or day), opening new ones (the others behind or
+// ahead of the main one), on new days, into an older minute, with older history. The axis,
+// the placed series and a copy of the close series kept up to date through the change
+// marks alone must equal a fresh multi series over the same stored data.
+TEST_F(PIdxTeckDataTest, SeveralInstrumentsOnOneAxisFollowLiveDataAsAFreshBuild)
+{
+    struct Case {
+        unsigned type;
+        unsigned count;
+    };
+    const Case cases[] = {{PIdxTeckData::Minutes, 1}, {PIdxTeckData::Minutes, 5}, {PIdxTeckData::Days, 1}};
+    int caseNumber = 0;
+    for (const Case c : cases) {
+        const bool minutes = c.type == PIdxTeckData::Minutes;
+        const std::string prefix = "MULTI" + std::to_string(caseNumber++);
+        SCOPED_TRACE(prefix);
+        const std::vector<std::string> codes{prefix + "A", prefix + "B", prefix + "C"};
+        std::vector<SinglePtr> singles;
+        for (const std::string& code : codes)
+            singles.push_back(Single(c.type, c.count, code));
+        TeckPtr multi(PIndexDataManager::Instance()->GetTeckDataMulti(
+            {singles[0].Get(), singles[1].Get(), singles[2].Get()}));
+        std::mt19937 rng(40 + c.type + c.count);
+        std::uniform_int_distribution<int> op(0, 19), which(0, 2), price(0, 100);
+        std::vector<PTDateTime> newest(3, T(2013, 6, 3, 9, 0, 0, 1));
+        std::vector<PTDateTime> oldest = newest;
+        // One item of live data for instrument i at time t.
+        const auto send = [&](std::size_t i, const PTDateTime& t) {
+            if (minutes)
+                AddTicks({Tick(t, 1.0 + price(rng) / 100.0, 1 + price(rng))}, codes[i]);
+            else
+                AddBars({Bar(t, 2.0 + price(rng) / 100.0, 2.0, 3.0, 1.0, 5)}, codes[i]);
+        };
+        for (std::size_t i = 0; i < 3; ++i)
+            send(i, newest[i]);
+        std::vector<PTPoint::PTIndexPoint> mirror;
+        std::uint64_t seen = 0;
+        for (int round = 0; round < 150; ++round) {
+            const int kind = op(rng);
+            // The main instrument most of the time.
+            const std::size_t i = kind % 3 == 0 ? static_cast<std::size_t>(which(rng)) : 0;
+            std::string what = codes[i] + ": ";
+            if (kind < 8) {
+                what += "newest again";
+                send(i, newest[i]);
+            } else if (kind < 15) {
+                what += "next";
+                if (minutes) {
+                    for (int m = 1 + price(rng) % 3; m > 0; --m)
+                        PTimeFunc::AddUnit(newest[i], PTimeFunc::Minute);
+                } else {
+                    newest[i] = PTimeFunc::NextDay(newest[i]);
+                }
+                send(i, newest[i]);
+            } else if (kind < 17) {
+                what += "new day";
+                newest[i] = PTimeFunc::NextDay(newest[i]);
+                send(i, newest[i]);
+            } else if (kind < 19) {
+                what += "older";
+                PTDateTime t = newest[i];
+                if (minutes) {
+                    t.minute = static_cast<unsigned>(price(rng) % 60);
+                    t.millisecond = 500;
+                } else {
+                    t = PTimeFunc::PrevDay(t);
+                }
+                if (PTimeFunc::Less()(oldest[i], t) && PTimeFunc::Less()(t, newest[i]))
+                    send(i, t);
+            } else {
+                what += "older history";
+                oldest[i] = PTimeFunc::PrevDay(oldest[i]);
+                send(i, oldest[i]);
+            }
+            SCOPED_TRACE("round " + std::to_string(round) + ", " + what);
+
+            std::vector<SinglePtr> freshSingles;
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::string freshCode = codes[k] + "F" + std::to_string(round);
+                freshSingles.push_back(Single(c.type, c.count, freshCode));
+                if (minutes)
+                    AddTicks(Unpacked(singles[k]->GetOriginalData()->GetTicks()), freshCode);
+                else
+                    AddBars(singles[k]->GetOriginalData()->GetBars(), freshCode);
+            }
+            TeckPtr fresh(PIndexDataManager::Instance()->GetTeckDataMulti(
+                {freshSingles[0].Get(), freshSingles[1].Get(), freshSingles[2].Get()}));
+            ASSERT_EQ(multi->GetCount(), fresh->GetCount());
+            for (int k = 0; k <= multi->GetCount(); ++k)
+                ASSERT_EQ(multi->GetDate(k), fresh->GetDate(k)) << "position " << k;
+            const auto same = [](const PValue& a, const PValue& b) {
+                const auto& x = a.GetPointArray();
+                const auto& y = b.GetPointArray();
+                if (x.size() != y.size())
+                    return false;
+                for (std::size_t k = 0; k < x.size(); ++k)
+                    if (x[k].index != y[k].index || x[k].value != y[k].value)
+                        return false;
+                return true;
+            };
+            ASSERT_TRUE(same(multi->GetOpenSeries(), fresh->GetOpenSeries()));
+            ASSERT_TRUE(same(multi->GetHighSeries(), fresh->GetHighSeries()));
+            ASSERT_TRUE(same(multi->GetLowSeries(), fresh->GetLowSeries()));
+            ASSERT_TRUE(same(multi->GetCloseSeries(), fresh->GetCloseSeries()));
+            ASSERT_TRUE(same(multi->GetVolSeries(), fresh->GetVolSeries()));
+            // The copy keeps its points before the first changed position (a position on
+            // the axis) and takes the rest.
+            const int from = multi->FirstBarChangedSince(seen);
+            seen = multi->GetSeriesVersion();
+            std::erase_if(mirror, [from](const PTPoint::PTIndexPoint& p) { return p.index >= from; });
+            for (const PTPoint::PTIndexPoint& p : multi->GetCloseSeries().GetPointArray())
+                if (p.index >= from)
+                    mirror.push_back(p);
+            const auto& freshClose = fresh->GetCloseSeries().GetPointArray();
+            ASSERT_EQ(mirror.size(), freshClose.size());
+            for (std::size_t k = 0; k < mirror.size(); ++k) {
+                ASSERT_EQ(mirror[k].index, freshClose[k].index) << "point " << k;
+                ASSERT_EQ(mirror[k].value, freshClose[k].value) << "point " << k;
+            }
+        }
+    }
+}
+
 TEST_F(PIdxTeckDataTest, OneInstrumentsAxisIsItsBarMinutesThroughLiveTicks)
 {
     // The axis of one instrument's minute bars is read from its bars: it must follow

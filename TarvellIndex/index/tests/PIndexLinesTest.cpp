@@ -112,9 +112,10 @@ private:
 };
 
 // An indicator of the type on the instrument's bars of the period (one-minute bars unless
-// told), calculated in full (with the parameter values of `like` when given).
+// told), calculated in full (with the parameter values of `like` when given); with an
+// overlay, on the time axis the overlay instrument shares.
 std::unique_ptr<PIndex> makeIndex(int type, const std::string& code, PRSIsignal* signal, const PIndex* like = nullptr,
-                                  int period = 2)
+                                  int period = 2, const std::string& overlay = {})
 {
     std::unique_ptr<PIndex> index;
     if (type == 9)
@@ -132,7 +133,10 @@ std::unique_ptr<PIndex> makeIndex(int type, const std::string& code, PRSIsignal*
         for (size_t k = 0; k < params.size(); ++k)
             params[k].second.m_value = values[k].second.m_value;
     }
-    index->SetStocks({Stock(code)});
+    if (overlay.empty())
+        index->SetStocks({Stock(code)});
+    else
+        index->SetStocks({Stock(code), Stock(overlay)});
     return index;
 }
 
@@ -259,16 +263,21 @@ TEST_F(PIndexLinesTest, ContinuedLinesEqualFreshFullCalculations)
         int history;
         int steps;
         int newDays; // at most (each one adds a whole day of minute bars)
+        const char* overlay; // a compared instrument on the same axis, or none
     };
-    for (const Case c : {Case{"LIVEA", 700, 80, 2}, Case{"LIVEB", 8400, 20, 1}}) {
+    for (const Case c : {Case{"LIVEA", 700, 80, 2, ""}, Case{"LIVEB", 8400, 20, 1, ""},
+                         Case{"LIVEC", 700, 80, 2, "LIVECX"}}) {
         SCOPED_TRACE(c.code);
         TickFeed feed(c.code, static_cast<std::uint32_t>(c.history));
+        TickFeed other(c.overlay, 5);
         std::mt19937& random = feed.Random();
         PRSIsignal signal;
         std::vector<std::unique_ptr<PIndex>> live;
-        live.push_back(makeIndex(9, feed.Code(), &signal));
+        live.push_back(makeIndex(9, feed.Code(), &signal, nullptr, 2, c.overlay));
         for (int type : kFormulaTypes)
-            live.push_back(makeIndex(type, feed.Code(), &signal));
+            live.push_back(makeIndex(type, feed.Code(), &signal, nullptr, 2, c.overlay));
+        if (*c.overlay != 0)
+            other.AddHistory(c.history / 2);
         feed.AddHistory(c.history);
         const TRect rect{0, 0, 1000, 300};
         const int firstBar = live.front()->GetData()->GetBarCount() - 150;
@@ -281,7 +290,15 @@ TEST_F(PIndexLinesTest, ContinuedLinesEqualFreshFullCalculations)
         for (int step = 0; step < c.steps; ++step) {
             const int action = std::uniform_int_distribution<int>(0, 99)(random);
             std::string what;
-            if (action < 80 && (action < 45 || newBars == 40)) {
+            if (*c.overlay != 0 && action % 4 == 1) {
+                // The compared instrument: a tick in its newest minute or one opening the
+                // next (it starts behind the main one and catches up).
+                what = "overlay";
+                if (action < 50)
+                    other.SameBar();
+                else
+                    other.NewBar();
+            } else if (action < 80 && (action < 45 || newBars == 40)) {
                 what = "tick";
                 feed.SameBar();
             } else if (action < 80) {
@@ -319,7 +336,8 @@ TEST_F(PIndexLinesTest, ContinuedLinesEqualFreshFullCalculations)
                 SCOPED_TRACE(index->GetType());
                 PRSIsignal freshSignal;
                 freshSignal.SetThresholds(signal.GetUpper(), signal.GetLower());
-                std::unique_ptr<PIndex> fresh = makeIndex(index->GetType(), feed.Code(), &freshSignal, index.get());
+                std::unique_ptr<PIndex> fresh =
+                    makeIndex(index->GetType(), feed.Code(), &freshSignal, index.get(), 2, c.overlay);
                 ASSERT_NE(fresh, nullptr);
                 fresh->SetRect(rect);
                 fresh->SetRange(firstBar, 4.0f, 1.0f);
