@@ -294,3 +294,34 @@ TEST_F(ChartForms, TheHostsKeyPressHandlerChangesOrSuppressesTheTypedCharacter)
         }
     }
 }
+
+// A quote through the real data service sets the chart's bid and offer and delivers its
+// tick: each chart renders once for all of it, with both price lines where the quote's
+// prices lie, and the other chart not at all.
+TEST_F(ChartForms, AQuoteRendersItsOwnChartOnceWithBothPriceLines)
+{
+    OpenBoth();
+    for (Control* control : {m_euro.get(), m_gold.get()}) {
+        Control* other = control == m_euro.get() ? m_gold.get() : m_euro.get();
+        TTechForm* form = control->Form();
+        const int renders = form->FullRenderCount();
+        const int otherRenders = other->Form()->FullRenderCount();
+        const double bid = form->GetRSIsignal()->bidPrice;
+        const std::string quoteBid = control == m_euro.get() ? "1.30011" : "1405.65";
+        const std::string quoteOffer = control == m_euro.get() ? "1.30031" : "1405.95";
+        control->panel->DataService().PutQuote(control->Frame().HostSymbol(), quoteBid, quoteOffer,
+                                               "2011-02-16 10:00:05");
+        control->panel->DataService().ProcessQuote();
+        QApplication::processEvents();
+        EXPECT_EQ(form->FullRenderCount(), renders + 1);
+        EXPECT_EQ(other->Form()->FullRenderCount(), otherRenders);
+        const PRSIsignal& signal = *form->GetRSIsignal();
+        EXPECT_NE(signal.bidPrice, bid);
+        EXPECT_DOUBLE_EQ(signal.bidPrice, std::stod(quoteBid));
+        EXPECT_DOUBLE_EQ(signal.offerPrice, std::stod(quoteOffer));
+        // The offer lies above the bid: its line is not lower on the screen.
+        ASSERT_GT(signal.bidY, 0);
+        ASSERT_GT(signal.offerY, 0);
+        EXPECT_LE(signal.offerY, signal.bidY);
+    }
+}

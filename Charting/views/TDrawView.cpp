@@ -255,7 +255,7 @@ void TDrawView::SetBidPrice(double bid)
     if (!m_rsiSignal)
         return;
     m_rsiSignal->bidPrice = bid;
-    Guard("SetBidPrice", [&] { FormResize(); });
+    QueuePriceRender();
 }
 
 void TDrawView::SetOfferPrice(double offer)
@@ -263,7 +263,25 @@ void TDrawView::SetOfferPrice(double offer)
     if (!m_rsiSignal)
         return;
     m_rsiSignal->offerPrice = offer;
-    Guard("SetOfferPrice", [&] { FormResize(); });
+    QueuePriceRender();
+}
+
+void TDrawView::QueuePriceRender()
+{
+    // A quote sets the bid and then the offer, and its ticks queue a refresh that renders
+    // too: the price lines need one render after all of them, not one each.
+    m_fullRendersAtPrice = m_fullRenders;
+    if (m_priceRenderQueued)
+        return;
+    m_priceRenderQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_priceRenderQueued = false;
+            if (m_fullRenders == m_fullRendersAtPrice)
+                Guard("SetBidPrice", [&] { FormResize(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void TDrawView::SetPriceStep(double) {}

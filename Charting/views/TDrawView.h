@@ -297,6 +297,9 @@ protected:
     int PlotWidth() const;
     // One refresh after the data listener's notices, on the next turn of the event loop.
     void QueueRefresh();
+    // One render for the bid and offer of a quote, on the next turn of the event loop,
+    // left out when a full render after the prices changed already drew them.
+    void QueuePriceRender();
     // The built-in bindings of the chart's view commands (PgUp, PgDn, F8, Ctrl+F8, F9,
     // the arrows, Shift+Up, Shift+Down, from the hot-key table's defaults); other keys go
     // to the frame's order hot keys.
@@ -388,6 +391,9 @@ protected:
     bool m_forceRender = false;
     void flushRender();
     bool m_refreshQueued = false;
+    bool m_priceRenderQueued = false;
     int m_fullRenders = 0;
+    // The full render count when the bid or offer last changed.
+    int m_fullRendersAtPrice = 0;
     std::vector<std::string> m_contractItems;
 };
