@@ -2,6 +2,7 @@
 
 #include <platform/base/Numbers.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -45,6 +46,12 @@ PTDateTime at(const PHostData::DateTime& d, int h, int m, int s, int ms)
 {
     return PTDateTime::Make(std::uint32_t(d.year), std::uint32_t(d.month), std::uint32_t(d.day), std::uint32_t(h),
                             std::uint32_t(m), std::uint32_t(s), std::uint32_t(ms));
+}
+
+// A date as one number that orders as the dates do.
+long dayOf(const PTDateTime& t)
+{
+    return (static_cast<long>(t.year) * 16 + t.month) * 32 + t.day;
 }
 
 bool sameDate(const PHostData::DateTime& a, const PHostData::DateTime& b)
@@ -136,10 +143,20 @@ void PHostData::PutQuotes(const std::string& symbol, const std::vector<Quote>& q
     std::vector<PTTeckData> bars;
     std::optional<PConversionError> failure;
     ticks.reserve(quotes.size());
-    auto runningBar = [this] {
+    // The running bar as delivered: over the daily history bar of its date, when the
+    // history has one (the day's open and its range before the first quote seen here
+    // stay; the quotes widen the range and move the close).
+    auto runningBar = [this, &symbol] {
         PTTeckData bar = m_bar;
         bar.time = at(m_barDate, 10, 10, 10, 10);
         bar.volume = 0;
+        const auto history = m_newestHistoryBar.find(symbol);
+        if (history != m_newestHistoryBar.end() && dayOf(history->second.time) == dayOf(bar.time)) {
+            const PTTeckData& day = history->second;
+            bar.open = day.open;
+            bar.high = std::max(bar.high, day.high);
+            bar.low = std::min(bar.low, day.low);
+        }
         return bar;
     };
     auto barComplete = [this] { return m_bar.close > 0 && m_bar.open > 0 && m_bar.high > 0 && m_bar.low > 0; };
@@ -203,6 +220,7 @@ void PHostData::PutTeckData(const std::string& symbol, const std::string& time, 
     bar.open = open;
     bar.high = high;
     bar.low = low;
+    rememberHistory(symbol, {bar});
     DeliverBars(symbol, {bar});
 }
 
@@ -262,12 +280,24 @@ void PHostData::PutEndOfDay(const std::string& symbol, const std::string& text)
             bars.push_back(bar);
         }
     }
-    if (any) DeliverBars(symbol, bars);
+    if (any) {
+        rememberHistory(symbol, bars);
+        DeliverBars(symbol, bars);
+    }
 }
 
 void PHostData::DeliverTicks(const std::string& symbol, const std::vector<PTTickData>& ticks)
 {
     if (m_cache) m_cache->AddTickData(symbol, kSource, symbol, ticks);
+}
+
+void PHostData::rememberHistory(const std::string& symbol, const std::vector<PTTeckData>& bars)
+{
+    for (const PTTeckData& bar : bars) {
+        const auto known = m_newestHistoryBar.find(symbol);
+        if (known == m_newestHistoryBar.end() || dayOf(bar.time) >= dayOf(known->second.time))
+            m_newestHistoryBar[symbol] = bar;
+    }
 }
 
 void PHostData::DeliverBars(const std::string& symbol, const std::vector<PTTeckData>& bars)

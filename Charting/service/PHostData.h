@@ -4,6 +4,7 @@
 #include <PHostDataInterface.h>
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,10 +72,14 @@ private:
     bool advanceRunningBar(const DateTime& date, double price);
     void DeliverTicks(const std::string& symbol, const std::vector<PTTickData>& ticks);
     void DeliverBars(const std::string& symbol, const std::vector<PTTeckData>& bars);
+    // Keeps the newest daily history bar of the symbol, which the running bar of its date
+    // is delivered over.
+    void rememberHistory(const std::string& symbol, const std::vector<PTTeckData>& bars);
 
     PChartDataInterface* m_cache;
     int m_lastHour = 0, m_lastMinute = 0, m_lastSecond = 0;
     std::uint16_t m_tickCounter = 1;
     PTTeckData m_bar;       // time unused; prices 0 after a reset
     DateTime m_barDate;     // date of the quotes the running bar covers
+    std::map<std::string, PTTeckData> m_newestHistoryBar; // by symbol
 };

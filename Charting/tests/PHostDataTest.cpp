@@ -189,3 +189,38 @@ TEST(PHostData, BarsWithTheirLowAboveTheirHighAreRefused)
     ASSERT_EQ(cache.bars[0].bars.size(), 1u);
     EXPECT_DOUBLE_EQ(cache.bars[0].bars[0].low, 0.5);
 }
+
+// The day's history bar stays under the running bar of its date: its open, and its range
+// widened by the quotes; a day without history is the quotes' alone, and so is a quote
+// day that the history has not reached.
+TEST(PHostData, RunningBarIsDeliveredOverTheDaysHistoryBar)
+{
+    RecordingCache cache;
+    PHostData host(&cache);
+    host.PutEndOfDay("X", "1.20~1.40~1.10~1.30~0~2011-02-15 00:00#1.21~1.41~1.11~1.31~0~2011-02-16 00:00#");
+    struct Step {
+        const char* time;
+        double bid;
+        std::vector<double> delivered; // open, high, low, close
+    };
+    const Step steps[] = {
+        {"2011-02-16 10:00:00", 1.25, {1.21, 1.41, 1.11, 1.25}},
+        {"2011-02-16 10:00:01", 1.45, {1.21, 1.45, 1.11, 1.45}},
+        {"2011-02-16 10:00:02", 1.05, {1.21, 1.45, 1.05, 1.05}},
+        {"2011-02-17 00:00:01", 1.50, {1.50, 1.50, 1.50, 1.50}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.time);
+        cache.bars.clear();
+        host.PutQuote("X", s.time, s.bid);
+        ASSERT_EQ(cache.bars.size(), 1u);
+        const PTTeckData& b = cache.bars[0].bars.back();
+        EXPECT_EQ((std::vector<double>{b.open, b.high, b.low, b.close}), s.delivered);
+    }
+    // Another symbol's history is not this one's.
+    cache.bars.clear();
+    host.ResetTickState();
+    host.PutQuote("Y", "2011-02-16 10:00:03", 1.33);
+    const PTTeckData& y = cache.bars.at(0).bars.back();
+    EXPECT_EQ((std::vector<double>{y.open, y.high, y.low, y.close}), (std::vector<double>{1.33, 1.33, 1.33, 1.33}));
+}
