@@ -381,7 +381,8 @@ struct ChartLive {
     PTTickData tick;
     std::unique_ptr<ChartLayout> layout;
 
-    explicit ChartLive(int days) : code("CHART" + std::to_string(days))
+    // name: the instrument's name before the number of days (a chart of its own data).
+    explicit ChartLive(int days, const std::string& name = "CHART") : code(name + std::to_string(days))
     {
         const std::vector<PTTickData> ticks = makeTicks(days);
         tick = ticks.back();
@@ -474,7 +475,9 @@ BENCHMARK(BM_ChartFirstNewBarAfterFullCalculation)
 // bars before the new day keep their positions and dates, so it should cost about as much.
 void BM_ChartNewDayBar(benchmark::State& state)
 {
-    ChartLive& chart = ChartLive::of(static_cast<int>(state.range(0)));
+    // A chart of its own: every iteration adds a day of bars, which the other benchmarks'
+    // charts must not grow by.
+    static ChartLive chart(static_cast<int>(state.range(0)), "NEWDAY");
     for (auto _ : state) {
         state.PauseTiming();
         for (;;) {
