@@ -9,6 +9,39 @@
 #include <algorithm>
 #include <tuple>
 
+namespace {
+
+// The time line's positions 0 .. n - 1 of one period type, position k dated dateAt(k).
+// With a change mark (not kChangedAll) and the same period type, the positions before
+// `from` keep their points and dates and only the rest are made again; otherwise all are.
+template <class DateAt>
+void continuePositions(PTimeLineShape& shape, int type, const PTDateTime& today, int from, int n, DateAt dateAt)
+{
+    const bool resume = from != kChangedAll && shape.GetPeriodType() == type &&
+                        shape.GetDates().size() == static_cast<size_t>(shape.GetPointCount());
+    shape.SetPeriodType(type);
+    shape.SetReferenceDate(today);
+    int k = 0;
+    if (resume) {
+        shape.DropPointsFrom(from);
+        k = shape.GetPointCount();
+        shape.DropDatesFrom(static_cast<size_t>(k));
+    }
+    if (!resume || k > n) {
+        k = 0;
+        shape.ClearPoints();
+        shape.ClearDates();
+        shape.ReservePoints(static_cast<size_t>(std::max(0, n)));
+        shape.ReserveDates(static_cast<size_t>(std::max(0, n)));
+    }
+    for (; k < n; ++k) {
+        shape.AddPoint(PTPoint::PTIndexPoint{k, 0.0f});
+        shape.AddDate(dateAt(k));
+    }
+}
+
+} // namespace
+
 void PKLine::CreateShapes()
 {
     m_lineShapes.clear();
@@ -141,63 +174,23 @@ void PTimeLine::calculatePoints()
     PTDateTime today = m_data->GetCurrentDate();
     today.hour = today.minute = today.second = today.millisecond = 0;
     if (type >= 2) {
-        // Bars: one position per bar, so the positions before the first changed bar keep
-        // their points and dates. In full after another period. A new day changes only the
-        // reference date, which the drawing reads (not the points or dates), so the first
-        // bar of a day continues the line too.
+        // Bars: one position per bar. A new day changes only the reference date, which the
+        // drawing reads (not the points or dates), so the first bar of a day continues the
+        // line too.
         const int from = takeDataChanges();
-        const bool resume = from != kChangedAll && shape->GetPeriodType() == type &&
-                            shape->GetDates().size() == static_cast<size_t>(shape->GetPointCount());
-        shape->SetPeriodType(type);
-        shape->SetReferenceDate(today);
-        const int n = m_data->GetCount();
-        int k = 0;
-        if (resume) {
-            shape->DropPointsFrom(from);
-            k = shape->GetPointCount();
-            shape->DropDatesFrom(static_cast<size_t>(k));
-        }
-        if (!resume || k > n) {
-            k = 0;
-            shape->ClearPoints();
-            shape->ClearDates();
-            shape->ReservePoints(static_cast<size_t>(std::max(0, n)));
-            shape->ReserveDates(static_cast<size_t>(std::max(0, n)));
-        }
-        for (; k < n; ++k) {
-            shape->AddPoint(PTPoint::PTIndexPoint{k, 0.0f});
-            shape->AddDate(m_data->GetBarDate(k));
-        }
+        continuePositions(*shape, type, today, from, m_data->GetCount(),
+                          [this](int k) { return m_data->GetBarDate(k); });
         return;
     }
     if (type == 1) {
         calculateSessionMinutes(*shape, today);
         return;
     }
-    // Ticks: one position per tick of the window, so the positions before the first
-    // changed one keep their points and dates.
+    // Ticks: one position per tick of the window.
     const int from = takeTickChanges();
-    const bool resume = from != kChangedAll && shape->GetPeriodType() == type &&
-                        shape->GetDates().size() == static_cast<size_t>(shape->GetPointCount());
-    shape->SetPeriodType(type);
-    shape->SetReferenceDate(today);
     const std::vector<PTTickData>& ticks = m_data->GetTickData()->GetTicks();
-    const int n = static_cast<int>(ticks.size());
-    int k = 0;
-    if (resume) {
-        shape->DropPointsFrom(from);
-        k = shape->GetPointCount();
-        shape->DropDatesFrom(static_cast<size_t>(k));
-    }
-    if (!resume || k > n) {
-        k = 0;
-        shape->ClearPoints();
-        shape->ClearDates();
-    }
-    for (; k < n; ++k) {
-        shape->AddPoint(PTPoint::PTIndexPoint{k, 0.0f});
-        shape->AddDate(ticks[static_cast<size_t>(k)].time);
-    }
+    continuePositions(*shape, type, today, from, static_cast<int>(ticks.size()),
+                      [&ticks](int k) { return ticks[static_cast<size_t>(k)].time; });
 }
 
 void PTimeLine::calculateSessionMinutes(PTimeLineShape& shape, const PTDateTime& today)
