@@ -1,5 +1,6 @@
 #include "PHostData.h"
 
+#include <PTimeFunc.h>
 #include <platform/base/Numbers.h>
 
 #include <algorithm>
@@ -46,12 +47,6 @@ PTDateTime at(const PHostData::DateTime& d, int h, int m, int s, int ms)
 {
     return PTDateTime::Make(std::uint32_t(d.year), std::uint32_t(d.month), std::uint32_t(d.day), std::uint32_t(h),
                             std::uint32_t(m), std::uint32_t(s), std::uint32_t(ms));
-}
-
-// A date as one number that orders as the dates do.
-long dayOf(const PTDateTime& t)
-{
-    return (static_cast<long>(t.year) * 16 + t.month) * 32 + t.day;
 }
 
 bool sameDate(const PHostData::DateTime& a, const PHostData::DateTime& b)
@@ -151,7 +146,7 @@ void PHostData::PutQuotes(const std::string& symbol, const std::vector<Quote>& q
         bar.time = at(m_barDate, 10, 10, 10, 10);
         bar.volume = 0;
         const auto history = m_newestHistoryBar.find(symbol);
-        if (history != m_newestHistoryBar.end() && dayOf(history->second.time) == dayOf(bar.time)) {
+        if (history != m_newestHistoryBar.end() && PTimeFunc::IsSameDay(history->second.time, bar.time)) {
             const PTTeckData& day = history->second;
             bar.open = day.open;
             bar.high = std::max(bar.high, day.high);
@@ -295,7 +290,8 @@ void PHostData::rememberHistory(const std::string& symbol, const std::vector<PTT
 {
     for (const PTTeckData& bar : bars) {
         const auto known = m_newestHistoryBar.find(symbol);
-        if (known == m_newestHistoryBar.end() || dayOf(bar.time) >= dayOf(known->second.time))
+        // History bars all stand at the same time of day: a later time is a later day.
+        if (known == m_newestHistoryBar.end() || !PTimeFunc::Less()(bar.time, known->second.time))
             m_newestHistoryBar[symbol] = bar;
     }
 }

@@ -279,7 +279,7 @@ void TDrawView::QueuePriceRender()
         [this] {
             m_priceRenderQueued = false;
             if (m_fullRenders == m_fullRendersAtPrice)
-                Guard("SetBidPrice", [&] { FormResize(); });
+                Guard("QueuePriceRender", [&] { FormResize(); });
         },
         Qt::QueuedConnection);
 }

@@ -29,13 +29,6 @@ PTDateTime minuteOf(const PTDateTime& time)
     return t;
 }
 
-PTDateTime dayOf(const PTDateTime& time)
-{
-    PTDateTime t = minuteOf(time);
-    t.hour = t.minute = 0;
-    return t;
-}
-
 } // namespace
 
 std::size_t PIdxTimeArray::GetCount()
@@ -55,7 +48,7 @@ PTDateTime PIdxTimeArray::GetTime(std::size_t position)
             return PTDateTime{};
         if (m_singleMinutes)
             return minuteOf(bars[position].Time());
-        return dayOf(bars[bars.size() - 1 - position].Time());
+        return PTimeFunc::StartOfDay(bars[bars.size() - 1 - position].Time());
     }
     return position < m_times.size() ? m_times[position] : PTDateTime{};
 }
@@ -128,7 +121,7 @@ void PIdxTimeArray::Rebuild()
 
 PTDateTime PIdxTimeArray::axisTimeOf(const PStoredBar& bar, bool minutes)
 {
-    return minutes ? minuteOf(bar.Time()) : dayOf(bar.Time());
+    return minutes ? minuteOf(bar.Time()) : PTimeFunc::StartOfDay(bar.Time());
 }
 
 void PIdxTimeArray::seeMembers()

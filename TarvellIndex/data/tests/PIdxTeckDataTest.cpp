@@ -34,6 +34,42 @@ void ExpectBar(const PStoredBar& bar, const MinuteBar& want)
     EXPECT_EQ(bar.volume, want.volume);
 }
 
+using Points = std::vector<PTPoint::PTIndexPoint>;
+
+// Whether two series hold the same points (bar index and value); names the first that
+// differs.
+::testing::AssertionResult SamePoints(const Points& a, const Points& b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << "point counts " << a.size() << " and " << b.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].index != b[i].index || a[i].value != b[i].value)
+            return ::testing::AssertionFailure() << "point " << i;
+    return ::testing::AssertionSuccess();
+}
+
+// Whether two builds hold the same bars, every field; names the first that differs.
+::testing::AssertionResult SameBars(const std::vector<PStoredBar>& a, const std::vector<PStoredBar>& b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << "bar counts " << a.size() << " and " << b.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].time != b[i].time || a[i].open != b[i].open || a[i].high != b[i].high || a[i].low != b[i].low ||
+            a[i].close != b[i].close || a[i].volume != b[i].volume)
+            return ::testing::AssertionFailure() << "bar " << i;
+    return ::testing::AssertionSuccess();
+}
+
+// A copy of a series kept up to date through the series' change marks alone: its points
+// before bar index `from` stay, and the live series' points from there on are taken.
+void FollowChanges(Points& copy, const Points& live, int from)
+{
+    std::erase_if(copy, [from](const PTPoint::PTIndexPoint& p) { return p.index >= from; });
+    for (const PTPoint::PTIndexPoint& p : live)
+        if (p.index >= from)
+            copy.push_back(p);
+}
+
 class PIdxTeckDataTest : public DataTest {};
 
 TEST_F(PIdxTeckDataTest, MinuteGapsBecomeFlatBarsBetweenTicksOnly)
@@ -347,29 +383,10 @@ TEST_F(PIdxTeckDataTest, LiveUpdatesMatchAFullRebuild)
             if (round >= 50)
                 liveDate = single->GetDateSeries().GetPointArray();
             single->Invalidate(); // no tick changed: a full rebuild
-            const std::vector<PStoredBar>& full = single->GetBars();
-            ASSERT_EQ(live.size(), full.size()) << "count " << count << " round " << round;
-            for (std::size_t i = 0; i < full.size(); ++i) {
-                ASSERT_EQ(live[i].time, full[i].time) << "count " << count << " round " << round << " bar " << i;
-                ASSERT_EQ(live[i].open, full[i].open);
-                ASSERT_EQ(live[i].high, full[i].high);
-                ASSERT_EQ(live[i].low, full[i].low);
-                ASSERT_EQ(live[i].close, full[i].close);
-                ASSERT_EQ(live[i].volume, full[i].volume);
-            }
-            const auto& fullClose = single->GetCloseSeries().GetPointArray();
-            ASSERT_EQ(liveClose.size(), fullClose.size());
-            for (std::size_t i = 0; i < fullClose.size(); ++i) {
-                ASSERT_EQ(liveClose[i].index, fullClose[i].index);
-                ASSERT_EQ(liveClose[i].value, fullClose[i].value);
-            }
+            ASSERT_TRUE(SameBars(live, single->GetBars())) << "count " << count << " round " << round;
+            ASSERT_TRUE(SamePoints(liveClose, single->GetCloseSeries().GetPointArray()));
             if (round >= 50) {
-                const auto& fullDate = single->GetDateSeries().GetPointArray();
-                ASSERT_EQ(liveDate.size(), fullDate.size());
-                for (std::size_t i = 0; i < fullDate.size(); ++i) {
-                    ASSERT_EQ(liveDate[i].index, fullDate[i].index);
-                    ASSERT_EQ(liveDate[i].value, fullDate[i].value) << "round " << round << " bar " << i;
-                }
+                ASSERT_TRUE(SamePoints(liveDate, single->GetDateSeries().GetPointArray())) << "round " << round;
             }
         }
     }
@@ -400,7 +417,7 @@ TEST_F(PIdxTeckDataTest, LongerBarsFollowingBarMergesMatchAFreshBuild)
         PTDateTime oldest = newest;
         double close = 1.0;
         AddBars({Bar(newest, close)}, code);
-        std::vector<PTPoint::PTIndexPoint> mirror;
+        Points mirror;
         std::uint64_t seen = 0;
         for (int round = 0; round < 120; ++round) {
             const int kind = op(rng);
@@ -438,29 +455,10 @@ TEST_F(PIdxTeckDataTest, LongerBarsFollowingBarMergesMatchAFreshBuild)
             SinglePtr fresh = Single(c.type, c.count, freshCode);
             TeckPtr freshMulti(PIndexDataManager::Instance()->GetTeckDataMulti({fresh.Get()}));
             AddBars(single->GetOriginalData()->GetBars(), freshCode);
-            const std::vector<PStoredBar>& live = single->GetBars();
-            const std::vector<PStoredBar>& full = fresh->GetBars();
-            ASSERT_EQ(live.size(), full.size());
-            for (std::size_t i = 0; i < full.size(); ++i) {
-                ASSERT_EQ(live[i].time, full[i].time) << "bar " << i;
-                ASSERT_EQ(live[i].open, full[i].open);
-                ASSERT_EQ(live[i].high, full[i].high);
-                ASSERT_EQ(live[i].low, full[i].low);
-                ASSERT_EQ(live[i].close, full[i].close);
-                ASSERT_EQ(live[i].volume, full[i].volume);
-            }
-            const std::vector<PTPoint::PTIndexPoint>& liveClose = single->GetCloseSeries().GetPointArray();
-            const std::size_t from =
-                std::min(static_cast<std::size_t>(single->FirstBarChangedSince(seen)), mirror.size());
+            ASSERT_TRUE(SameBars(single->GetBars(), fresh->GetBars()));
+            FollowChanges(mirror, single->GetCloseSeries().GetPointArray(), single->FirstBarChangedSince(seen));
             seen = single->GetSeriesVersion();
-            mirror.resize(from);
-            mirror.insert(mirror.end(), liveClose.begin() + static_cast<std::ptrdiff_t>(from), liveClose.end());
-            const std::vector<PTPoint::PTIndexPoint>& fullClose = fresh->GetCloseSeries().GetPointArray();
-            ASSERT_EQ(mirror.size(), fullClose.size());
-            for (std::size_t i = 0; i < fullClose.size(); ++i) {
-                ASSERT_EQ(mirror[i].index, fullClose[i].index);
-                ASSERT_EQ(mirror[i].value, fullClose[i].value) << "point " << i;
-            }
+            ASSERT_TRUE(SamePoints(mirror, fresh->GetCloseSeries().GetPointArray()));
             ASSERT_EQ(multi->GetCount(), freshMulti->GetCount());
             for (int k = 0; k <= multi->GetCount(); ++k)
                 ASSERT_EQ(multi->GetDate(k), freshMulti->GetDate(k)) << "position " << k;
@@ -583,7 +581,7 @@ TEST_F(PIdxTeckDataTest, SeveralInstrumentsOnOneAxisFollowLiveDataAsAFreshBuild)
         };
         for (std::size_t i = 0; i < 3; ++i)
             send(i, newest[i]);
-        std::vector<PTPoint::PTIndexPoint> mirror;
+        Points mirror;
         std::uint64_t seen = 0;
         for (int round = 0; round < 150; ++round) {
             const int kind = op(rng);
@@ -638,35 +636,15 @@ TEST_F(PIdxTeckDataTest, SeveralInstrumentsOnOneAxisFollowLiveDataAsAFreshBuild)
             ASSERT_EQ(multi->GetCount(), fresh->GetCount());
             for (int k = 0; k <= multi->GetCount(); ++k)
                 ASSERT_EQ(multi->GetDate(k), fresh->GetDate(k)) << "position " << k;
-            const auto same = [](const PValue& a, const PValue& b) {
-                const auto& x = a.GetPointArray();
-                const auto& y = b.GetPointArray();
-                if (x.size() != y.size())
-                    return false;
-                for (std::size_t k = 0; k < x.size(); ++k)
-                    if (x[k].index != y[k].index || x[k].value != y[k].value)
-                        return false;
-                return true;
-            };
-            ASSERT_TRUE(same(multi->GetOpenSeries(), fresh->GetOpenSeries()));
-            ASSERT_TRUE(same(multi->GetHighSeries(), fresh->GetHighSeries()));
-            ASSERT_TRUE(same(multi->GetLowSeries(), fresh->GetLowSeries()));
-            ASSERT_TRUE(same(multi->GetCloseSeries(), fresh->GetCloseSeries()));
-            ASSERT_TRUE(same(multi->GetVolSeries(), fresh->GetVolSeries()));
-            // The copy keeps its points before the first changed position (a position on
-            // the axis) and takes the rest.
-            const int from = multi->FirstBarChangedSince(seen);
+            ASSERT_TRUE(SamePoints(multi->GetOpenSeries().GetPointArray(), fresh->GetOpenSeries().GetPointArray()));
+            ASSERT_TRUE(SamePoints(multi->GetHighSeries().GetPointArray(), fresh->GetHighSeries().GetPointArray()));
+            ASSERT_TRUE(SamePoints(multi->GetLowSeries().GetPointArray(), fresh->GetLowSeries().GetPointArray()));
+            ASSERT_TRUE(SamePoints(multi->GetCloseSeries().GetPointArray(), fresh->GetCloseSeries().GetPointArray()));
+            ASSERT_TRUE(SamePoints(multi->GetVolSeries().GetPointArray(), fresh->GetVolSeries().GetPointArray()));
+            // The change marks are positions on the axis, which the points' bar indices are.
+            FollowChanges(mirror, multi->GetCloseSeries().GetPointArray(), multi->FirstBarChangedSince(seen));
             seen = multi->GetSeriesVersion();
-            std::erase_if(mirror, [from](const PTPoint::PTIndexPoint& p) { return p.index >= from; });
-            for (const PTPoint::PTIndexPoint& p : multi->GetCloseSeries().GetPointArray())
-                if (p.index >= from)
-                    mirror.push_back(p);
-            const auto& freshClose = fresh->GetCloseSeries().GetPointArray();
-            ASSERT_EQ(mirror.size(), freshClose.size());
-            for (std::size_t k = 0; k < mirror.size(); ++k) {
-                ASSERT_EQ(mirror[k].index, freshClose[k].index) << "point " << k;
-                ASSERT_EQ(mirror[k].value, freshClose[k].value) << "point " << k;
-            }
+            ASSERT_TRUE(SamePoints(mirror, fresh->GetCloseSeries().GetPointArray()));
         }
     }
 }
