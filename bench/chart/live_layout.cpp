@@ -87,13 +87,20 @@ PTStockInfo chartStock(const std::string& code)
 
 // Times `work` alone with a steady clock read just before and just after it (a vDSO call,
 // no system call) as the iteration's manual time.
+using Clock = std::chrono::steady_clock;
+
+double secondsBetween(Clock::time_point start, Clock::time_point end)
+{
+    return std::chrono::duration<double>(end - start).count();
+}
+
 template <class Work>
 void timeAlone(benchmark::State& state, Work&& work)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     work();
-    const auto end = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    const auto end = Clock::now();
+    state.SetIterationTime(secondsBetween(start, end));
 }
 
 // Heap bytes in use: the arena's and the blocks malloc maps on their own (large series).
@@ -114,12 +121,17 @@ void countBytesPerBar(benchmark::State& state, double bars, std::size_t before, 
     state.counters["total_bytes_per_bar"] = static_cast<double>(withLayout - before) / bars;
 }
 
+// The default layout's indicators: their type ids and names.
+constexpr int kLayoutIds[] = {9, 77, 17, 31, 28};
+constexpr const char* kLayoutNames[] = {"K", "VOL", "MACD", "RSI", "KDJ"};
+static_assert(std::size(kLayoutIds) == std::size(kLayoutNames));
+
 struct Layout {
     std::vector<std::unique_ptr<PIndexParameters>> records;
     std::vector<std::unique_ptr<PIndexCalculator>> calculators;
     Layout()
     {
-        for (int id : {9, 77, 17, 31, 28}) {
+        for (int id : kLayoutIds) {
             records.push_back(std::make_unique<PIndexParameters>(id));
             calculators.push_back(std::make_unique<PIndexCalculator>(*records.back()));
         }
@@ -142,13 +154,14 @@ struct LiveChart {
     PIdxTeckData* bars = nullptr;
     std::uint64_t seen = 0;
     PTTickData tick;
+    std::string code;
 
-    explicit LiveChart(int days)
+    explicit LiveChart(int days, std::string instrument = kCode) : code(std::move(instrument))
     {
-        data = DataPtr(new PIdxData({chartStock(kCode)}));
+        data = DataPtr(new PIdxData({chartStock(code)}));
         data->SetPeriod(2, 1);
         ticks = makeTicks(days);
-        cache->AddTickData(kCode, kSource, kCode, ticks);
+        cache->AddTickData(code, kSource, code, ticks);
         bars = data->GetTeckData();
         tick = ticks.back();
         calculateInFull();
@@ -163,13 +176,25 @@ struct LiveChart {
 
     void nextTick(bool newBar) { advanceTick(tick, newBar); }
 
+    // The tick into the cache (a tick at the time of the newest one replaces it).
+    void append() { cache->AddTickData(code, kSource, code, {tick}); }
+
+    // The series the indicators read (the bars made again from the ticks on the first
+    // read after an append), and the first bar changed since the last read.
+    int readSeries(PIndexCalculator::Series& series)
+    {
+        series = seriesOf(*data);
+        const int from = bars->FirstBarChangedSince(seen);
+        seen = bars->GetSeriesVersion();
+        return from;
+    }
+
     // The tick into the cache and every indicator brought up to date.
     void apply(bool continued)
     {
-        cache->AddTickData(kCode, kSource, kCode, {tick}); // same time: replaces the last tick
-        const PIndexCalculator::Series series = seriesOf(*data);
-        const int from = bars->FirstBarChangedSince(seen);
-        seen = bars->GetSeriesVersion();
+        append();
+        PIndexCalculator::Series series;
+        const int from = readSeries(series);
         for (auto& calculator : layout.calculators) {
             if (continued)
                 calculator->Recalculate(series, from);
@@ -277,6 +302,59 @@ BENCHMARK(BM_TimerAfterFullCalculation)
     ->Iterations(50)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// Where the time of a new bar at 100,800 bars goes, as counters in microseconds per bar:
+// `append` the tick into the data cache; `series` the series the indicators read (the
+// bars made again from the ticks) and the first bar changed; then each indicator of the
+// layout brought up to date, under its name, in the layout's order. range(0):
+// 0 a steady new bar; 1 the first new bar after a full calculation of every indicator; 2
+// the same, with a new bar on a second chart of the same layout (another instrument) just
+// before it, which runs the same code over other data: what is left above the steady bar
+// then is what this chart's own data costs when the caches are cold.
+void BM_NewBarParts(benchmark::State& state)
+{
+    const int mode = static_cast<int>(state.range(0));
+    LiveChart chart(70);
+    std::unique_ptr<LiveChart> other;
+    if (mode == 2)
+        other = std::make_unique<LiveChart>(70, "EURUSD");
+    for (int k = 0; mode == 0 && k < 20; ++k) { // steady bars follow steady bars
+        chart.nextTick(true);
+        chart.apply(true);
+    }
+    constexpr std::size_t kIndicators = std::size(kLayoutNames);
+    constexpr std::size_t kParts = 2 + kIndicators;
+    double seconds[kParts] = {};
+    for (auto _ : state) {
+        if (mode != 0)
+            chart.calculateInFull();
+        if (other) {
+            other->nextTick(true);
+            other->apply(true);
+        }
+        chart.nextTick(true);
+        Clock::time_point at[kParts + 1];
+        at[0] = Clock::now();
+        chart.append();
+        at[1] = Clock::now();
+        PIndexCalculator::Series series;
+        const int from = chart.readSeries(series);
+        at[2] = Clock::now();
+        for (std::size_t c = 0; c < kIndicators; ++c) {
+            chart.layout.calculators[c]->Recalculate(series, from);
+            at[3 + c] = Clock::now();
+        }
+        for (std::size_t k = 0; k < kParts; ++k)
+            seconds[k] += secondsBetween(at[k], at[k + 1]);
+        state.SetIterationTime(secondsBetween(at[0], at[kParts]));
+    }
+    const double perBar = 1e6 / static_cast<double>(state.iterations());
+    state.counters["append"] = seconds[0] * perBar;
+    state.counters["series"] = seconds[1] * perBar;
+    for (std::size_t c = 0; c < kIndicators; ++c)
+        state.counters[kLayoutNames[c]] = seconds[2 + c] * perBar;
+}
+BENCHMARK(BM_NewBarParts)->ArgName("first")->Arg(0)->Arg(1)->Arg(2)->Iterations(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // What the default layout holds at a million minute bars (695 days: 1,000,800 bars), as
 // heap bytes per bar (one pass, the time is of no interest): `bars` the data cache and the
