@@ -245,13 +245,14 @@ BENCHMARK(BM_DefaultLayoutLive)
     ->Args({70, 0, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 // New bars: a fixed number, so that the history stays near its size (the first one opens
-// a new day).
+// a new day). The steady new bar is measured at a million bars too (695 days).
 BENCHMARK(BM_DefaultLayoutLive)
     ->ArgNames({"days", "newBar", "continued", "cold"})
     ->Args({5, 1, 0, 0})
     ->Args({5, 1, 1, 0})
     ->Args({70, 1, 0, 0})
     ->Args({70, 1, 1, 0})
+    ->Args({695, 1, 1, 0})
     ->Args({5, 1, 1, 1})
     ->Args({70, 1, 1, 1})
     ->Iterations(200)
@@ -265,7 +266,9 @@ BENCHMARK(BM_DefaultLayoutLive)
 // resume, which the steady baseline does not pay either. Its baselines are a steady new
 // bar, BM_DefaultLayoutLive with newBar and continued set, and the same with cold set:
 // the full calculation leaves the caches cold, and that is what the first new bar after
-// it pays for (no series is copied on the way).
+// it pays for (no series is copied on the way). At a million bars (695 days) the full
+// calculation empties every cache, so the figure there is a new bar run fully cold, to
+// set beside the steady new bar with cold set.
 void BM_FirstNewBarAfterFullCalculation(benchmark::State& state)
 {
     LiveChart chart(static_cast<int>(state.range(0)));
@@ -280,6 +283,7 @@ BENCHMARK(BM_FirstNewBarAfterFullCalculation)
     ->ArgName("days")
     ->Arg(5)
     ->Arg(70)
+    ->Arg(695)
     ->Iterations(50)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
