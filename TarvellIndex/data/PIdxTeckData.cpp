@@ -228,6 +228,16 @@ std::size_t PIdxTeckDataSingle::RebuildMinutes()
     if (withoutMarketData && m_builtWithoutMarketData && m_seenTickCount > 0 && !m_bars.empty() &&
         m_store->GetTickVersion() != m_seenTickVersion) {
         const std::size_t changed = m_store->FirstTickChangedSince(m_seenTickVersion);
+        // The live case: ticks appended after every tick of the last build, in the newest
+        // bar's minute or the next one.
+        if (m_count == 1 && changed == m_seenTickCount && changed < ticks.size()) {
+            const std::size_t first = AppendToNewestMinutes(ticks, changed);
+            if (first != kNotAppended) {
+                m_seenTickVersion = m_store->GetTickVersion();
+                m_seenTickCount = ticks.size();
+                return first;
+            }
+        }
         const std::size_t from = std::min(changed, m_seenTickCount - 1);
         if (from > 0 && from < ticks.size()) {
             PTDateTime minute = ticks[from].Time();
@@ -329,6 +339,47 @@ void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, st
             }
         }
     }
+}
+
+// One-minute bars of a build without market data end at the minute of the newest tick
+// (the walk stops there). Ticks appended after it, each in that minute or in the minute
+// after the one before it on the same day, change only the newest bar and open at most
+// one bar each minute: the newest bar takes a tick as the walk folds it in (high, low,
+// close, volume), and a tick in the next minute opens a bar of its own, at the minute's
+// start. Returns the position of the first bar changed, or kNotAppended, with nothing
+// changed, when a tick falls further on (a gap of flat bars, a new day): the walk makes
+// the bars then.
+std::size_t PIdxTeckDataSingle::AppendToNewestMinutes(const std::vector<PStoredTick>& ticks, std::size_t from)
+{
+    std::uint64_t minute = PPackedTime::MinuteOf(m_bars.back().time);
+    for (std::size_t k = from; k < ticks.size(); ++k) {
+        const std::uint64_t tickMinute = PPackedTime::MinuteOf(ticks[k].time);
+        if (tickMinute == minute)
+            continue;
+        minute = PPackedTime::NextMinuteOfDay(minute);
+        if (tickMinute != minute)
+            return kNotAppended;
+    }
+    std::size_t firstChanged = m_bars.size();
+    for (std::size_t k = from; k < ticks.size(); ++k) {
+        const PStoredTick& tick = ticks[k];
+        const std::uint64_t tickMinute = PPackedTime::MinuteOf(tick.time);
+        if (PPackedTime::MinuteOf(m_bars.back().time) == tickMinute) {
+            PStoredBar& bar = m_bars.back();
+            bar.high = std::max(bar.high, tick.price);
+            bar.low = std::min(bar.low, tick.price);
+            bar.close = tick.price;
+            bar.volume += tick.volume;
+            firstChanged = std::min(firstChanged, m_bars.size() - 1);
+        } else {
+            PStoredBar bar;
+            bar.time = tickMinute << PPackedTime::kMinuteShift;
+            bar.open = bar.high = bar.low = bar.close = tick.price;
+            bar.volume = tick.volume;
+            m_bars.push_back(bar);
+        }
+    }
+    return firstChanged;
 }
 
 PTDateTime PIdxTeckDataSingle::GroupStart(std::size_t k) const

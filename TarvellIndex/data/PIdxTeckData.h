@@ -104,6 +104,8 @@ public:
 private:
     // Each returns the position of the first bar it changed.
     std::size_t RebuildMinutes();
+    static constexpr std::size_t kNotAppended = static_cast<std::size_t>(-1);
+    std::size_t AppendToNewestMinutes(const std::vector<PStoredTick>& ticks, std::size_t from);
     std::size_t RebuildDays();
     std::size_t keptBarOf(const PTDateTime& time) const;
     // `current`: the current date-time, as GetCurrentDate gives it.

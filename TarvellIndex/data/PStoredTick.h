@@ -55,6 +55,19 @@ public:
     // The minute and the day a packed time falls in, as numbers that order like them.
     static std::uint64_t MinuteOf(std::uint64_t p) { return p >> kMinuteShift; }
     static std::uint64_t DayOf(std::uint64_t p) { return p >> kDayShift; }
+
+    // The minute after a valid minute (MinuteOf) on the same day; 0 after 23:59.
+    static std::uint64_t NextMinuteOfDay(std::uint64_t minute)
+    {
+        constexpr unsigned kMinuteBits = kHourShift - kMinuteShift;
+        const std::uint64_t minuteOfHour = minute & ((1u << kMinuteBits) - 1);
+        const std::uint64_t hour = (minute >> kMinuteBits) & ((1u << (kDayShift - kHourShift)) - 1);
+        if (minuteOfHour < 59)
+            return minute + 1;
+        if (hour < 23)
+            return ((minute >> kMinuteBits) + 1) << kMinuteBits;
+        return 0;
+    }
 };
 
 // One tick as the raw store keeps it: half the size of PTTickData, the date-time packed.

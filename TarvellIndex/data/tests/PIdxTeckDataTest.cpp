@@ -326,9 +326,9 @@ TEST_F(PIdxTeckDataTest, ExactlyOneRebuildPerInvalidation)
     PValue second = multi->GetCloseSeries();
     EXPECT_EQ(second.GetObjectPtr(), first.GetObjectPtr());
     EXPECT_EQ(second.GetPointArray().size(), 4u);
-    // A new tick rebuilds from the newest bar of the last build on.
-    EXPECT_EQ(single->FirstBarChangedSince(singleSeen), 2);
-    EXPECT_EQ(multi->FirstBarChangedSince(multiSeen), 2);
+    // A tick in the next minute opens a bar and changes none before it.
+    EXPECT_EQ(single->FirstBarChangedSince(singleSeen), 3);
+    EXPECT_EQ(multi->FirstBarChangedSince(multiSeen), 3);
     EXPECT_EQ(multi->FirstBarChangedSince(0), 0); // older than anything recorded
     EXPECT_EQ(single->rebuilds, 3);
 }
@@ -389,6 +389,48 @@ TEST_F(PIdxTeckDataTest, LiveUpdatesMatchAFullRebuild)
                 ASSERT_TRUE(SamePoints(liveDate, single->GetDateSeries().GetPointArray())) << "round " << round;
             }
         }
+    }
+}
+
+// Live ticks in the newest minute, in the next one (across an hour), several minutes in
+// one delivery, a gap and the first minute of a new day: after each delivery the bars,
+// the close series and the first bar reported changed are the ones a full rebuild and
+// the bars before it give.
+TEST_F(PIdxTeckDataTest, LiveTicksAtMinuteHourAndDayEndsMatchAFullRebuild)
+{
+    SinglePtr single = Single(PIdxTeckData::Minutes, 1);
+    AddTicks({Tick(T(2013, 6, 4, 9, 58, 10, 1), 1.0, 1)});
+    single->GetBars();
+    struct Delivery {
+        std::vector<PTTickData> ticks;
+        int firstChanged;
+    };
+    const Delivery deliveries[] = {
+        {{Tick(T(2013, 6, 4, 9, 58, 40, 1), 1.2, 2)}, 0},                  // the newest minute
+        {{Tick(T(2013, 6, 4, 9, 58, 50, 1), 0.8, 1)}, 0},                  // a new low in it
+        {{Tick(T(2013, 6, 4, 9, 59, 5, 1), 0.9, 3)}, 1},                   // the next minute
+        {{Tick(T(2013, 6, 4, 10, 0, 1, 1), 1.1, 1), Tick(T(2013, 6, 4, 10, 0, 30, 1), 1.3, 1),
+          Tick(T(2013, 6, 4, 10, 1, 2, 1), 1.05, 2)},
+         2},                                                               // across the hour, two bars
+        {{Tick(T(2013, 6, 4, 10, 1, 40, 1), 1.4, 1), Tick(T(2013, 6, 4, 10, 2, 0, 1), 1.0, 1)}, 3},
+        {{Tick(T(2013, 6, 4, 10, 5, 0, 1), 1.2, 1)}, 4},                   // a gap: flat bars
+        {{Tick(T(2013, 6, 4, 23, 59, 30, 1), 1.5, 1)}, 7},                 // the day's last minute
+        {{Tick(T(2013, 6, 5, 0, 0, 5, 1), 1.6, 1)}, 23 * 60 + 59 - (9 * 60 + 58)}, // the next day
+    };
+    for (const Delivery& delivery : deliveries) {
+        const std::vector<PStoredBar> before = single->GetBars();
+        const std::uint64_t seen = single->GetSeriesVersion();
+        AddTicks(delivery.ticks);
+        const std::vector<PStoredBar> live = single->GetBars();
+        const Points liveClose = single->GetCloseSeries().GetPointArray();
+        const int first = single->FirstBarChangedSince(seen);
+        EXPECT_EQ(first, delivery.firstChanged) << delivery.ticks.front().time.hour << ":" << delivery.ticks.front().time.minute;
+        ASSERT_LE(static_cast<std::size_t>(first), before.size());
+        EXPECT_TRUE(SameBars(std::vector<PStoredBar>(before.begin(), before.begin() + first),
+                             std::vector<PStoredBar>(live.begin(), live.begin() + first)));
+        single->Invalidate(); // no tick changed: a full rebuild
+        ASSERT_TRUE(SameBars(live, single->GetBars()));
+        ASSERT_TRUE(SamePoints(liveClose, single->GetCloseSeries().GetPointArray()));
     }
 }
 

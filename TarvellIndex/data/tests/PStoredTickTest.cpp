@@ -53,6 +53,24 @@ TEST(PPackedTimeTest, PacksEveryFieldBackAndOrdersAsTheCalendar)
     }
 }
 
+// Every minute of a day (the last of a year, with a time inside the minute) against the
+// calendar's next minute: the same day's, and none after 23:59.
+TEST(PPackedTimeTest, NextMinuteOfDayFollowsTheCalendarWithinTheDay)
+{
+    PTDateTime t = PTDateTime::Make(2013, 12, 31, 0, 0, 17, 250);
+    for (int m = 0; m < 24 * 60; ++m) {
+        PTDateTime next = t;
+        PTimeFunc::AddUnit(next, PTimeFunc::Minute);
+        next.second = next.millisecond = 0;
+        const std::uint64_t got = PPackedTime::NextMinuteOfDay(PPackedTime::MinuteOf(PPackedTime::Pack(t)));
+        if (PTimeFunc::IsSameDay(t, next))
+            ASSERT_EQ(got, PPackedTime::MinuteOf(PPackedTime::Pack(next))) << t.hour << ":" << t.minute;
+        else
+            ASSERT_EQ(got, 0u) << t.hour << ":" << t.minute;
+        PTimeFunc::AddUnit(t, PTimeFunc::Minute);
+    }
+}
+
 TEST(PPackedTimeTest, TimesBeyondTheFieldWidthsDoNotFit)
 {
     const PTDateTime fits = PTDateTime::Make(16383, 15, 31, 31, 63, 63, (1u << 24) - 1);
