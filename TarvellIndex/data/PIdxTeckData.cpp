@@ -12,6 +12,17 @@
 
 namespace {
 
+// The minute after a packed minute (PPackedTime::MinuteOf): after 23:59 the first minute of
+// the next day; 0 when that does not pack.
+std::uint64_t nextMinute(std::uint64_t minute)
+{
+    if (const std::uint64_t next = PPackedTime::NextMinuteOfDay(minute))
+        return next;
+    PTDateTime t = PPackedTime::Unpack(minute << PPackedTime::kMinuteShift);
+    PTimeFunc::AddUnit(t, PTimeFunc::Minute);
+    return PPackedTime::Fits(t) ? PPackedTime::MinuteOf(PPackedTime::Pack(t)) : 0;
+}
+
 bool isNewGroup(unsigned type, const PTDateTime& bar, const PTDateTime& before)
 {
     switch (type) {
@@ -343,12 +354,12 @@ void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, st
 
 // One-minute bars of a build without market data end at the minute of the newest tick
 // (the walk stops there). Ticks appended after it, each in that minute or in the minute
-// after the one before it on the same day, change only the newest bar and open at most
-// one bar each minute: the newest bar takes a tick as the walk folds it in (high, low,
-// close, volume), and a tick in the next minute opens a bar of its own, at the minute's
-// start. Returns the position of the first bar changed, or kNotAppended, with nothing
-// changed, when a tick falls further on (a gap of flat bars, a new day): the walk makes
-// the bars then.
+// after it (after 23:59 the next day's first minute, where the next day's minutes start),
+// change only the newest bar and open at most one bar each minute: the newest bar takes a
+// tick as the walk folds it in (high, low, close, volume), and a tick in the next minute
+// opens a bar of its own, at the minute's start. Returns the position of the first bar
+// changed, or kNotAppended, with nothing changed, when a tick falls further on (a gap of
+// flat bars): the walk makes the bars then.
 std::size_t PIdxTeckDataSingle::AppendToNewestMinutes(const std::vector<PStoredTick>& ticks, std::size_t from)
 {
     std::uint64_t minute = PPackedTime::MinuteOf(m_bars.back().time);
@@ -356,7 +367,7 @@ std::size_t PIdxTeckDataSingle::AppendToNewestMinutes(const std::vector<PStoredT
         const std::uint64_t tickMinute = PPackedTime::MinuteOf(ticks[k].time);
         if (tickMinute == minute)
             continue;
-        minute = PPackedTime::NextMinuteOfDay(minute);
+        minute = nextMinute(minute);
         if (tickMinute != minute)
             return kNotAppended;
     }

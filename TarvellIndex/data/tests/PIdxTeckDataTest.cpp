@@ -392,39 +392,50 @@ TEST_F(PIdxTeckDataTest, LiveUpdatesMatchAFullRebuild)
     }
 }
 
-// Live ticks in the newest minute, in the next one (across an hour), several minutes in
-// one delivery, a gap and the first minute of a new day: after each delivery the bars,
-// the close series and the first bar reported changed are the ones a full rebuild and
-// the bars before it give.
+// Live ticks in the newest minute, in the next one (across an hour, a day, a month and a
+// year), several minutes in one delivery, and gaps: after each delivery the bars, the close
+// series and the first bar reported changed are the ones a full rebuild and the bars
+// before it give. A tick in the next minute changes no bar before the one it opens; one in
+// the newest minute, or after a gap (made by the walk from the newest bar on), is reported
+// from the newest bar.
 TEST_F(PIdxTeckDataTest, LiveTicksAtMinuteHourAndDayEndsMatchAFullRebuild)
 {
     SinglePtr single = Single(PIdxTeckData::Minutes, 1);
     AddTicks({Tick(T(2013, 6, 4, 9, 58, 10, 1), 1.0, 1)});
     single->GetBars();
+    constexpr int kNewestBar = -1, kNewBar = 0; // the first change, from the bar count before
     struct Delivery {
         std::vector<PTTickData> ticks;
         int firstChanged;
     };
     const Delivery deliveries[] = {
-        {{Tick(T(2013, 6, 4, 9, 58, 40, 1), 1.2, 2)}, 0},                  // the newest minute
-        {{Tick(T(2013, 6, 4, 9, 58, 50, 1), 0.8, 1)}, 0},                  // a new low in it
-        {{Tick(T(2013, 6, 4, 9, 59, 5, 1), 0.9, 3)}, 1},                   // the next minute
+        {{Tick(T(2013, 6, 4, 9, 58, 40, 1), 1.2, 2)}, kNewestBar},
+        {{Tick(T(2013, 6, 4, 9, 58, 50, 1), 0.8, 1)}, kNewestBar}, // a new low
+        {{Tick(T(2013, 6, 4, 9, 59, 5, 1), 0.9, 3)}, kNewBar},
         {{Tick(T(2013, 6, 4, 10, 0, 1, 1), 1.1, 1), Tick(T(2013, 6, 4, 10, 0, 30, 1), 1.3, 1),
           Tick(T(2013, 6, 4, 10, 1, 2, 1), 1.05, 2)},
-         2},                                                               // across the hour, two bars
-        {{Tick(T(2013, 6, 4, 10, 1, 40, 1), 1.4, 1), Tick(T(2013, 6, 4, 10, 2, 0, 1), 1.0, 1)}, 3},
-        {{Tick(T(2013, 6, 4, 10, 5, 0, 1), 1.2, 1)}, 4},                   // a gap: flat bars
-        {{Tick(T(2013, 6, 4, 23, 59, 30, 1), 1.5, 1)}, 7},                 // the day's last minute
-        {{Tick(T(2013, 6, 5, 0, 0, 5, 1), 1.6, 1)}, 23 * 60 + 59 - (9 * 60 + 58)}, // the next day
+         kNewBar}, // across the hour, two bars
+        {{Tick(T(2013, 6, 4, 10, 1, 40, 1), 1.4, 1), Tick(T(2013, 6, 4, 10, 2, 0, 1), 1.0, 1)}, kNewestBar},
+        {{Tick(T(2013, 6, 4, 10, 5, 0, 1), 1.2, 1)}, kNewestBar}, // a gap: flat bars
+        {{Tick(T(2013, 6, 4, 23, 59, 30, 1), 1.5, 1)}, kNewestBar},
+        {{Tick(T(2013, 6, 5, 0, 0, 5, 1), 1.6, 1)}, kNewBar}, // the next day
+        {{Tick(T(2013, 6, 30, 23, 59, 0, 1), 1.7, 1)}, kNewestBar},
+        {{Tick(T(2013, 7, 1, 0, 0, 0, 1), 1.8, 1), Tick(T(2013, 7, 1, 0, 0, 59, 1), 1.9, 1)}, kNewBar},
+        {{Tick(T(2013, 12, 31, 23, 59, 59, 1), 2.0, 1)}, kNewestBar},
+        {{Tick(T(2014, 1, 1, 0, 0, 0, 1), 2.1, 1)}, kNewBar}, // the next year
+        {{Tick(T(2014, 1, 2, 0, 0, 0, 1), 2.2, 1)}, kNewestBar}, // a day later: the walk
     };
     for (const Delivery& delivery : deliveries) {
+        const PTDateTime& at = delivery.ticks.front().time;
+        SCOPED_TRACE(std::to_string(at.month) + "-" + std::to_string(at.day) + " " + std::to_string(at.hour) + ":" +
+                     std::to_string(at.minute));
         const std::vector<PStoredBar> before = single->GetBars();
         const std::uint64_t seen = single->GetSeriesVersion();
         AddTicks(delivery.ticks);
         const std::vector<PStoredBar> live = single->GetBars();
         const Points liveClose = single->GetCloseSeries().GetPointArray();
         const int first = single->FirstBarChangedSince(seen);
-        EXPECT_EQ(first, delivery.firstChanged) << delivery.ticks.front().time.hour << ":" << delivery.ticks.front().time.minute;
+        EXPECT_EQ(first, static_cast<int>(before.size()) + delivery.firstChanged);
         ASSERT_LE(static_cast<std::size_t>(first), before.size());
         EXPECT_TRUE(SameBars(std::vector<PStoredBar>(before.begin(), before.begin() + first),
                              std::vector<PStoredBar>(live.begin(), live.begin() + first)));
