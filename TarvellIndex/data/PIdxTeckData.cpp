@@ -362,7 +362,8 @@ void PIdxTeckDataSingle::WalkMinutes(const std::vector<PTTickTime>& sessions, st
 // flat bars): the walk makes the bars then.
 std::size_t PIdxTeckDataSingle::AppendToNewestMinutes(const std::vector<PStoredTick>& ticks, std::size_t from)
 {
-    std::uint64_t minute = PPackedTime::MinuteOf(m_bars.back().time);
+    const std::uint64_t newest = PPackedTime::MinuteOf(m_bars.back().time);
+    std::uint64_t minute = newest;
     for (std::size_t k = from; k < ticks.size(); ++k) {
         const std::uint64_t tickMinute = PPackedTime::MinuteOf(ticks[k].time);
         if (tickMinute == minute)
@@ -371,7 +372,10 @@ std::size_t PIdxTeckDataSingle::AppendToNewestMinutes(const std::vector<PStoredT
         if (tickMinute != minute)
             return kNotAppended;
     }
-    std::size_t firstChanged = m_bars.size();
+    // The newest bar changes when the first tick falls into its minute; else the first
+    // bar changed is the one that tick opens.
+    const std::size_t firstChanged =
+        PPackedTime::MinuteOf(ticks[from].time) == newest ? m_bars.size() - 1 : m_bars.size();
     for (std::size_t k = from; k < ticks.size(); ++k) {
         const PStoredTick& tick = ticks[k];
         const std::uint64_t tickMinute = PPackedTime::MinuteOf(tick.time);
@@ -381,7 +385,6 @@ std::size_t PIdxTeckDataSingle::AppendToNewestMinutes(const std::vector<PStoredT
             bar.low = std::min(bar.low, tick.price);
             bar.close = tick.price;
             bar.volume += tick.volume;
-            firstChanged = std::min(firstChanged, m_bars.size() - 1);
         } else {
             PStoredBar bar;
             bar.time = tickMinute << PPackedTime::kMinuteShift;
