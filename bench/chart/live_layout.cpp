@@ -85,8 +85,6 @@ PTStockInfo chartStock(const std::string& code)
     return stock;
 }
 
-// Times `work` alone with a steady clock read just before and just after it (a vDSO call,
-// no system call) as the iteration's manual time.
 using Clock = std::chrono::steady_clock;
 
 double secondsBetween(Clock::time_point start, Clock::time_point end)
@@ -94,6 +92,8 @@ double secondsBetween(Clock::time_point start, Clock::time_point end)
     return std::chrono::duration<double>(end - start).count();
 }
 
+// Times `work` alone with a steady clock read just before and just after it (a vDSO call,
+// no system call) as the iteration's manual time.
 template <class Work>
 void timeAlone(benchmark::State& state, Work&& work)
 {
@@ -412,7 +412,9 @@ struct ChartLayout {
     explicit ChartLayout(const PTStockInfo& stock, int period = 2, const PTStockInfo& overlay = {})
     {
         useChartFolder();
-        for (int id : {0, 9, 77, 17, 31, 28}) {
+        std::vector<int> ids{0}; // the time line, then the layout
+        ids.insert(ids.end(), std::begin(kLayoutIds), std::end(kLayoutIds));
+        for (int id : ids) {
             std::unique_ptr<PIndex> index;
             if (id == 0)
                 index = std::make_unique<PTimeLine>();
